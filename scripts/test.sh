@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: the normal build, a sanitizer build
+# (AddressSanitizer + UndefinedBehaviorSanitizer) and a short run of each fuzz target.
+# Usage: scripts/test.sh [--quick]   (--quick: the normal build's tests only)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+bash scripts/setup.sh
+
+export QT_QPA_PLATFORM=offscreen
+jobs="$(nproc)"
+
+echo "== build and test" >&2
+bash scripts/build.sh "$root/build"
+ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
+
+if [ "${1:-}" = "--quick" ]; then exit 0; fi
+
+echo "== sanitizer build and test" >&2
+bash scripts/build.sh "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DVARNHOLT_SANITIZE=ON
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
+LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" \
+UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+  ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"
+
+echo "== fuzz targets" >&2
+bash scripts/fuzz.sh "${FUZZ_SECONDS:-20}"

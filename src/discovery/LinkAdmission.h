@@ -1,0 +1,31 @@
+#pragma once
+// Link admission: resolves a page's raw links, tests each and queues those that pass
+// as "<depth+1>!<url>". The lists and settings belong to the crawl engine.
+
+#include <string>
+#include <string_view>
+
+#include "text/StringLists.h"
+
+// The extension template's default text: 51 extensions, one per line, each with CR LF.
+extern const char* const DefaultSkipExtensionsText;
+
+struct TAdmissionSettings {
+  std::string StartingUrl;  // read at every same-site test
+  TStringList MustContainList, MustNotContainList;
+  bool MustContainAll = false, MustNotContainAll = false;
+  int DepthLimit = 0;
+  bool NoDepthLimit = false;
+};
+
+void AdmitPageLinks(const TStringList& pageLinkList, std::string_view pageUrl, int pageDepth,
+                    const TAdmissionSettings& settings, const TSortedStringList& visitedList,
+                    const TSortedStringList& skipExtList, TStringList& candidateList,
+                    TSortedStringList& queueList);
+
+bool HasSkippedExtension(const TSortedStringList& skipExtList, std::string_view url);
+bool IsOffSite(std::string_view startingUrl, std::string_view url);
+bool IsExcludedSite(std::string_view url);
+bool PassesUrlFilter(const TAdmissionSettings& settings, std::string_view url);
+// 0 none, 1 some, 2 all of the list's items occur in url (case ignored).
+int CountFilterMatches(const TStringList& list, std::string_view url);

@@ -1,0 +1,59 @@
+#pragma once
+// TkocHttpinterp: the HTML tokenizer. Breaks one page text into tags with attributes,
+// text runs, comments, script blocks and declarations, and reports them in document
+// order through events. Never reads past the text, never loops, never throws.
+
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "text/StringLists.h"
+
+// 256 name slots, one per character code: "quot", "amp", "lt", "gt" and the HTML 4.01
+// Latin-1 names "nbsp" (160) to "yuml" (255). Filled once, read-only afterwards.
+const std::array<std::string_view, 256>& EntityNames();
+
+class TkocHttpinterp {
+ public:
+  // Token events: OnBlock, OnText, OnComment, OnScript, OnDTDTag.
+  using ThttprecenOccur = std::function<void(TkocHttpinterp& sender, std::string_view token)>;
+  using ThttptopOccur =
+      std::function<void(TkocHttpinterp& sender, std::string_view htmlTag, const TStringList& attributes)>;
+  using ThttpWrongOccur = std::function<void(TkocHttpinterp& sender, int error, int posError, bool& abort)>;
+
+  TkocHttpinterp();
+
+  // The page text as lines. Setting it copies the lines and drops the cached text.
+  void SetContent(const TStringList& lines);
+  const TStringList& Content() const;
+  // Loads received bytes as a page: lines end at CR, LF or CR LF, a NUL ends the text.
+  // Builds the cached text (every line followed by CR LF) directly.
+  void LoadContent(std::string_view bytes);
+  // The cached text that Execute scans.
+  const std::string& CachedText() const;
+
+  bool Translate = true;
+  bool Normalize = true;
+  bool TextNormalize() const { return Normalize; }
+  void SetTextNormalize(bool on) { Normalize = on; }
+
+  ThttprecenOccur OnBlock, OnText, OnComment, OnScript, OnDTDTag;
+  ThttptopOccur OnTag;
+  ThttpWrongOccur OnError;
+
+  void Execute();
+  // DecodeEntities when Translate, then NormalizeSpaces when Normalize.
+  std::string ConvertToken(std::string_view s) const;
+
+ private:
+  // Implementation detail of the tokenizer's author.
+  mutable TStringList Lines;
+  mutable bool LinesValid = true;
+  mutable std::string Cached;
+  mutable bool CacheValid = false;
+  TStringList Attributes;
+};
+
+std::string DecodeEntities(std::string_view s);
+std::string NormalizeSpaces(std::string_view s);

@@ -1,0 +1,17 @@
+#pragma once
+// Result rows {title, url} in arrival order and their sort order.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct TResultRow {
+  std::string Title;
+  std::string Url;
+};
+using TResultRows = std::vector<TResultRow>;
+
+// Byte-wise compare with small ASCII letters folded to capitals; a prefix comes first.
+int ListView1Compare(std::string_view a, std::string_view b);
+// Ascending sort by column 0 (title) or 1 (URL).
+void SortRows(TResultRows& rows, int sortColumn);

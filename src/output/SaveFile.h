@@ -1,0 +1,12 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+struct TSaveResult {
+  bool Ok = false;
+  std::string Error;  // names the path and the system's reason when !Ok
+};
+
+// Writes bytes to path in one piece through a temporary file in the same folder that is
+// renamed over the target, so a failed save never replaces a good file.
+TSaveResult SaveFileBytes(const std::string& path, std::string_view bytes);

@@ -1,0 +1,48 @@
+#pragma once
+// The two kinds of string list the crawl keeps.
+//  - TStringList: plain, keeps order and duplicates.
+//  - TSortedStringList: ordered set that compares whole entries through the
+//    upper-case table (letter case ignored, then byte value), so '!' sorts before
+//    digits and digits before letters; adding an entry it holds already changes nothing.
+
+#include <cstddef>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+using TStringList = std::vector<std::string>;
+
+struct TCaseInsensitiveLess {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const noexcept;
+};
+
+// Case-insensitive three-way compare of whole strings: <0, 0, >0.
+int CompareNoCase(std::string_view a, std::string_view b) noexcept;
+
+class TSortedStringList {
+ public:
+  using const_iterator = std::set<std::string, TCaseInsensitiveLess>::const_iterator;
+
+  // True when the entry was new and has been added.
+  bool Add(std::string entry);
+  bool Contains(std::string_view entry) const;
+  bool Remove(std::string_view entry);
+  // The entry that sorts first; the list must not be empty.
+  const std::string& First() const;
+  void RemoveFirst();
+  void Clear() { Items.clear(); }
+  bool Empty() const { return Items.empty(); }
+  std::size_t Count() const { return Items.size(); }
+  const_iterator begin() const { return Items.begin(); }
+  const_iterator end() const { return Items.end(); }
+
+ private:
+  std::set<std::string, TCaseInsensitiveLess> Items;
+};
+
+// Splits text into lines at CR, LF or CR LF; a line break at the very end gives no extra line.
+TStringList SplitLines(std::string_view text);
+// Each line followed by CR LF, the last one included.
+std::string JoinLines(const TStringList& lines);
