@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "output/ResultRows.h"
+
+namespace {
+
+int Sign(int v) { return (v > 0) - (v < 0); }
+
+TEST(ListView1Compare, OrdersByFoldedBytes) {
+  struct Case {
+    std::string a, b;
+    int expected;
+  };
+  const std::vector<Case> cases = {
+      {"", "", 0},
+      {"abc", "ABC", 0},                 // small ASCII letters fold to capitals
+      {"a", "B", -1},
+      {"B", "_", -1},                    // capitals sort before '_' ...
+      {"a", "_", -1},                    // ... and so do folded small letters
+      {"[", "z", 1},
+      {"", "a", -1},                     // a prefix comes first
+      {"http://x/a", "http://x/a/b", -1},
+      {"abc", "ab", 1},
+      {"\xE9", "\xC9", 1},               // Latin-1 letters are not folded: 0xE9 > 0xC9
+      {"\x80", "z", 1},                  // bytes >= 128 compare unsigned, after ASCII
+      {"\xFF", "\x80", 1},
+      {"!", "0", -1},
+      {"9", "A", -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Sign(ListView1Compare(c.a, c.b)), c.expected) << '"' << c.a << "\" vs \"" << c.b << '"';
+    EXPECT_EQ(Sign(ListView1Compare(c.b, c.a)), -c.expected) << '"' << c.b << "\" vs \"" << c.a << '"';
+  }
+}
+
+std::vector<std::string> Titles(const TResultRows& rows) {
+  std::vector<std::string> out;
+  for (const auto& row : rows) out.push_back(row.Title);
+  return out;
+}
+
+std::vector<std::string> Urls(const TResultRows& rows) {
+  std::vector<std::string> out;
+  for (const auto& row : rows) out.push_back(row.Url);
+  return out;
+}
+
+TEST(SortRows, ByTitleAscendingAndStable) {
+  TResultRows rows = {{"_x", "u1"}, {"B", "u2"}, {"a", "u3"}, {"Same", "u4"}, {"same", "u5"}, {"Same", "u6"}};
+  SortRows(rows, 0);
+  EXPECT_EQ(Titles(rows), (std::vector<std::string>{"a", "B", "Same", "same", "Same", "_x"}));
+  // Equal keys keep arrival order.
+  EXPECT_EQ(Urls(rows), (std::vector<std::string>{"u3", "u2", "u4", "u5", "u6", "u1"}));
+  // A second sort on the same column does not toggle to descending.
+  SortRows(rows, 0);
+  EXPECT_EQ(Urls(rows), (std::vector<std::string>{"u3", "u2", "u4", "u5", "u6", "u1"}));
+}
+
+TEST(SortRows, ByUrlPutsShorterPathFirst) {
+  TResultRows rows = {{"t1", "http://h/dir/page"}, {"t2", "http://h/dir"}, {"t3", "http://h/DIR/a"},
+                      {"t4", "http://h/\xC3\xA9"}, {"t5", "http://h/"}};
+  SortRows(rows, 1);
+  EXPECT_EQ(Urls(rows), (std::vector<std::string>{"http://h/", "http://h/dir", "http://h/DIR/a",
+                                                  "http://h/dir/page", "http://h/\xC3\xA9"}));
+  EXPECT_EQ(Titles(rows), (std::vector<std::string>{"t5", "t2", "t3", "t1", "t4"}));
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "output/SaveFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SaveFileBytesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/varnholt_save_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    Dir = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::permissions(Dir, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(Dir, ignored);
+  }
+
+  static std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  static void Write(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  std::size_t EntriesIn(const fs::path& dir) const {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+  }
+
+  fs::path Dir;
+};
+
+TEST_F(SaveFileBytesTest, CreatesAndReplacesWholeFile) {
+  const fs::path target = Dir / "map.xml";
+  const std::string bytes("a\r\nb\0c\r\n", 8);
+  TSaveResult saved = SaveFileBytes(target.string(), bytes);
+  ASSERT_TRUE(saved.Ok) << saved.Error;
+  EXPECT_EQ(Read(target), bytes);
+
+  Write(target, std::string(10000, 'x'));  // a longer old file is replaced, not overwritten in part
+  saved = SaveFileBytes(target.string(), "short");
+  ASSERT_TRUE(saved.Ok) << saved.Error;
+  EXPECT_EQ(Read(target), "short");
+
+  saved = SaveFileBytes(target.string(), "");
+  ASSERT_TRUE(saved.Ok) << saved.Error;
+  EXPECT_EQ(fs::file_size(target), 0u);
+  EXPECT_EQ(EntriesIn(Dir), 1u);  // no temporary file left behind
+}
+
+TEST_F(SaveFileBytesTest, NewFileFollowsUmaskAndReplacedFileKeepsMode) {
+  const mode_t old = umask(022);
+  const fs::path fresh = Dir / "fresh.txt";
+  ASSERT_TRUE(SaveFileBytes(fresh.string(), "x").Ok);
+  struct stat info{};
+  ASSERT_EQ(stat(fresh.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0644u);
+
+  const fs::path kept = Dir / "kept.txt";
+  Write(kept, "old");
+  ASSERT_EQ(chmod(kept.c_str(), 0640), 0);
+  ASSERT_TRUE(SaveFileBytes(kept.string(), "new").Ok);
+  ASSERT_EQ(stat(kept.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  umask(old);
+}
+
+TEST_F(SaveFileBytesTest, SymbolicLinkReplacesItsTarget) {
+  const fs::path real = Dir / "real.htm";
+  const fs::path link = Dir / "link.htm";
+  Write(real, "old");
+  fs::create_symlink(real, link);
+  ASSERT_TRUE(SaveFileBytes(link.string(), "new").Ok);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(Read(real), "new");
+}
+
+TEST_F(SaveFileBytesTest, FailuresNameThePathAndReason) {
+  Write(Dir / "plain", "data");
+  fs::create_directory(Dir / "folder");
+  Write(Dir / "folder" / "inside", "kept");
+  struct Case {
+    fs::path path;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {Dir / "missing" / "map.htm", "No such file or directory"},
+      {Dir / "plain" / "map.htm", "Not a directory"},
+      {Dir / "folder", "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    const TSaveResult saved = SaveFileBytes(c.path.string(), "bytes");
+    EXPECT_FALSE(saved.Ok) << c.path;
+    EXPECT_NE(saved.Error.find(c.path.string()), std::string::npos) << saved.Error;
+    EXPECT_NE(saved.Error.find(c.reason), std::string::npos) << saved.Error;
+  }
+  EXPECT_EQ(Read(Dir / "plain"), "data");
+  EXPECT_EQ(Read(Dir / "folder" / "inside"), "kept");
+  EXPECT_EQ(EntriesIn(Dir), 2u);
+  EXPECT_FALSE(SaveFileBytes("", "x").Ok);
+}
+
+TEST_F(SaveFileBytesTest, ReadOnlyFolderKeepsOldFile) {
+  if (geteuid() == 0) GTEST_SKIP() << "permission checks do not apply to root";
+  const fs::path target = Dir / "map.htm";
+  Write(target, "good old map");
+  fs::permissions(Dir, fs::perms::owner_read | fs::perms::owner_exec);
+  const TSaveResult saved = SaveFileBytes(target.string(), "new map");
+  fs::permissions(Dir, fs::perms::owner_all);
+  EXPECT_FALSE(saved.Ok);
+  EXPECT_NE(saved.Error.find(target.string()), std::string::npos) << saved.Error;
+  EXPECT_NE(saved.Error.find("Permission denied"), std::string::npos) << saved.Error;
+  EXPECT_EQ(Read(target), "good old map");
+  EXPECT_EQ(EntriesIn(Dir), 1u);
+}
+
+}  // namespace
