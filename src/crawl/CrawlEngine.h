@@ -103,6 +103,10 @@ class TCrawlEngine : public QObject {
   const TSortedStringList& SkipExtList() const { return SkipExt; }
   const TStringList& RecentList() const { return Recent; }
   const TClientSlot& Slot(int k) const { return Slots.at(k - 1); }  // k = 1..30
+  const TAdmissionSettings& AdmissionSettings() const { return Admission; }
+  const TStringList& CandidateList() const { return Candidates; }
+  const std::string& CurrentPageTitle() const { return PageTitle; }
+  bool TimerActive() const { return Timer1.isActive(); }
   bool ResultsSaved = false;
 
  private:
@@ -112,6 +116,13 @@ class TCrawlEngine : public QObject {
   void HttpCli1RequestDone(THttpCli& sender, std::uint64_t requestId, int errCode);
   void HttpCli1StateChange(THttpCli& sender);
   void Timer1Timer();
+  // Step 10 of a completion: free the slot, hand out work, detect the end of the crawl.
+  void FreeSlotAndDispatch(TClientSlot& slot);
+  void ReportEndOfCrawl();
+  bool AnyClientActive() const;
+  TClientSlot* SlotOf(const THttpCli& sender);
+  // Aborts every request still in flight and makes its completion change nothing.
+  void DiscardRequestsInFlight();
 
   TCrawlObserver& Observer;
   std::string ProgramFolder;
@@ -119,12 +130,14 @@ class TCrawlEngine : public QObject {
   int Clients = 10;
   int Timeout = 60000;
   bool Stopped = false;
+  bool CrawlRunning = false;
   int NoticeCount = 0;
   std::string LastEntry;
   std::string PageTitle;
   TSortedStringList Queue, Visited, Indexed, SkipExt;
-  TStringList PageLinkList, CandidateList, Recent;
+  TStringList PageLinkList, Candidates, Recent;
   TAdmissionSettings Admission;
+  TCrawlSettings CrawlFields;  // the Site Map tab as the last Start took it over
   TResultRows Rows;
   TkocHttpinterp LegHtmlParser1;
   TPageHandlers PageHandlers;

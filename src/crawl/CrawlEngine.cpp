@@ -1,0 +1,107 @@
+#include "crawl/CrawlEngine.h"
+
+#include <fstream>
+#include <iterator>
+#include <utility>
+
+namespace {
+
+// The bytes of a file, or nothing when it cannot be opened.
+bool ReadWholeFile(const std::string& name, std::string& bytes) {
+  std::ifstream in(name, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+}  // namespace
+
+TCrawlEngine::TCrawlEngine(TCrawlObserver& observer, std::string programFolder,
+                           std::string extensionTemplate, QObject* parent)
+    : QObject(parent),
+      Observer(observer),
+      ProgramFolder(std::move(programFolder)),
+      PageHandlers(PageTitle, PageLinkList) {
+  if (!ProgramFolder.empty() && ProgramFolder.back() != '/') ProgramFolder += '/';
+  Clients = 10;
+  Timeout = 60000;
+  CreateClientPool();
+  PageHandlers.Attach(LegHtmlParser1);
+
+  for (std::string& line : SplitLines(extensionTemplate)) {
+    if (!line.empty()) SkipExt.Add(std::move(line));
+  }
+
+  std::string recentBytes;
+  if (ReadWholeFile(ProgramFolder + "recent.dat", recentBytes)) Recent = SplitLines(recentBytes);
+
+  Timer1.setInterval(1000);
+  connect(&Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+}
+
+TCrawlEngine::~TCrawlEngine() {
+  Timer1.stop();
+  // No client event may reach the engine while its members are being destroyed.
+  for (TClientSlot& slot : Slots) {
+    if (!slot.Client) continue;
+    slot.Client->OnStateChange = nullptr;
+    slot.Client->OnHeaderEnd = nullptr;
+    slot.Client->OnRequestDone = nullptr;
+    slot.Client->Abort();
+  }
+}
+
+void TCrawlEngine::CreateClientPool() {
+  for (int k = 1; k <= MaxClientSlots; ++k) {
+    TClientSlot& slot = Slots[k - 1];
+    slot.Client = std::make_unique<THttpCli>();
+    THttpCli& client = *slot.Client;
+    client.Tag = k;
+    client.OnHeaderEnd = [this](THttpCli& sender) { HttpCli1HeaderEnd(sender); };
+    client.OnRequestDone = [this](THttpCli& sender, std::uint64_t requestId, int errCode) {
+      HttpCli1RequestDone(sender, requestId, errCode);
+    };
+    client.OnStateChange = [this](THttpCli& sender) { HttpCli1StateChange(sender); };
+    slot.ReceiveStream.clear();
+    slot.Busy = 0;
+    slot.StartTick = 0;
+    slot.Depth = 0;
+    slot.RequestId = 0;
+  }
+}
+
+TClientSlot* TCrawlEngine::SlotOf(const THttpCli& sender) {
+  if (sender.Tag < 1 || sender.Tag > MaxClientSlots) return nullptr;
+  TClientSlot& slot = Slots[sender.Tag - 1];
+  return slot.Client.get() == &sender ? &slot : nullptr;
+}
+
+void TCrawlEngine::ApplyHttpSettings(const THttpSettings& http) {
+  for (TClientSlot& slot : Slots) {
+    THttpCli& client = *slot.Client;
+    client.Agent = http.Agent;
+    client.Proxy.clear();  // no cookie is ever stored or sent by the client
+    if (http.UseProxy) {
+      client.Proxy = http.Proxy;
+      client.ProxyPort = http.ProxyPort;
+      client.ProxyUsername = http.ProxyUsername;
+      client.ProxyPassword = http.ProxyPassword;
+    }
+  }
+}
+
+void TCrawlEngine::SetTimeoutSeconds(int seconds) {
+  if (seconds < 5) seconds = 5;
+  if (seconds > 300) seconds = 300;
+  Timeout = seconds * 1000;
+}
+
+void TCrawlEngine::SetClientCount(int count) {
+  if (count < 1) count = 1;
+  if (count > MaxClientSlots) count = MaxClientSlots;
+  Clients = count;
+}
+
+void TCrawlEngine::SetStartingUrlText(std::string text) { Admission.StartingUrl = std::move(text); }
+
+bool TCrawlEngine::Running() const { return CrawlRunning && !Stopped; }

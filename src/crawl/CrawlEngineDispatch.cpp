@@ -1,0 +1,79 @@
+// The dispatcher: hands queue entries to free clients and starts their requests.
+#include <charconv>
+#include <exception>
+
+#include "crawl/CrawlEngine.h"
+#include "crawl/CrawlTick.h"
+#include "discovery/PercentDecode.h"
+#include "text/StrMan.h"
+
+namespace {
+
+// Never 0 at hand-out: 0 marks a slot that was never used.
+std::uint32_t HandOutTick() {
+  const std::uint32_t tick = CurrentTickCount();
+  return tick == 0 ? 1u : tick;
+}
+
+}  // namespace
+
+bool TCrawlEngine::DispatchQueue() {
+  bool result = true;
+  for (int k = 1; k <= Clients; ++k) {
+    if (Queue.Empty()) {
+      if (!AnyClientActive()) result = false;
+      break;
+    }
+    TClientSlot& slot = Slots[k - 1];
+    if (slot.Client->State() != THttpState::httpReady || slot.Busy != 0) continue;
+
+    std::string entry = Queue.First();
+    Queue.RemoveFirst();
+    Visited.Add(StringManager.TextAfter("!", entry, 1));
+    StartRequest(entry, slot);
+    LastEntry = std::move(entry);
+  }
+  return result;
+}
+
+void TCrawlEngine::StartRequest(const std::string& entry, TClientSlot& slot) {
+  const std::string depthText = StringManager.TextBefore("!", entry, 1);
+  int depth = 0;
+  std::from_chars(depthText.data(), depthText.data() + depthText.size(), depth);
+
+  THttpCli& client = *slot.Client;
+  client.URL = StringManager.ReplaceAll(" ", "%20", PercentDecode(StringManager.TextAfter("!", entry, 1)),
+                                        false, false, false, WordDelimiters());
+  slot.ReceiveStream.clear();
+  client.SetReceiveStream(&slot.ReceiveStream);
+  slot.Depth = depth;
+  slot.Busy = 1;
+  slot.StartTick = HandOutTick();
+  try {
+    slot.RequestId = client.GetASync();
+  } catch (const std::exception&) {
+    // A request that could not even be started: the entry has left the queue and stays
+    // visited; the slot is free again and the crawl goes on without it.
+    slot.Busy = 0;
+    slot.RequestId = 0;
+  }
+}
+
+int TCrawlEngine::CountActiveClients() const {
+  int ready = 0;
+  for (int k = 0; k < Clients; ++k) {
+    if (Slots[k].Client->State() == THttpState::httpReady) ++ready;
+  }
+  return Clients - ready;
+}
+
+// Over the whole pool: a request still running on a slot above ClientCount (the count was
+// lowered during the crawl) keeps the crawl alive until its completion.
+bool TCrawlEngine::AnyClientActive() const {
+  for (const TClientSlot& slot : Slots) {
+    if (slot.Client->State() != THttpState::httpReady) return true;
+  }
+  return false;
+}
+
+std::string TCrawlEngine::ClientStateName(const THttpCli& client) { return HttpStateName(client.State()); }
