@@ -1,0 +1,122 @@
+#include "text/StringLists.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+TEST(CompareNoCase, OrdersThroughUpperCaseTableBytewise) {
+  struct Case {
+    std::string a, b;
+    int sign;
+  };
+  const std::vector<Case> cases = {
+      {"", "", 0},
+      {"", "a", -1},
+      {"A.html", "a.html", 0},
+      {"abc", "ABD", -1},
+      {"ab", "abc", -1},          // a prefix sorts first
+      {"!", "0", -1},             // '!' before digits
+      {"9", "A", -1},             // digits before letters
+      {"Z", "a", 1},              // case ignored: 'Z' after 'A'
+      {"_", "a", 1},              // '_' (95) after 'A' (65) once folded
+      {"\xE9", "\xC9", 0},        // Latin-1 letters fold
+      {"\xF7", "\xD7", 1},        // division and multiplication signs do not
+      {"\xFF", "\x80", 1},        // unsigned bytes
+      {"http://example.com/aaaaaaaaX", "HTTP://EXAMPLE.COM/AAAAAAAAx", 0},
+      {"http://example.com/aaaaaaaab", "http://example.com/aaaaaaaaC", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.a + " | " + c.b);
+    const int r = CompareNoCase(c.a, c.b);
+    EXPECT_EQ((r > 0) - (r < 0), c.sign);
+    const int back = CompareNoCase(c.b, c.a);
+    EXPECT_EQ((back > 0) - (back < 0), -c.sign);
+  }
+}
+
+TEST(SortedStringList, QueueOrderComparesDepthsAsText) {
+  TSortedStringList queue;
+  for (const char* e : {"2!http://a/", "10!http://a/", "1!http://b/", "1!http://A/x", "0!http://z/"})
+    EXPECT_TRUE(queue.Add(e));
+  std::vector<std::string> order(queue.begin(), queue.end());
+  EXPECT_EQ(order, (std::vector<std::string>{"0!http://z/", "1!http://A/x", "1!http://b/", "10!http://a/",
+                                              "2!http://a/"}));
+  EXPECT_EQ(queue.First(), "0!http://z/");
+  queue.RemoveFirst();
+  EXPECT_EQ(queue.First(), "1!http://A/x");
+}
+
+TEST(SortedStringList, CaseVariantsAreOneEntryDepthsAreNot) {
+  TSortedStringList list;
+  EXPECT_TRUE(list.Add("A.html"));
+  EXPECT_FALSE(list.Add("a.html"));
+  EXPECT_FALSE(list.Add("A.HTML"));
+  EXPECT_EQ(list.Count(), 1u);
+  EXPECT_EQ(list.First(), "A.html");  // the first spelling is kept
+  EXPECT_TRUE(list.Contains("a.HtMl"));
+  EXPECT_TRUE(list.Add("2!u"));
+  EXPECT_TRUE(list.Add("3!u"));
+  EXPECT_TRUE(list.Add("caf\xE9"));
+  EXPECT_FALSE(list.Add("CAF\xC9"));
+  EXPECT_TRUE(list.Add("a\xF7"));
+  EXPECT_TRUE(list.Add("a\xD7"));
+  EXPECT_EQ(list.Count(), 6u);
+}
+
+TEST(SortedStringList, RemoveClearAndEmptyEntry) {
+  TSortedStringList list;
+  EXPECT_TRUE(list.Empty());
+  list.RemoveFirst();  // nothing to remove: no effect
+  EXPECT_TRUE(list.Add(""));
+  EXPECT_FALSE(list.Add(""));
+  EXPECT_TRUE(list.Add("x"));
+  EXPECT_EQ(list.First(), "");
+  EXPECT_TRUE(list.Remove("X"));
+  EXPECT_FALSE(list.Remove("x"));
+  EXPECT_FALSE(list.Contains("x"));
+  list.Clear();
+  EXPECT_TRUE(list.Empty());
+  EXPECT_EQ(list.Count(), 0u);
+}
+
+TEST(SortedStringList, LargeVisitedListFindsEveryEntry) {
+  TSortedStringList visited;
+  for (int i = 0; i < 20000; ++i) visited.Add("http://example.com/page" + std::to_string(i) + ".html");
+  EXPECT_EQ(visited.Count(), 20000u);
+  for (int i = 0; i < 20000; i += 997) EXPECT_TRUE(visited.Contains("HTTP://EXAMPLE.COM/PAGE" + std::to_string(i) + ".HTML"));
+  EXPECT_FALSE(visited.Contains("http://example.com/page20000.html"));
+}
+
+TEST(SplitLines, BreaksAtCrLfAndCrLf) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\r\n", {"a"}},
+      {"a\n", {"a"}},
+      {"a\r", {"a"}},
+      {"\r\n", {""}},
+      {"a\r\nb\nc\rd", {"a", "b", "c", "d"}},
+      {"a\r\n\r\nb\r\n", {"a", "", "b"}},
+      {"a\n\r\nb", {"a", "", "b"}},
+      {"a\r\rb", {"a", "", "b"}},
+      {"\n\n", {"", ""}},
+      {"a\r\n\r\n", {"a", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(SplitLines(c.text), c.lines);
+  }
+}
+
+TEST(JoinLines, EndsEveryLineWithCrLfAndRoundTrips) {
+  EXPECT_EQ(JoinLines({}), "");
+  EXPECT_EQ(JoinLines({""}), "\r\n");
+  EXPECT_EQ(JoinLines({"a", "", "b"}), "a\r\n\r\nb\r\n");
+  const TStringList lines = {"<urlset>", "", "  <url>x</url>", "</urlset>"};
+  EXPECT_EQ(SplitLines(JoinLines(lines)), lines);
+}
