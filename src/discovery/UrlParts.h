@@ -14,3 +14,15 @@ UrlParts SplitUrl(std::string_view url);
 std::string ResolveLink(std::string_view pageUrl, std::string_view link);
 std::string ParentPath(std::string_view path, int n);
 int CountUpLevels(std::string_view link);
+
+// What resolution takes from the page URL, split once for all links of a page.
+struct TLinkBase {
+  std::string PageUrl;   // returned for links that begin with "#"
+  std::string Protocol;  // for links that begin with "//"
+  std::string Origin;    // protocol "://" host, and ":" port when there is one
+  std::string Path;      // the directory of the page, a last segment without "." included
+};
+
+TLinkBase MakeLinkBase(std::string_view pageUrl);
+// Same result as ResolveLink(base.PageUrl, link).
+std::string ResolveLink(const TLinkBase& base, std::string_view link);

@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "discovery/LinkAdmission.h"
+
+namespace {
+
+TSortedStringList DefaultSkipExtensions() {
+  TSortedStringList list;
+  for (const std::string& line : SplitLines(DefaultSkipExtensionsText)) list.Add(line);
+  return list;
+}
+
+std::vector<std::string> Entries(const TSortedStringList& list) { return {list.begin(), list.end()}; }
+
+class AdmitPageLinksTest : public ::testing::Test {
+ protected:
+  AdmitPageLinksTest() {
+    Settings.StartingUrl = "http://example.com/";
+    Settings.NoDepthLimit = true;
+    Settings.DepthLimit = -1;
+  }
+
+  std::vector<std::string> Admit(const TStringList& links, int depth = 0,
+                                 const std::string& pageUrl = "http://example.com/dir/p.html") {
+    AdmitPageLinks(links, pageUrl, depth, Settings, Visited, SkipExt, Candidates, Queue);
+    return Entries(Queue);
+  }
+
+  TAdmissionSettings Settings;
+  TSortedStringList Visited, Queue;
+  TSortedStringList SkipExt = DefaultSkipExtensions();
+  TStringList Candidates;
+};
+
+TEST(DefaultSkipExtensions, HoldsTheFiftyOneExtensionsEachEndedByCrLf) {
+  const std::string text = DefaultSkipExtensionsText;
+  const TStringList lines = SplitLines(text);
+  ASSERT_EQ(lines.size(), 51u);
+  EXPECT_EQ(JoinLines(lines), text);
+  EXPECT_EQ(lines.front(), "ace");
+  EXPECT_EQ(lines.back(), "zip");
+  const TSortedStringList list = DefaultSkipExtensions();
+  EXPECT_EQ(list.Count(), 51u);
+  EXPECT_TRUE(list.Contains("JPG"));
+  EXPECT_FALSE(list.Contains(""));
+}
+
+TEST_F(AdmitPageLinksTest, BuildsOneCandidatePerLinkAndQueuesThePassingOnes) {
+  Visited.Add("http://example.com/dir/p.html");
+  Candidates = {"left over"};
+  const auto queue = Admit({"a b.html", "x.html#part", "#top", "", "x.html", "mailto:a@b.c"});
+  EXPECT_EQ(Candidates, (TStringList{"http://example.com/dir/a%20b.html", "http://example.com/dir/x.html",
+                                     "http://example.com/dir/p.html", "", "http://example.com/dir/x.html",
+                                     "mailto:a@b.c"}));
+  EXPECT_EQ(queue, (std::vector<std::string>{"1!http://example.com/dir/a%20b.html",
+                                             "1!http://example.com/dir/x.html"}));
+}
+
+TEST_F(AdmitPageLinksTest, KeepsToTheDepthLimit) {
+  Settings.NoDepthLimit = false;
+  Settings.DepthLimit = 0;
+  EXPECT_TRUE(Admit({"a.html"}, 0).empty());
+
+  Settings.DepthLimit = 1;
+  EXPECT_EQ(Admit({"a.html"}, 0), (std::vector<std::string>{"1!http://example.com/dir/a.html"}));
+  Queue.Clear();
+  EXPECT_TRUE(Admit({"b.html"}, 1).empty());
+
+  Settings.NoDepthLimit = true;
+  Settings.DepthLimit = -1;
+  EXPECT_EQ(Admit({"c.html"}, 11), (std::vector<std::string>{"12!http://example.com/dir/c.html"}));
+  Queue.Clear();
+  EXPECT_EQ(Admit({"d.html"}, 2147483647), (std::vector<std::string>{"2147483648!http://example.com/dir/d.html"}));
+}
+
+TEST_F(AdmitPageLinksTest, SkipsVisitedMailAndFileLinks) {
+  Visited.Add("http://example.com/dir/Seen.html");
+  const auto queue = Admit({"seen.HTML", "MAILTO:someone", "x?to=MailTo:y", "pic.Gif", "song.mp3?x=1", "setup.exe",
+                            "page.html", "sub/", "script"});
+  EXPECT_EQ(queue, (std::vector<std::string>{"1!http://example.com/dir/page.html", "1!http://example.com/dir/script",
+                                             "1!http://example.com/dir/sub/"}));
+}
+
+TEST_F(AdmitPageLinksTest, QueuesALinkOncePerDepth) {
+  Admit({"u.html", "u.html", "U.HTML"}, 1);
+  EXPECT_EQ(Candidates.size(), 3u);
+  EXPECT_EQ(Entries(Queue), (std::vector<std::string>{"2!http://example.com/dir/u.html"}));
+  Admit({"u.html"}, 2);
+  EXPECT_EQ(Entries(Queue),
+            (std::vector<std::string>{"2!http://example.com/dir/u.html", "3!http://example.com/dir/u.html"}));
+}
+
+TEST_F(AdmitPageLinksTest, StaysOnTheSiteAndOffExcludedSites) {
+  Settings.StartingUrl = "http://www.example.com/";
+  const auto queue = Admit({"http://example.com/a", "http://WWW.example.com/b", "http://blog.example.com/c",
+                            "http://EXAMPLE.com/d", "http://example.org/", "https://example.org/e",
+                            "/youtube.com.html", "http://example.com/go?u=EBAY.COM", "http://facebook.com/"},
+                           0, "http://www.example.com/");
+  EXPECT_EQ(queue, (std::vector<std::string>{"1!http://blog.example.com/c", "1!http://example.com/a",
+                                             "1!http://WWW.example.com/b"}));
+}
+
+TEST_F(AdmitPageLinksTest, AppliesTheUrlFilter) {
+  Settings.MustContainList = {"news", "2007"};
+  EXPECT_EQ(Admit({"news.html", "sport.html"}), (std::vector<std::string>{"1!http://example.com/dir/news.html"}));
+  Queue.Clear();
+  Settings.MustContainAll = true;
+  EXPECT_EQ(Admit({"news.html", "news2007.html"}),
+            (std::vector<std::string>{"1!http://example.com/dir/news2007.html"}));
+}
+
+TEST(IsOffSite, ComparesHostsWithoutWww) {
+  struct Case {
+    std::string Start, Url;
+    bool OffSite;
+  };
+  const Case cases[] = {
+      {"http://www.example.com/", "http://example.com/a", false},
+      {"http://www.example.com/", "http://WWW.example.com/a", false},
+      {"http://www.example.com/", "http://blog.example.com/a", false},
+      {"http://www.example.com/", "http://EXAMPLE.com/a", true},
+      {"http://www.example.com/", "http://example.org/", true},
+      {"http://www.example.com/", "", true},
+      {"http://shop.example.com/", "http://example.com/", false},
+      {"http://example.com/", "http://example.com.au/", false},
+      {"http://example.com/", "http://example.com:8080/", false},
+      {"http://example.com/", "http://user@other.org/", true},
+      // "www." is removed anywhere in the host.
+      {"http://a.www.b.com/", "http://a.b.com/", false},
+      {"http://www./", "http://other.org/", true},
+      {"", "", false},
+      {"", "http://example.com/", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsOffSite(c.Start, c.Url), c.OffSite) << c.Start << " " << c.Url;
+}
+
+TEST(HasSkippedExtension, TakesTheTextAfterTheFirstDotOfTheDocument) {
+  const TSortedStringList list = DefaultSkipExtensions();
+  struct Case {
+    std::string Url;
+    bool Skipped;
+  };
+  const Case cases[] = {
+      {"http://h/photo.JPG", true},       {"http://h/a.b/photo.jpg#x", true}, {"http://h/show.php?f=a.jpg", false},
+      {"http://h/archive.tar.gz", false}, {"http://h/a.gz", true},           {"http://h/zip", false},
+      {"http://h/file.", false},          {"http://h/a.js/", false},         {"http://h/page=x.gif", false},
+      {"http://h/x.css?v=2", true},       {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HasSkippedExtension(list, c.Url), c.Skipped) << c.Url;
+
+  TSortedStringList withBlankLine = list;
+  withBlankLine.Add("");
+  EXPECT_FALSE(HasSkippedExtension(withBlankLine, "http://h/dir/"));
+}
+
+TEST(IsExcludedSite, FindsTheNamesAnywhereInAnyCase) {
+  EXPECT_TRUE(IsExcludedSite("http://www.facebook.com/x"));
+  EXPECT_TRUE(IsExcludedSite("http://de.WIKIPEDIA.org/"));
+  EXPECT_TRUE(IsExcludedSite("http://example.com/youtube.com.html"));
+  EXPECT_TRUE(IsExcludedSite("http://shop.example.com/?r=amazon.com"));
+  EXPECT_TRUE(IsExcludedSite("http://ebay.com"));
+  EXPECT_FALSE(IsExcludedSite("http://example.com/ebay.html"));
+  EXPECT_FALSE(IsExcludedSite(""));
+}
+
+TEST(PassesUrlFilter, ActsOnAnyOrAllItems) {
+  struct Case {
+    TStringList MustContain, MustNotContain;
+    bool ContainAll, NotContainAll;
+    std::string Url;
+    bool Passes;
+  };
+  const std::string url = "http://example.com/news/Print.html";
+  const Case cases[] = {
+      {{}, {}, false, false, url, true},
+      {{"news", "2007"}, {}, false, false, url, true},
+      {{"news", "2007"}, {}, true, false, url, false},
+      {{"NEWS", "print"}, {}, true, false, url, true},
+      {{"sport"}, {}, false, false, url, false},
+      {{}, {"print", "mail"}, false, false, url, false},
+      {{}, {"print", "mail"}, false, true, url, true},
+      {{}, {"print", "mail"}, false, true, url + "?mail", false},
+      {{"news"}, {"print"}, false, false, url, false},
+      {{"news"}, {"sport"}, false, false, url, true},
+  };
+  for (const Case& c : cases) {
+    TAdmissionSettings settings;
+    settings.MustContainList = c.MustContain;
+    settings.MustNotContainList = c.MustNotContain;
+    settings.MustContainAll = c.ContainAll;
+    settings.MustNotContainAll = c.NotContainAll;
+    EXPECT_EQ(PassesUrlFilter(settings, c.Url), c.Passes) << c.Url;
+  }
+}
+
+TEST(CountFilterMatches, CountsEachItemOnce) {
+  EXPECT_EQ(CountFilterMatches({"a", "b"}, "xaax"), 1);
+  EXPECT_EQ(CountFilterMatches({"A", "b"}, "ab"), 2);
+  EXPECT_EQ(CountFilterMatches({"c"}, "ab"), 0);
+  EXPECT_EQ(CountFilterMatches({"a", "a"}, "a"), 2);
+}
+
+}  // namespace
