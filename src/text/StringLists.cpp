@@ -35,13 +35,47 @@ bool TCaseInsensitiveLess::operator()(std::string_view a, std::string_view b) co
   return CompareNoCase(a, b) < 0;
 }
 
-bool TSortedStringList::Add(std::string entry) { return Items.insert(std::move(entry)).second; }
+std::size_t TCaseInsensitiveHash::operator()(std::string_view text) const noexcept {
+  // FNV-1a over the upper-case forms, so that case variants hash alike.
+  const unsigned char* upper = CharTables().UpperTable.data();
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const char c : text) {
+    hash ^= upper[static_cast<unsigned char>(c)];
+    hash *= 1099511628211ull;
+  }
+  return static_cast<std::size_t>(hash ^ (hash >> 32));
+}
 
-bool TSortedStringList::Contains(std::string_view entry) const { return Items.find(entry) != Items.end(); }
+bool TCaseInsensitiveEqual::operator()(std::string_view a, std::string_view b) const noexcept {
+  return a.size() == b.size() && CompareNoCase(a, b) == 0;
+}
+
+TSortedStringList::TSortedStringList(const TSortedStringList& other) : Items(other.Items) {
+  Index.reserve(Items.size());
+  for (const std::string& entry : Items) Index.insert(std::string_view(entry));
+}
+
+TSortedStringList& TSortedStringList::operator=(const TSortedStringList& other) {
+  if (this != &other) {
+    TSortedStringList copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+bool TSortedStringList::Add(std::string entry) {
+  if (Index.find(entry) != Index.end()) return false;
+  const auto inserted = Items.insert(std::move(entry));
+  Index.insert(std::string_view(*inserted.first));
+  return true;
+}
+
+bool TSortedStringList::Contains(std::string_view entry) const { return Index.find(entry) != Index.end(); }
 
 bool TSortedStringList::Remove(std::string_view entry) {
   const auto it = Items.find(entry);
   if (it == Items.end()) return false;
+  Index.erase(std::string_view(*it));
   Items.erase(it);
   return true;
 }
@@ -49,7 +83,14 @@ bool TSortedStringList::Remove(std::string_view entry) {
 const std::string& TSortedStringList::First() const { return *Items.begin(); }
 
 void TSortedStringList::RemoveFirst() {
-  if (!Items.empty()) Items.erase(Items.begin());
+  if (Items.empty()) return;
+  Index.erase(std::string_view(*Items.begin()));
+  Items.erase(Items.begin());
+}
+
+void TSortedStringList::Clear() {
+  Index.clear();
+  Items.clear();
 }
 
 TStringList SplitLines(std::string_view text) {

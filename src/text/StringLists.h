@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 using TStringList = std::vector<std::string>;
@@ -21,9 +22,24 @@ struct TCaseInsensitiveLess {
 // Case-insensitive three-way compare of whole strings: <0, 0, >0.
 int CompareNoCase(std::string_view a, std::string_view b) noexcept;
 
+// Hash and equality that agree with CompareNoCase: equal when it gives 0.
+struct TCaseInsensitiveHash {
+  std::size_t operator()(std::string_view text) const noexcept;
+};
+struct TCaseInsensitiveEqual {
+  bool operator()(std::string_view a, std::string_view b) const noexcept;
+};
+
 class TSortedStringList {
  public:
   using const_iterator = std::set<std::string, TCaseInsensitiveLess>::const_iterator;
+
+  TSortedStringList() = default;
+  // A copy indexes its own entries; a move keeps the nodes the index points to.
+  TSortedStringList(const TSortedStringList& other);
+  TSortedStringList& operator=(const TSortedStringList& other);
+  TSortedStringList(TSortedStringList&&) noexcept = default;
+  TSortedStringList& operator=(TSortedStringList&&) noexcept = default;
 
   // True when the entry was new and has been added.
   bool Add(std::string entry);
@@ -32,7 +48,7 @@ class TSortedStringList {
   // The entry that sorts first; the list must not be empty.
   const std::string& First() const;
   void RemoveFirst();
-  void Clear() { Items.clear(); }
+  void Clear();
   bool Empty() const { return Items.empty(); }
   std::size_t Count() const { return Items.size(); }
   const_iterator begin() const { return Items.begin(); }
@@ -40,6 +56,9 @@ class TSortedStringList {
 
  private:
   std::set<std::string, TCaseInsensitiveLess> Items;
+  // Views of the entries in Items (set nodes never move), so that lookups and
+  // duplicate checks cost one hash instead of a walk down the tree.
+  std::unordered_set<std::string_view, TCaseInsensitiveHash, TCaseInsensitiveEqual> Index;
 };
 
 // Splits text into lines at CR, LF or CR LF; a line break at the very end gives no extra line.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,8 @@ TEST(SortedStringList, RemoveClearAndEmptyEntry) {
   list.Clear();
   EXPECT_TRUE(list.Empty());
   EXPECT_EQ(list.Count(), 0u);
+  EXPECT_FALSE(list.Contains(""));
+  EXPECT_TRUE(list.Add(""));
 }
 
 TEST(SortedStringList, LargeVisitedListFindsEveryEntry) {
@@ -119,4 +122,27 @@ TEST(JoinLines, EndsEveryLineWithCrLfAndRoundTrips) {
   EXPECT_EQ(JoinLines({"a", "", "b"}), "a\r\n\r\nb\r\n");
   const TStringList lines = {"<urlset>", "", "  <url>x</url>", "</urlset>"};
   EXPECT_EQ(SplitLines(JoinLines(lines)), lines);
+}
+
+TEST(SortedStringList, CopiesAndMovesStayIndependentAndSearchable) {
+  auto original = std::make_unique<TSortedStringList>();
+  original->Add("http://a/one");
+  original->Add("http://a/two");
+  TSortedStringList copy(*original);
+  TSortedStringList assigned;
+  assigned.Add("old");
+  assigned = *original;
+  original->Remove("http://a/one");
+  original.reset();  // the copies must not point into the original's entries
+  for (TSortedStringList* list : {&copy, &assigned}) {
+    EXPECT_EQ(list->Count(), 2u);
+    EXPECT_TRUE(list->Contains("HTTP://A/ONE"));
+    EXPECT_FALSE(list->Add("http://a/TWO"));
+    EXPECT_FALSE(list->Contains("old"));
+  }
+  TSortedStringList moved(std::move(copy));
+  EXPECT_TRUE(moved.Contains("http://a/two"));
+  moved.RemoveFirst();
+  EXPECT_FALSE(moved.Contains("http://a/one"));
+  EXPECT_TRUE(moved.Add("http://a/one"));
 }
