@@ -1,0 +1,90 @@
+// SplitUrl, ResolveLink and AdmitPageLinks on arbitrary text. The input is split at line
+// feeds: page URL, starting URL, then the page's raw links; the first byte picks settings.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "discovery/LinkAdmission.h"
+#include "discovery/UrlParts.h"
+
+namespace {
+
+std::size_t FieldLength(const UrlParts& p) {
+  return p.Protocol.size() + p.UserName.size() + p.Password.size() + p.Host.size() + p.Port.size() +
+         p.Path.size() + p.Document.size() + p.Params.size() + p.Bookmark.size();
+}
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+TStringList SplitAtLineFeeds(std::string_view text) {
+  TStringList pieces;
+  while (true) {
+    const auto lf = text.find('\n');
+    pieces.emplace_back(text.substr(0, lf));
+    if (lf == std::string_view::npos) break;
+    text.remove_prefix(lf + 1);
+  }
+  return pieces;
+}
+
+const TSortedStringList& SkipExtensions() {
+  static const TSortedStringList list = [] {
+    TSortedStringList l;
+    for (const std::string& line : SplitLines(DefaultSkipExtensionsText)) l.Add(line);
+    return l;
+  }();
+  return list;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::uint8_t flags = data[0];
+  TStringList pieces = SplitAtLineFeeds(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
+  const std::string pageUrl = pieces[0];
+  TAdmissionSettings settings;
+  settings.StartingUrl = pieces.size() > 1 ? pieces[1] : pageUrl;
+  TStringList links(pieces.begin() + (pieces.size() > 1 ? 2 : 1), pieces.end());
+
+  // Every part is a piece of the URL; only Path adds a "/" of its own.
+  for (const std::string& url : pieces) Check(FieldLength(SplitUrl(url)) <= url.size() + 1);
+
+  const TLinkBase base = MakeLinkBase(pageUrl);
+  for (const std::string& link : links) {
+    const std::string resolved = ResolveLink(pageUrl, link);
+    Check(resolved == ResolveLink(base, link));
+    Check(resolved.size() <= pageUrl.size() + link.size() + 8);
+  }
+
+  settings.NoDepthLimit = flags & 1;
+  settings.DepthLimit = (flags >> 1) & 3;
+  settings.MustContainAll = flags & 8;
+  settings.MustNotContainAll = flags & 16;
+  if ((flags & 32) && !links.empty()) settings.MustContainList = {links.back().substr(0, 3)};
+  if ((flags & 64) && links.size() > 1) settings.MustNotContainList = {links.front().substr(0, 2), "x"};
+  const int pageDepth = (flags & 128) ? 2147483647 : 1;
+
+  TSortedStringList visited;
+  visited.Add(pageUrl);
+  TStringList candidates{"stale"};
+  TSortedStringList queue;
+  AdmitPageLinks(links, pageUrl, pageDepth, settings, visited, SkipExtensions(), candidates, queue);
+  Check(candidates.size() == links.size());
+  Check(queue.Count() <= links.size());
+  const std::string prefix = std::to_string(static_cast<long long>(pageDepth) + 1) + "!";
+  for (const std::string& entry : queue) {
+    Check(entry.compare(0, prefix.size(), prefix) == 0);
+    const std::string url = entry.substr(prefix.size());
+    Check(!visited.Contains(url));
+    Check(!IsOffSite(settings.StartingUrl, url));
+    Check(!IsExcludedSite(url) && !HasSkippedExtension(SkipExtensions(), url));
+    Check(PassesUrlFilter(settings, url));
+    Check(url.find('#') == std::string::npos && url.find(' ') == std::string::npos);
+  }
+  return 0;
+}
