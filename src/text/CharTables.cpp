@@ -4,9 +4,9 @@ namespace {
 
 // ISO 8859-1: the Latin-1 letters 192-222 pair with 224-254; 215 (multiplication
 // sign) and 247 (division sign) are no letters, 223 and 255 have no partner here.
-bool IsLatin1Upper(int c) { return (c >= 'A' && c <= 'Z') || (c >= 192 && c <= 222 && c != 215); }
+constexpr bool IsLatin1Upper(int c) { return (c >= 'A' && c <= 'Z') || (c >= 192 && c <= 222 && c != 215); }
 
-TCharTables BuildTables() {
+constexpr TCharTables BuildTables() {
   TCharTables tables;
   for (int c = 0; c < 256; ++c) {
     tables.UpperTable[c] = static_cast<unsigned char>(c);
@@ -33,10 +33,7 @@ TCharSet BuildWordDelimiters() {
 
 }  // namespace
 
-const TCharTables& CharTables() {
-  static const TCharTables tables = BuildTables();
-  return tables;
-}
+constinit const TCharTables CharTableData = BuildTables();
 
 const TCharSet& WordDelimiters() {
   static const TCharSet set = BuildWordDelimiters();

@@ -1,6 +1,6 @@
 #pragma once
 // Character tables of the string toolbox: ISO 8859-1 casing and classification,
-// built once at program start and read-only afterwards.
+// built once and read-only afterwards.
 
 #include <array>
 #include <bitset>
@@ -13,8 +13,10 @@ struct TCharTables {
   std::array<bool, 256> CharClassTable{};  // true: an upper-case letter
 };
 
-// The tables, built on first use (program entry calls it first so nothing waits later).
-const TCharTables& CharTables();
+// The tables are computed at compile time (constant initialization), so they are
+// valid before any other static object and reading them costs one load.
+extern const TCharTables CharTableData;
+inline const TCharTables& CharTables() { return CharTableData; }
 
 // Codes 1-47, 58-64, 91-95 and 123-126: controls, space and ASCII punctuation except '`'.
 const TCharSet& WordDelimiters();
