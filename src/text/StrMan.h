@@ -13,7 +13,8 @@ class TStringManager {
   int FindText(std::string_view needle, std::string_view text, bool ignoreCase, int start) const;
   int FindExact(std::string_view needle, std::string_view text, int start) const;
   int FindNoCase(std::string_view needle, std::string_view text, int start) const;
-  // Last occurrence beginning at or before limit; limit -1 means the end of the text.
+  // Last occurrence beginning at or before limit; a limit below 1 (the callers pass -1)
+  // means the end of the text.
   int FindLast(std::string_view needle, std::string_view text, int limit) const;
 
   std::string TextBefore(std::string_view delimiter, std::string_view text, int start) const;
