@@ -8,18 +8,35 @@ namespace {
 
 constexpr std::string_view LinkPattern = "<a href=\"@@@url\">@@@caption</a><br>";
 
+// One link line: the link pattern filled with "@@@url" first and "@@@caption" in that result,
+// so a URL holding "@@@caption" gets it filled as well. Title and URL are escaped so a page
+// cannot inject markup.
+void AppendLink(std::string& links, const TResultRow& row, TLinkText linkText) {
+  const std::string_view caption = linkText == TLinkText::Title ? row.Title : row.Url;
+  if (row.Url.find('@') == std::string::npos) {
+    // Without '@' in the URL the only "@@@caption" is the pattern's own.
+    links.append("<a href=\"");
+    AppendEscapedHtml(links, row.Url);
+    links.append("\">");
+    AppendEscapedHtml(links, caption);
+    links.append("</a><br>");
+  } else {
+    const std::string link = FillPlaceholder("@@@url", EscapeHtmlText(row.Url), LinkPattern);
+    links.append(FillPlaceholder("@@@caption", EscapeHtmlText(caption), link));
+  }
+  links.append("\r\n");
+}
+
 }  // namespace
 
 std::string BuildHtmlSitemap(const TResultRows& rows, std::size_t pageCount, std::string_view pageTemplate,
                              std::string_view dateText, TLinkText linkText) {
-  // One link per row; titles and URLs are escaped so a page cannot inject markup.
+  std::size_t estimate = 0;
+  for (const TResultRow& row : rows)
+    estimate += LinkPattern.size() + row.Url.size() + (linkText == TLinkText::Title ? row.Title : row.Url).size();
   std::string links;
-  for (const TResultRow& row : rows) {
-    const std::string url = EscapeHtmlText(row.Url);
-    const std::string caption = linkText == TLinkText::Title ? EscapeHtmlText(row.Title) : url;
-    links += FillPlaceholder("@@@caption", caption, FillPlaceholder("@@@url", url, LinkPattern));
-    links += "\r\n";
-  }
+  links.reserve(estimate + estimate / 16);
+  for (const TResultRow& row : rows) AppendLink(links, row, linkText);
 
   std::string page = RejoinLines(pageTemplate);
   page = RejoinLines(FillPlaceholder("@@@date", dateText, page));

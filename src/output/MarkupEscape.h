@@ -9,3 +9,6 @@ std::string EscapeHtmlText(std::string_view text);
 // "&", "'", '"', ">" and "<" as entities, for a URL in an XML site map. An entity already in
 // the text is escaped again ("&amp;" becomes "&amp;amp;").
 std::string EscapeXmlText(std::string_view text);
+// The same escapes, appended to out.
+void AppendEscapedHtml(std::string& out, std::string_view text);
+void AppendEscapedXml(std::string& out, std::string_view text);

@@ -7,10 +7,17 @@
 std::string BuildXmlSitemap(const TResultRows& rows, std::string_view headerTemplate,
                             std::string_view entryTemplate) {
   // Each entry is the entry template as it stands, filled with the escaped URL, then CR LF.
+  const TTemplatePieces entry("@@@url", entryTemplate);
+  std::size_t estimate = 0;
+  for (const TResultRow& row : rows) estimate += entry.FilledSize(row.Url.size()) + 2;
   std::string entries;
+  entries.reserve(estimate + estimate / 16);
+  std::string escaped;
   for (const TResultRow& row : rows) {
-    entries += FillPlaceholder("@@@url", EscapeXmlText(row.Url), entryTemplate);
-    entries += "\r\n";
+    escaped.clear();
+    AppendEscapedXml(escaped, row.Url);
+    entry.AppendFilled(entries, escaped);
+    entries.append("\r\n");
   }
   const std::string header = RejoinLines(headerTemplate);
   return RejoinLines(FillPlaceholder("@@@links", entries, header));

@@ -96,6 +96,9 @@ TEST(HtmlSitemap, EscapesTitlesAndUrls) {
   EXPECT_EQ(BuildHtmlSitemap(rows, 1, "@@@linkovi", "D", TLinkText::Url),
             "<a href=\"http://h/?a=1&amp;b=&quot;2&quot;&lt;&gt;\">"
             "http://h/?a=1&amp;b=&quot;2&quot;&lt;&gt;</a><br>\r\n\r\n");
+  // A URL with '@' takes the general fill path; it is escaped all the same.
+  EXPECT_EQ(BuildHtmlSitemap({{"<b>", "http://h/@x&y"}}, 1, "@@@linkovi", "D", TLinkText::Title),
+            "<a href=\"http://h/@x&amp;y\">&lt;b&gt;</a><br>\r\n\r\n");
   // An apostrophe needs no escape inside a double-quoted attribute.
   EXPECT_EQ(BuildHtmlSitemap({{"it's", "http://h/it's"}}, 1, "@@@linkovi", "D", TLinkText::Title),
             "<a href=\"http://h/it's\">it's</a><br>\r\n\r\n");
