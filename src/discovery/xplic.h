@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "text/StringLists.h"
 
@@ -47,12 +49,29 @@ class TkocHttpinterp {
   std::string ConvertToken(std::string_view s) const;
 
  private:
-  // Implementation detail of the tokenizer's author.
+  friend class TTokenScan;
+
+  void BuildCache() const;
+  // The converted form of s: s itself when conversion changes nothing, else a view of buf.
+  std::string_view ConvertView(std::string_view s, std::string& buf) const;
+  // Appends the converted form of s to out.
+  void AppendConverted(std::string_view s, std::string& out) const;
+  // Moves the attribute strings to the spare pool so their buffers serve the next tag.
+  void RecycleAttributes();
+
   mutable TStringList Lines;
   mutable bool LinesValid = true;
   mutable std::string Cached;
   mutable bool CacheValid = false;
+  // Bumped by every change of the content; a scan stops when a handler changes it.
+  unsigned ContentGeneration = 0;
+  bool Running = false;
   TStringList Attributes;
+  TStringList SpareAttributes;
+  // Raw name and value of each attribute of the tag being scanned, views into the text.
+  std::vector<std::pair<std::string_view, std::string_view>> RawAttributes;
+  std::string NameBuffer;
+  std::string TextBuffer;
 };
 
 std::string DecodeEntities(std::string_view s);

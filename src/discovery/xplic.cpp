@@ -1,0 +1,433 @@
+// The tokenizer: content handling, token conversion and the scanning cycle.
+
+#include "discovery/xplic.h"
+
+#include <array>
+#include <climits>
+#include <cstring>
+
+#include "discovery/xplicConvert.h"
+#include "text/StrMan.h"
+
+using xplic::IsBlank;
+
+namespace {
+
+using TStopSet = std::array<bool, 256>;
+
+TStopSet MakeStopSet(std::string_view stops, bool withBlanks) {
+  TStopSet set{};
+  for (const char c : stops) set[static_cast<unsigned char>(c)] = true;
+  if (withBlanks) set[9] = set[10] = set[13] = set[32] = true;
+  return set;
+}
+
+// Tag names and unquoted values end at a blank or ">"; attribute names also at "=".
+const TStopSet TagNameStops = MakeStopSet(">", true);
+const TStopSet AttributeNameStops = MakeStopSet("=>", true);
+
+bool EqualsScript(std::string_view name) {
+  static constexpr char Script[] = "script";
+  if (name.size() != 6) return false;
+  for (std::size_t i = 0; i < 6; ++i) {
+    char c = name[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    if (c != Script[i]) return false;
+  }
+  return true;
+}
+
+int ToPosition(std::size_t index) {
+  return index >= static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(index) + 1;
+}
+
+}  // namespace
+
+TkocHttpinterp::TkocHttpinterp() {
+  Attributes.reserve(200);
+  SpareAttributes.reserve(200);
+  RawAttributes.reserve(200);
+  EntityNames();
+}
+
+void TkocHttpinterp::SetContent(const TStringList& lines) {
+  ++ContentGeneration;
+  Lines = lines;
+  LinesValid = true;
+  Cached.clear();
+  CacheValid = false;
+}
+
+const TStringList& TkocHttpinterp::Content() const {
+  if (!LinesValid) {
+    // Loaded text: every line end in it is CR LF and every line has one.
+    Lines.clear();
+    const std::string_view text = Cached;
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+      std::size_t end = text.find("\r\n", begin);
+      if (end == std::string_view::npos) end = text.size();
+      Lines.emplace_back(text.substr(begin, end - begin));
+      begin = end + 2;
+    }
+    LinesValid = true;
+  }
+  return Lines;
+}
+
+void TkocHttpinterp::LoadContent(std::string_view bytes) {
+  ++ContentGeneration;
+  Lines.clear();
+  LinesValid = false;
+  Cached.clear();
+  CacheValid = true;
+
+  const char* p = bytes.data();
+  const char* end = p + bytes.size();
+  if (const void* nul = std::memchr(p, '\0', bytes.size())) end = static_cast<const char*>(nul);
+  if (p == end) return;
+  const std::size_t size = static_cast<std::size_t>(end - p);
+  Cached.reserve(size + size / 16 + 2);
+
+  // Next CR and LF, each searched again only once passed, so the pass stays linear.
+  const char* nextCr = nullptr;
+  const char* nextLf = nullptr;
+  auto find = [end](const char* from, char c) {
+    const void* hit = std::memchr(from, c, static_cast<std::size_t>(end - from));
+    return hit != nullptr ? static_cast<const char*>(hit) : end;
+  };
+  while (p < end) {
+    if (nextCr == nullptr || nextCr < p) nextCr = find(p, '\r');
+    if (nextLf == nullptr || nextLf < p) nextLf = find(p, '\n');
+    const char* lineEnd = nextCr < nextLf ? nextCr : nextLf;
+    Cached.append(p, lineEnd);
+    Cached.append("\r\n", 2);
+    if (lineEnd == end) break;
+    p = lineEnd + ((*lineEnd == '\r' && lineEnd + 1 < end && lineEnd[1] == '\n') ? 2 : 1);
+  }
+}
+
+void TkocHttpinterp::BuildCache() const {
+  std::size_t total = 0;
+  for (const std::string& line : Lines) total += line.size() + 2;
+  Cached.clear();
+  Cached.reserve(total);
+  for (const std::string& line : Lines) {
+    Cached.append(line);
+    Cached.append("\r\n", 2);
+  }
+  CacheValid = true;
+}
+
+const std::string& TkocHttpinterp::CachedText() const {
+  if (!CacheValid) BuildCache();
+  return Cached;
+}
+
+std::string_view TkocHttpinterp::ConvertView(std::string_view s, std::string& buf) const {
+  const bool decode = Translate && std::memchr(s.data(), '&', s.size()) != nullptr;
+  if (!decode && !(Normalize && xplic::NeedsNormalize(s))) return s;
+  buf.clear();
+  if (decode) {
+    xplic::DecodeAppend(s, buf);
+  } else {
+    buf.assign(s);
+  }
+  if (Normalize) xplic::NormalizeInPlace(buf, 0);
+  return buf;
+}
+
+void TkocHttpinterp::AppendConverted(std::string_view s, std::string& out) const {
+  const bool decode = Translate && std::memchr(s.data(), '&', s.size()) != nullptr;
+  if (!decode && !(Normalize && xplic::NeedsNormalize(s))) {
+    out.append(s);
+    return;
+  }
+  const std::size_t from = out.size();
+  if (decode) {
+    xplic::DecodeAppend(s, out);
+  } else {
+    out.append(s);
+  }
+  if (Normalize) xplic::NormalizeInPlace(out, from);
+}
+
+std::string TkocHttpinterp::ConvertToken(std::string_view s) const {
+  std::string buf;
+  const std::string_view converted = ConvertView(s, buf);
+  if (converted.data() == buf.data()) return buf;
+  return std::string(converted);
+}
+
+void TkocHttpinterp::RecycleAttributes() {
+  for (std::string& entry : Attributes) SpareAttributes.push_back(std::move(entry));
+  Attributes.clear();
+  RawAttributes.clear();
+}
+
+// One Execute: the scanning cycles over the cached text. Indexes are 0-based here;
+// positions reported to OnError are 1-based, the end of the text being n + 1.
+class TTokenScan {
+ public:
+  TTokenScan(TkocHttpinterp& owner, std::string_view text)
+      : Owner(owner), Text(text), T(text.data()), N(text.size()), Generation(owner.ContentGeneration) {}
+
+  void Run() {
+    while (P < N) {
+      const std::size_t before = P;
+      const TState stateBefore = State;
+      Owner.RecycleAttributes();
+      Error = 0;
+      if (State == TState::Script) {
+        ScriptCycle();
+      } else if (T[P] == '<') {
+        TagCycle();
+      } else {
+        TextCycle();
+      }
+      if (Stopped) return;
+      if (Error != 0 && Owner.OnError) {
+        bool abort = false;
+        Owner.OnError(Owner, Error, ErrorPosition, abort);
+        if (abort || Owner.ContentGeneration != Generation) return;
+      }
+      // Every cycle advances or changes the state; should one ever do neither, step on.
+      if (P <= before && State == stateBefore) P = before + 1;
+    }
+  }
+
+ private:
+  enum class TState { Normal, Script, ScriptComment };
+
+  void Fail(int code, std::size_t index) {
+    Error = code;
+    ErrorPosition = ToPosition(index);
+  }
+  // Errors 1, 2 and 6: the text has ended.
+  void FailAtEnd(int code) {
+    P = N;
+    Fail(code, N);
+  }
+
+  bool Fire(const TkocHttpinterp::ThttprecenOccur& event, std::string_view token) {
+    if (!event) return true;
+    event(Owner, token);
+    if (Owner.ContentGeneration != Generation) Stopped = true;
+    return !Stopped;
+  }
+
+  bool SkipBlanks() {
+    while (P < N && IsBlank(static_cast<unsigned char>(T[P]))) ++P;
+    return P < N;
+  }
+  // Advances to the first stop character; false at the end of the text.
+  bool ScanTo(const TStopSet& stops) {
+    while (P < N && !stops[static_cast<unsigned char>(T[P])]) ++P;
+    return P < N;
+  }
+  std::size_t Find(char c, std::size_t from) const {
+    if (from >= N) return N;
+    const void* hit = std::memchr(T + from, c, N - from);
+    return hit != nullptr ? static_cast<std::size_t>(static_cast<const char*>(hit) - T) : N;
+  }
+  void SkipOneLineEnd() {
+    if (P < N && T[P] == '\r') {
+      ++P;
+      if (P < N && T[P] == '\n') ++P;
+    }
+  }
+
+  void TagCycle() {
+    const std::size_t s = P;
+    P = s + 1;
+    if (N - P >= 3 && T[P] == '!' && T[P + 1] == '-' && T[P + 2] == '-') {
+      CommentCycle(s);
+      return;
+    }
+    if (!SkipBlanks()) return FailAtEnd(1);
+    const bool declaration = T[P] == '!';
+    std::string_view token;
+    if (declaration) {
+      const std::size_t begin = ++P;
+      P = Find('>', begin);
+      if (P >= N) return FailAtEnd(1);
+      token = Text.substr(begin, P - begin);
+    } else {
+      const std::size_t begin = P;
+      if (!ScanTo(TagNameStops)) return FailAtEnd(1);
+      token = Text.substr(begin, P - begin);
+      if (!token.empty() && !ScanAttributes()) return FailAtEnd(1);
+      if (EqualsScript(token)) State = TState::Script;
+    }
+    if (P >= N) return FailAtEnd(1);
+    if (const void* lt = std::memchr(T + s + 1, '<', P - s)) {
+      Fail(4, static_cast<std::size_t>(static_cast<const char*>(lt) - T));
+      return;
+    }
+    if (!Fire(Owner.OnBlock, Text.substr(s, P - s + 1))) return;
+    if (declaration) {
+      if (Owner.OnDTDTag && !Fire(Owner.OnDTDTag, Owner.ConvertView(token, Owner.TextBuffer))) return;
+    } else if (Owner.OnTag) {
+      for (const auto& [name, value] : Owner.RawAttributes) {
+        std::string entry;
+        if (!Owner.SpareAttributes.empty()) {
+          entry = std::move(Owner.SpareAttributes.back());
+          Owner.SpareAttributes.pop_back();
+          entry.clear();
+        }
+        Owner.AppendConverted(name, entry);
+        entry.push_back('=');
+        Owner.AppendConverted(value, entry);
+        Owner.Attributes.push_back(std::move(entry));
+      }
+      Owner.OnTag(Owner, Owner.ConvertView(token, Owner.NameBuffer), Owner.Attributes);
+      if (Owner.ContentGeneration != Generation) {
+        Stopped = true;
+        return;
+      }
+    }
+    ++P;
+    SkipOneLineEnd();
+  }
+
+  // Collects the raw attributes of a tag; false when the text ends among them.
+  bool ScanAttributes() {
+    while (P < N && T[P] != '>') {
+      if (!SkipBlanks()) return false;
+      const std::size_t nameBegin = P;
+      if (!ScanTo(AttributeNameStops)) return false;
+      if (P == nameBegin) return true;
+      const std::string_view name = Text.substr(nameBegin, P - nameBegin);
+      if (!SkipBlanks()) return false;
+      if (T[P] != '=') continue;
+      ++P;
+      if (!SkipBlanks()) return false;
+      std::string_view value;
+      const char quote = T[P];
+      if (quote == '"' || quote == '\'') {
+        const std::size_t close = Find(quote, P + 1);
+        if (close >= N) return false;
+        value = Text.substr(P + 1, close - P - 1);
+        P = close + 1;
+      } else {
+        const std::size_t valueBegin = P;
+        if (!ScanTo(TagNameStops)) return false;
+        value = Text.substr(valueBegin, P - valueBegin);
+      }
+      Owner.RawAttributes.emplace_back(name, value);
+    }
+    return true;
+  }
+
+  // The next "--" at or after from, or N.
+  std::size_t FindDashes(std::size_t from) const {
+    for (;;) {
+      const std::size_t q = Find('-', from);
+      if (q + 1 >= N) return N;
+      if (T[q + 1] == '-') return q;
+      from = q + 1;
+    }
+  }
+
+  // s is the "<" of "<!--"; P rests on the "!".
+  void CommentCycle(std::size_t s) {
+    P += 3;
+    const std::size_t bodyBegin = P;
+    std::size_t bodyEnd = P;
+    for (;;) {
+      const std::size_t dashes = FindDashes(P);
+      if (dashes >= N) return FailAtEnd(2);
+      bodyEnd = dashes;
+      P = dashes;
+      while (P + 1 < N && T[P] == '-') ++P;
+      if (!SkipBlanks()) return FailAtEnd(1);
+      if (T[P] == '>') break;
+    }
+    if (!Fire(Owner.OnBlock, Text.substr(s, P - s + 1))) return;
+    const std::string_view body = Text.substr(bodyBegin, bodyEnd - bodyBegin);
+    if (!Fire(State == TState::Normal ? Owner.OnComment : Owner.OnScript, body)) return;
+    State = TState::Normal;
+    ++P;
+    SkipOneLineEnd();
+  }
+
+  void TextCycle() {
+    const std::size_t s = P;
+    P = Find('<', s);
+    std::string_view run = Text.substr(s, P - s);
+    if (const void* gt = std::memchr(run.data(), '>', run.size())) {
+      Fail(5, static_cast<std::size_t>(static_cast<const char*>(gt) - T));
+      return;
+    }
+    if (run.size() >= 2 && run.substr(run.size() - 2) == "\r\n") {
+      run.remove_suffix(2);
+    } else if (!run.empty() && (run.back() == '\n' || run.back() == '\r')) {
+      run.remove_suffix(1);
+    }
+    if (run.empty()) return;
+    if (!Fire(Owner.OnBlock, run)) return;
+    if (!Owner.OnText) return;
+    const std::string_view text = Owner.ConvertView(TrimBlanks(run), Owner.TextBuffer);
+    if (!text.empty()) Fire(Owner.OnText, text);
+  }
+
+  // The position of the next exact "</script>" (case ignored) at or after from, or N.
+  std::size_t FindScriptEnd(std::size_t from) const {
+    static constexpr char End[] = "</script>";
+    for (;;) {
+      const std::size_t q = Find('<', from);
+      if (q >= N || N - q < 9) return N;
+      bool match = true;
+      for (std::size_t i = 1; i < 9 && match; ++i) {
+        char c = T[q + i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        match = c == End[i];
+      }
+      if (match) return q;
+      from = q + 1;
+    }
+  }
+
+  void ScriptCycle() {
+    const std::size_t r = P;
+    if (!SkipBlanks()) return FailAtEnd(6);
+    if (N - P >= 4 && std::memcmp(T + P, "<!--", 4) == 0) {
+      State = TState::ScriptComment;
+      return;
+    }
+    P = r;
+    const std::size_t end = FindScriptEnd(P);
+    if (end >= N) return FailAtEnd(6);
+    const std::string_view script = Text.substr(r, end - r);
+    if (!Fire(Owner.OnBlock, script)) return;
+    if (!Fire(Owner.OnScript, script)) return;
+    P = end;
+    State = TState::Normal;
+  }
+
+  TkocHttpinterp& Owner;
+  const std::string_view Text;
+  const char* const T;
+  const std::size_t N;
+  const unsigned Generation;
+  std::size_t P = 0;
+  TState State = TState::Normal;
+  int Error = 0;
+  int ErrorPosition = 0;
+  bool Stopped = false;
+};
+
+void TkocHttpinterp::Execute() {
+  // A handler that calls Execute again would scan the text the outer call is reading.
+  if (Running) return;
+  if (!CacheValid) BuildCache();
+  struct TRunningGuard {
+    TkocHttpinterp& Owner;
+    ~TRunningGuard() {
+      Owner.RecycleAttributes();
+      Owner.Running = false;
+    }
+  } guard{*this};
+  Running = true;
+  TTokenScan(*this, Cached).Run();
+}

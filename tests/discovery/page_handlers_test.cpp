@@ -1,0 +1,110 @@
+// The page handlers: a page's raw links and title as page completion receives them.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "discovery/PageHandlers.h"
+#include "discovery/xplic.h"
+
+namespace {
+
+// One page through a wired tokenizer, as page completion runs it.
+struct TPageRun {
+  TkocHttpinterp Parser;
+  std::string PageTitle;
+  TStringList PageLinkList;
+  TPageHandlers Handlers{PageTitle, PageLinkList};
+
+  TPageRun() { Handlers.Attach(Parser); }
+
+  void Read(std::string_view page) {
+    PageLinkList.clear();
+    Parser.LoadContent(page);
+    PageTitle = "Untitled";
+    Parser.Execute();
+  }
+};
+
+struct TLinkCase {
+  const char* Page;
+  TStringList Links;
+};
+
+class PageLinks : public ::testing::TestWithParam<TLinkCase> {};
+
+TEST_P(PageLinks, AppendsHrefOfATagsAndSrcOfFrameTags) {
+  TPageRun run;
+  run.Read(GetParam().Page);
+  EXPECT_EQ(run.PageLinkList, GetParam().Links) << "page: " << GetParam().Page;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EdgeCases, PageLinks,
+    ::testing::Values(TLinkCase{"<a name=top>", {""}}, TLinkCase{"<a href=''>", {""}},
+                      TLinkCase{"<a href=' \t '>", {""}}, TLinkCase{"<A HREF=' x.html '>", {"x.html"}},
+                      TLinkCase{"<a href='a.php?x=1&amp;y=2'>", {"a.php?x=1&y=2"}},
+                      TLinkCase{"<a href=one.html href=two.html>", {"one.html"}},
+                      TLinkCase{"<a class=x hRef=\"b.html\">", {"b.html"}},
+                      TLinkCase{"<frame src=menu.html>", {"menu.html"}}, TLinkCase{"<FRAME SRC=m.html>", {"m.html"}},
+                      TLinkCase{"<frame href=x.html>", {""}},
+                      TLinkCase{"<iframe src=menu.html><area href=x.html><link href=s.css><img src=i.png>"
+                                "<base href=/><form action=f><meta http-equiv=refresh content='0;url=r'>",
+                                {}},
+                      TLinkCase{"</a><abbr href=x><frameset src=y><a/ href=z>", {}},
+                      TLinkCase{"<a title='1<2' href=x.html>", {}},
+                      TLinkCase{"<a href=x><p><a href=x>", {"x", "x"}},
+                      TLinkCase{"<!-- <a href=c.html> --><script>'<a href=s.html>'</script>", {}},
+                      TLinkCase{"<a href=1><frame src=2><a href=3>", {"1", "2", "3"}}));
+
+struct TTitleCase {
+  const char* Page;
+  const char* Title;
+};
+
+class PageTitles : public ::testing::TestWithParam<TTitleCase> {};
+
+TEST_P(PageTitles, KeepsTheLastTextRightAfterATitleTag) {
+  TPageRun run;
+  run.Read(GetParam().Page);
+  EXPECT_EQ(run.PageTitle, GetParam().Title) << "page: " << GetParam().Page;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EdgeCases, PageTitles,
+    ::testing::Values(TTitleCase{"<title>Home</title>", "Home"},
+                      TTitleCase{"<title>A</title>x<title>B</title>", "B"},
+                      TTitleCase{"<title></title>", "Untitled"}, TTitleCase{"<p>no title</p>", "Untitled"},
+                      TTitleCase{"<title>A > B</title>", "Untitled"}, TTitleCase{"<title>A<b>B</b></title>", "A"},
+                      TTitleCase{"<TITLE>Caf&eacute; \r\n   Menu</TITLE>", "Caf\xE9 Menu"},
+                      TTitleCase{"<title><!-- x -->Home</title>", "Home"},
+                      TTitleCase{"<Title lang=en>\r\n  Spaced  out \r\n</Title>", "Spaced out"},
+                      TTitleCase{"<title>T</title>after", "T"}, TTitleCase{"<title/>x", "Untitled"}));
+
+TEST(PageHandlers, LastTagNameCarriesOverToTheNextPage) {
+  TPageRun run;
+  EXPECT_EQ(run.Handlers.LastTagName(), "");
+  run.Read("<p>first<TITLE>");
+  EXPECT_EQ(run.PageTitle, "Untitled");
+  EXPECT_EQ(run.Handlers.LastTagName(), "TITLE");
+  run.Read("Next page\n<p>more");
+  EXPECT_EQ(run.PageTitle, "Next page");
+  EXPECT_EQ(run.Handlers.LastTagName(), "p");
+  // Rejected tags, comments and declarations leave it alone.
+  run.Read("<title><!-- c --><!x><b title='<'>Kept");
+  EXPECT_EQ(run.Handlers.LastTagName(), "title");
+  run.Read("<Em&#65;>x</a>");
+  EXPECT_EQ(run.Handlers.LastTagName(), "/a");
+}
+
+TEST(AttributeValue, FirstMatchingKeyIgnoringCase) {
+  const TStringList attributes = {"class=x", "HREF=a=b", "href=second", "noequals", "\xC9t\xE9=latin"};
+  EXPECT_EQ(AttributeValue(attributes, "href"), "a=b");
+  EXPECT_EQ(AttributeValue(attributes, "Class"), "x");
+  EXPECT_EQ(AttributeValue(attributes, "src"), "");
+  EXPECT_EQ(AttributeValue(attributes, "noequals"), "");
+  EXPECT_EQ(AttributeValue(attributes, "\xE9T\xC9"), "latin");
+  EXPECT_EQ(AttributeValue({}, "href"), "");
+}
+
+}  // namespace
