@@ -1,0 +1,6 @@
+#include "cli/CliObserver.h"
+
+void TCliObserver::CrawlEnded(bool) {
+  CrawlHasEnded = true;
+  if (OnCrawlEnded) OnCrawlEnded();
+}

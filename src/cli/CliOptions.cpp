@@ -1,0 +1,229 @@
+#include "cli/CliOptions.h"
+
+#include <charconv>
+#include <optional>
+#include <string_view>
+
+namespace {
+
+// A whole decimal number, digits only, within [low, high].
+std::optional<int> ParseWholeNumber(std::string_view text, int low, int high) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  int value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || text.front() == '-' || text.front() == '+')
+    return std::nullopt;
+  if (value < low || value > high) return std::nullopt;
+  return value;
+}
+
+std::string Refused(std::string_view option, std::string_view value, std::string_view allowed) {
+  std::string text(option);
+  text += ": \"";
+  text += value;
+  text += "\" is not allowed; use ";
+  text += allowed;
+  return text;
+}
+
+void AppendWords(std::string& filter, const std::string& words) {
+  if (!filter.empty()) filter += ' ';
+  filter += words;
+}
+
+struct TOptionInfo {
+  std::string_view Name;
+  bool TakesValue;
+  std::string_view Allowed;  // what a value may be, for messages
+};
+
+constexpr TOptionInfo KnownOptions[] = {
+    {"--depth", true, "all or a whole number from 0 to 10"},
+    {"--threads", true, "a whole number from 1 to 30"},
+    {"--timeout", true, "a whole number of seconds from 5 to 300"},
+    {"--agent", true, "any text"},
+    {"--must-contain", true, "words separated by spaces, commas or semicolons"},
+    {"--must-contain-all", false, ""},
+    {"--must-not-contain", true, "words separated by spaces, commas or semicolons"},
+    {"--must-not-contain-all", false, ""},
+    {"--proxy", true, "a host name or address"},
+    {"--proxy-port", true, "a port number from 1 to 65535"},
+    {"--proxy-user", true, "a user name"},
+    {"--format", true, "xml, html-url, html-title or txt"},
+    {"--sort", true, "none, title or url"},
+    {"-o", true, "a file path, or - for standard output"},
+    {"--output", true, "a file path, or - for standard output"},
+    {"--quiet", false, ""},
+    {"-q", false, ""},
+    {"--help", false, ""},
+    {"-h", false, ""},
+    {"--version", false, ""},
+};
+
+const TOptionInfo* FindOption(std::string_view name) {
+  for (const auto& option : KnownOptions)
+    if (option.Name == name) return &option;
+  return nullptr;
+}
+
+}  // namespace
+
+TCliParseResult ParseCliArguments(const std::vector<std::string>& args, const char* proxyPassword) {
+  TCliParseResult result;
+  TCliOptions& options = result.Options;
+  auto fail = [&result](std::string message) {
+    result.Action = TCliAction::Error;
+    result.Error = std::move(message);
+    return result;
+  };
+
+  bool haveUrl = false;
+  bool optionsEnded = false;
+  bool proxyPortGiven = false;
+  bool proxyUserGiven = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+      if (haveUrl) return fail("only one starting URL may be given, found \"" + options.StartingUrl + "\" and \"" + arg + "\"");
+      options.StartingUrl = arg;
+      haveUrl = true;
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (arg == "--cli") continue;
+
+    std::string name = arg;
+    std::optional<std::string> inlineValue;
+    if (auto eq = arg.find('='); eq != std::string::npos && arg.rfind("--", 0) == 0) {
+      name = arg.substr(0, eq);
+      inlineValue = arg.substr(eq + 1);
+    }
+    const TOptionInfo* info = FindOption(name);
+    if (!info) return fail("unknown option " + name);
+    if (!info->TakesValue && inlineValue) return fail(name + " takes no value");
+
+    std::string value;
+    if (info->TakesValue) {
+      if (inlineValue) {
+        value = *inlineValue;
+      } else if (i + 1 < args.size()) {
+        value = args[++i];
+      } else {
+        return fail(name + " needs a value: " + std::string(info->Allowed));
+      }
+    }
+
+    if (name == "--help" || name == "-h") {
+      result.Action = TCliAction::Help;
+      return result;
+    }
+    if (name == "--version") {
+      result.Action = TCliAction::Version;
+      return result;
+    }
+    if (name == "--depth") {
+      if (value == "all") {
+        options.Crawl.DepthIndex = 0;
+      } else if (auto depth = ParseWholeNumber(value, 0, 10)) {
+        options.Crawl.DepthIndex = *depth + 1;
+      } else {
+        return fail(Refused(name, value, info->Allowed));
+      }
+    } else if (name == "--threads") {
+      auto threads = ParseWholeNumber(value, 1, MaxClientSlots);
+      if (!threads) return fail(Refused(name, value, info->Allowed));
+      options.Threads = *threads;
+    } else if (name == "--timeout") {
+      auto seconds = ParseWholeNumber(value, 5, 300);
+      if (!seconds) return fail(Refused(name, value, info->Allowed));
+      options.TimeoutSeconds = *seconds;
+    } else if (name == "--agent") {
+      options.Http.Agent = value;
+    } else if (name == "--must-contain") {
+      AppendWords(options.Crawl.MustContain, value);
+    } else if (name == "--must-contain-all") {
+      options.Crawl.MustContainAll = true;
+    } else if (name == "--must-not-contain") {
+      AppendWords(options.Crawl.MustNotContain, value);
+    } else if (name == "--must-not-contain-all") {
+      options.Crawl.MustNotContainAll = true;
+    } else if (name == "--proxy") {
+      if (value.empty()) return fail(Refused(name, value, info->Allowed));
+      options.Http.UseProxy = true;
+      options.Http.Proxy = value;
+    } else if (name == "--proxy-port") {
+      if (!ParseWholeNumber(value, 1, 65535)) return fail(Refused(name, value, info->Allowed));
+      options.Http.ProxyPort = value;
+      proxyPortGiven = true;
+    } else if (name == "--proxy-user") {
+      options.Http.ProxyUsername = value;
+      proxyUserGiven = true;
+    } else if (name == "--format") {
+      if (value == "xml") options.Format = TSitemapFormat::Xml;
+      else if (value == "html-url") options.Format = TSitemapFormat::HtmlUrl;
+      else if (value == "html-title") options.Format = TSitemapFormat::HtmlTitle;
+      else if (value == "txt") options.Format = TSitemapFormat::Text;
+      else return fail(Refused(name, value, info->Allowed));
+    } else if (name == "--sort") {
+      if (value == "none") options.Sort = TSortOrder::None;
+      else if (value == "title") options.Sort = TSortOrder::Title;
+      else if (value == "url") options.Sort = TSortOrder::Url;
+      else return fail(Refused(name, value, info->Allowed));
+    } else if (name == "-o" || name == "--output") {
+      if (value.empty()) return fail(Refused(name, value, info->Allowed));
+      options.OutputPath = value == "-" ? std::string() : value;
+    } else if (name == "--quiet" || name == "-q") {
+      options.Quiet = true;
+    }
+  }
+
+  if (!options.Http.UseProxy && (proxyPortGiven || proxyUserGiven))
+    return fail(std::string(proxyUserGiven ? "--proxy-user" : "--proxy-port") + " needs --proxy HOST as well");
+  if (options.Http.UseProxy && proxyUserGiven && proxyPassword) options.Http.ProxyPassword = proxyPassword;
+  if (!haveUrl) return fail("no starting URL given");
+  return result;
+}
+
+const char* CliUsageText() {
+  return R"USAGE(Usage: varnholt-sitemap --cli [options] URL
+
+Crawls the web site that starts at URL and writes its site map.
+
+Crawl:
+  --depth all|0..10         how many links deep to go from the starting page (all)
+  --threads 1..30           pages fetched at once (10)
+  --timeout 5..300          seconds after which a request is given up (60)
+  --agent TEXT              user agent the server sees ("Mozilla/3.0 (compatible)")
+  --must-contain TEXT       keep only URLs holding any of these words
+                            (separated by spaces, commas or semicolons)
+  --must-contain-all        ... holding all of them
+  --must-not-contain TEXT   skip URLs holding any of these words
+  --must-not-contain-all    ... skip only URLs holding all of them
+  --proxy HOST              connect through this proxy
+  --proxy-port PORT         proxy port (80)
+  --proxy-user USER         proxy user name; the password is read from the
+                            environment variable VARNHOLT_PROXY_PASSWORD
+
+Output:
+  --format FORMAT           xml (Sitemap protocol), html-url (links show URLs),
+                            html-title (links show titles) or txt (xml)
+  --sort none|title|url     order of the pages in the site map (none: as found)
+  -o, --output FILE         write the site map to FILE (standard output when
+                            absent or -)
+  -q, --quiet               print nothing but errors
+  -h, --help                show this text
+  --version                 show the program version
+
+Ctrl+C pauses the crawl, writes the pages found so far and exits.
+
+Exit status:
+  0    the crawl ended and the site map was written
+  1    the site map could not be written
+  2    bad arguments
+  3    the starting URL was refused
+  130  interrupted; the pages found so far were written
+)USAGE";
+}

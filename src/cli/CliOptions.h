@@ -1,0 +1,38 @@
+#pragma once
+// The command line of the headless crawl: what it asks for, and how it is read.
+
+#include <string>
+#include <vector>
+
+#include "crawl/CrawlEngine.h"
+
+enum class TSitemapFormat { Xml, HtmlUrl, HtmlTitle, Text };
+enum class TSortOrder { None, Title, Url };
+
+struct TCliOptions {
+  std::string StartingUrl;  // as typed; cleaned later by the engine's own check
+  TCrawlSettings Crawl;     // StartingUrl there is filled once the address is accepted
+  THttpSettings Http;
+  int Threads = 10;
+  int TimeoutSeconds = 60;
+  TSitemapFormat Format = TSitemapFormat::Xml;
+  TSortOrder Sort = TSortOrder::None;
+  std::string OutputPath;  // empty or "-": standard output
+  bool Quiet = false;
+};
+
+enum class TCliAction { Run, Help, Version, Error };
+
+struct TCliParseResult {
+  TCliAction Action = TCliAction::Run;
+  TCliOptions Options;
+  std::string Error;  // names the option and what it allows, when Action is Error
+};
+
+// Reads the arguments after the program name (the "--cli" switch itself is skipped).
+// proxyPassword is the value of the password variable, or nullptr when it is not set.
+TCliParseResult ParseCliArguments(const std::vector<std::string>& args, const char* proxyPassword);
+
+const char* CliUsageText();
+constexpr const char* CliVersionText = "Varnholt Sitemap Generator 1.8";
+constexpr const char* ProxyPasswordVariable = "VARNHOLT_PROXY_PASSWORD";

@@ -1,0 +1,17 @@
+#pragma once
+// One headless crawl from start to the written site map. Needs a QCoreApplication.
+
+#include <string>
+
+#include "cli/CliOptions.h"
+
+namespace CliExit {
+constexpr int Ok = 0;
+constexpr int OutputFailed = 1;
+constexpr int BadArguments = 2;
+constexpr int UrlRefused = 3;
+constexpr int Interrupted = 130;
+}  // namespace CliExit
+
+// programFolder ends with "/"; the engine looks for its data files there.
+int RunCliCrawl(const TCliOptions& options, const std::string& programFolder);

@@ -1,0 +1,33 @@
+#pragma once
+// The live progress line on a terminal's standard error: one line, redrawn in place.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+struct TCrawlProgress {
+  std::size_t Indexed = 0;
+  std::size_t Queued = 0;
+  int InFlight = 0;
+  std::int64_t ElapsedMs = 0;
+};
+
+// "12 pages indexed, 40 queued, 10 in flight, 0:07"
+std::string FormatProgress(const TCrawlProgress& progress);
+// "0:07", "12:34", "1:02:03"
+std::string FormatElapsed(std::int64_t elapsedMs);
+
+class TProgressLine {
+ public:
+  explicit TProgressLine(int fd) : Fd(fd) {}
+  // Draws the text over the line shown before, cut to the terminal's width.
+  void Draw(const std::string& text);
+  // Removes the line, so that the next output starts on a clean line.
+  void Clear();
+
+ private:
+  void Put(const std::string& bytes);
+  int Fd;
+  std::string Shown;
+  bool Visible = false;
+};

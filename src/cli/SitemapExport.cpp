@@ -1,0 +1,59 @@
+#include "cli/SitemapExport.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "output/SitemapWriters.h"
+
+std::string BuildSitemapBytes(TResultRows rows, std::size_t pageCount, TSitemapFormat format, TSortOrder sort,
+                              std::string_view dateText) {
+  if (sort == TSortOrder::Title) SortRows(rows, 0);
+  if (sort == TSortOrder::Url) SortRows(rows, 1);
+  switch (format) {
+    case TSitemapFormat::HtmlUrl:
+      return BuildHtmlSitemap(rows, pageCount, DefaultPageTemplate, dateText, TLinkText::Url);
+    case TSitemapFormat::HtmlTitle:
+      return BuildHtmlSitemap(rows, pageCount, DefaultPageTemplate, dateText, TLinkText::Title);
+    case TSitemapFormat::Text:
+      return BuildTextSitemap(rows);
+    case TSitemapFormat::Xml:
+      break;
+  }
+  return BuildXmlSitemap(rows, DefaultHeaderTemplate, DefaultEntryTemplate);
+}
+
+TSaveResult WriteSitemapBytes(const std::string& path, std::string_view bytes) {
+  if (!path.empty()) return SaveFileBytes(path, bytes);
+  TSaveResult result;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      result.Error = std::string("cannot write the site map to standard output: ") +
+                     (n < 0 ? std::strerror(errno) : "nothing was written");
+      return result;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  result.Ok = true;
+  return result;
+}
+
+std::string OutputPathProblem(const std::string& path) {
+  if (path.empty()) return {};
+  const std::string prefix = "cannot write the site map to \"" + path + "\": ";
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return prefix + std::strerror(EISDIR);
+
+  const auto slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  if (::stat(folder.c_str(), &info) != 0) return prefix + std::strerror(errno);
+  if (!S_ISDIR(info.st_mode)) return prefix + std::strerror(ENOTDIR);
+  // The file is written beside itself and renamed over the target, so the folder must be writable.
+  if (::access(folder.c_str(), W_OK) != 0) return prefix + std::strerror(errno);
+  return {};
+}
