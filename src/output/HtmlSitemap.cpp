@@ -41,6 +41,11 @@ std::string BuildHtmlSitemap(const TResultRows& rows, std::size_t pageCount, std
   std::string page = RejoinLines(pageTemplate);
   page = RejoinLines(FillPlaceholder("@@@date", dateText, page));
   page = RejoinLines(FillPlaceholder("@@@pages", std::to_string(pageCount) + " pages indexed", page));
-  // The links go in last, so placeholders inside titles or URLs are never filled.
-  return RejoinLines(FillPlaceholder("@@@linkovi", links, page));
+  // The links go in last, so placeholders inside titles or URLs are never filled. The page is
+  // cut at "@@@linkovi" and joined into lines as it is filled, so the long links text is
+  // copied once.
+  const TTemplatePieces filled("@@@linkovi", page);
+  TLineJoiner joiner(filled.FilledSize(links.size()));
+  filled.AppendFilled(joiner, links);
+  return joiner.Finish();
 }

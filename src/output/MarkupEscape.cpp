@@ -4,15 +4,18 @@
 
 namespace {
 
-using TEntityTable = std::array<const char*, 256>;
+// For each byte: 0 when it is written as it is, else the number of its entity in Entities.
+using TEntityTable = std::array<unsigned char, 256>;
+
+constexpr std::string_view Entities[] = {"", "&amp;", "&lt;", "&gt;", "&quot;", "&apos;"};
 
 constexpr TEntityTable MakeEntityTable(bool apostrophe) {
   TEntityTable table{};
-  table['&'] = "&amp;";
-  table['<'] = "&lt;";
-  table['>'] = "&gt;";
-  table['"'] = "&quot;";
-  if (apostrophe) table['\''] = "&apos;";
+  table['&'] = 1;
+  table['<'] = 2;
+  table['>'] = 3;
+  table['"'] = 4;
+  if (apostrophe) table['\''] = 5;
   return table;
 }
 
@@ -22,15 +25,16 @@ constexpr TEntityTable XmlEntities = MakeEntityTable(true);
 // One pass over the text, copying the runs between escaped characters. Equal to replacing "&"
 // first and the other characters after it, since no entity holds a character escaped later.
 void AppendEscaped(std::string& out, std::string_view text, const TEntityTable& entities) {
+  const std::size_t size = text.size();
   std::size_t copied = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char* entity = entities[static_cast<unsigned char>(text[i])];
-    if (entity == nullptr) continue;
+  std::size_t i = 0;
+  while (true) {
+    while (i < size && entities[static_cast<unsigned char>(text[i])] == 0) ++i;
     out.append(text.data() + copied, i - copied);
-    out.append(entity);
-    copied = i + 1;
+    if (i == size) return;
+    out.append(Entities[entities[static_cast<unsigned char>(text[i])]]);
+    copied = ++i;
   }
-  out.append(text.data() + copied, text.size() - copied);
 }
 
 }  // namespace

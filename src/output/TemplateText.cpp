@@ -25,33 +25,30 @@ TTemplatePieces::TTemplatePieces(std::string_view placeholder, std::string_view 
   for (const std::string& piece : Pieces) PiecesSize += piece.size();
 }
 
-void TTemplatePieces::AppendFilled(std::string& out, std::string_view text) const {
-  out.append(Pieces.front());
-  for (std::size_t i = 1; i < Pieces.size(); ++i) {
-    out.append(text);
-    out.append(Pieces[i]);
-  }
-}
-
 std::size_t TTemplatePieces::FilledSize(std::size_t textSize) const {
   return PiecesSize + (Pieces.size() - 1) * textSize;
 }
 
-std::string RejoinLines(std::string_view text) {
-  // Each line break (CR LF, CR or LF) becomes CR LF; a last line without one gets one.
-  // Runs are found with memchr, so long texts of CR LF lines are copied in large pieces.
-  std::string out;
-  if (text.empty()) return out;
-  out.reserve(text.size() + text.size() / 32 + 2);
+TLineJoiner::TLineJoiner(std::size_t expectedSize) { Out.reserve(expectedSize + expectedSize / 32 + 2); }
+
+TLineJoiner& TLineJoiner::append(std::string_view text) {
+  if (text.empty()) return *this;
   const char* const begin = text.data();
   const char* const end = begin + text.size();
+  const char* copied = begin;
+  if (PendingCr) {
+    Out.append("\r\n");
+    PendingCr = false;
+    if (*copied == '\n') ++copied;  // the LF of a CR LF split between two pieces
+  }
+  // Each line break (CR LF, CR or LF) becomes CR LF. Runs are found with memchr, so long
+  // texts of CR LF lines are copied in large pieces.
   const auto next = [end](const char* from, char c) {
     const void* found = std::memchr(from, c, static_cast<std::size_t>(end - from));
     return found == nullptr ? end : static_cast<const char*>(found);
   };
-  const char* copied = begin;
-  const char* nextCr = next(begin, '\r');
-  const char* nextLf = next(begin, '\n');
+  const char* nextCr = next(copied, '\r');
+  const char* nextLf = next(copied, '\n');
   while (nextCr != end || nextLf != end) {
     if (nextCr < nextLf) {
       if (nextLf != end && nextCr + 1 == nextLf) {
@@ -60,18 +57,37 @@ std::string RejoinLines(std::string_view text) {
         nextLf = next(nextLf + 1, '\n');
         continue;
       }
-      out.append(copied, nextCr);
-      out.append("\r\n");
+      Out.append(copied, nextCr);
       copied = nextCr + 1;
+      if (copied == end) {
+        PendingCr = true;  // an LF at the start of the next piece belongs to this CR
+        return *this;
+      }
+      Out.append("\r\n");
       nextCr = next(copied, '\r');
     } else {
-      out.append(copied, nextLf);
-      out.append("\r\n");
+      Out.append(copied, nextLf);
+      Out.append("\r\n");
       copied = nextLf + 1;
       nextLf = next(copied, '\n');
     }
   }
-  out.append(copied, end);
-  if (text.back() != '\r' && text.back() != '\n') out.append("\r\n");
-  return out;
+  Out.append(copied, end);
+  return *this;
+}
+
+std::string TLineJoiner::Finish() {
+  if (PendingCr) {
+    Out.append("\r\n");
+    PendingCr = false;
+  } else if (!Out.empty() && Out.back() != '\n') {
+    Out.append("\r\n");  // the last line had no line break of its own
+  }
+  return std::move(Out);
+}
+
+std::string RejoinLines(std::string_view text) {
+  TLineJoiner joiner(text.size());
+  joiner.append(text);
+  return joiner.Finish();
 }

@@ -9,13 +9,20 @@
 std::string FillPlaceholder(std::string_view placeholder, std::string_view text, std::string_view source);
 
 // A template cut at every occurrence of one placeholder (found as FillPlaceholder finds them),
-// so it can be filled for many rows without searching it again.
+// so it can be filled many times, or with a long text, without searching or copying it again.
 class TTemplatePieces {
  public:
   TTemplatePieces(std::string_view placeholder, std::string_view source);
   // Appends the template with every placeholder replaced by the text; the same bytes as
   // FillPlaceholder(placeholder, text, source).
-  void AppendFilled(std::string& out, std::string_view text) const;
+  template <typename TSink>
+  void AppendFilled(TSink& out, std::string_view text) const {
+    out.append(Pieces.front());
+    for (std::size_t i = 1; i < Pieces.size(); ++i) {
+      out.append(text);
+      out.append(Pieces[i]);
+    }
+  }
   // Bytes AppendFilled adds for a text of the given length.
   std::size_t FilledSize(std::size_t textSize) const;
 
@@ -24,6 +31,19 @@ class TTemplatePieces {
   std::size_t PiecesSize = 0;
 };
 
-// The text split into lines at CR, LF or CR LF and joined again with CR LF after every line;
-// the same bytes as JoinLines(SplitLines(text)).
+// Builds the text that splitting the appended texts, taken as one, into lines at CR, LF or
+// CR LF and joining them with CR LF after every line gives: JoinLines(SplitLines(whole)).
+// A CR at the end of one piece and an LF at the start of the next are one line break.
+class TLineJoiner {
+ public:
+  explicit TLineJoiner(std::size_t expectedSize);
+  TLineJoiner& append(std::string_view text);
+  std::string Finish();
+
+ private:
+  std::string Out;
+  bool PendingCr = false;  // the last piece ended with a CR whose LF may follow
+};
+
+// JoinLines(SplitLines(text)) in one pass.
 std::string RejoinLines(std::string_view text);

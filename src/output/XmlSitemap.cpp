@@ -19,6 +19,10 @@ std::string BuildXmlSitemap(const TResultRows& rows, std::string_view headerTemp
     entry.AppendFilled(entries, escaped);
     entries.append("\r\n");
   }
-  const std::string header = RejoinLines(headerTemplate);
-  return RejoinLines(FillPlaceholder("@@@links", entries, header));
+  // The header is cut at "@@@links" and joined into lines as it is filled, so the long
+  // entries text is copied once.
+  const TTemplatePieces header("@@@links", RejoinLines(headerTemplate));
+  TLineJoiner joiner(header.FilledSize(entries.size()));
+  header.AppendFilled(joiner, entries);
+  return joiner.Finish();
 }
