@@ -10,8 +10,10 @@
 #include <memory>
 #include <string>
 
+class QAuthenticator;
 class QNetworkAccessManager;
 class QNetworkReply;
+class QUrl;
 
 enum class THttpState {
   httpReady,
@@ -37,6 +39,12 @@ class THttpCli : public QObject {
   using TNotifyEvent = std::function<void(THttpCli& sender)>;
   using TRequestDoneEvent = std::function<void(THttpCli& sender, std::uint64_t requestId, int errCode)>;
 
+  // errCode values of OnRequestDone besides 0 (normal end): the QNetworkReply::NetworkError
+  // of a failed transfer, or one of these.
+  static constexpr int ErrAborted = 5;       // Abort() (QNetworkReply::OperationCanceledError)
+  static constexpr int ErrBadProxy = 199;    // proxy port not a number (UnknownProxyError)
+  static constexpr int ErrInvalidUrl = 301;  // not an http(s) URL (ProtocolUnknownError)
+
   explicit THttpCli(QObject* owner = nullptr);
   ~THttpCli() override;
 
@@ -58,7 +66,8 @@ class THttpCli : public QObject {
 
   // Starts an asynchronous GET of URL and returns at once with the request's id.
   // OnRequestDone always follows later through the event loop, also when the URL
-  // could not be requested at all (errCode != 0 then).
+  // could not be requested at all (errCode != 0 then). Throws EHttpException when the
+  // client is not ready (a request or its completion is still under way).
   std::uint64_t GetASync();
   // Ends the running request at once: nothing more is written to the stream.
   // The client stays "httpAborting" until its completion has been delivered.
@@ -75,8 +84,19 @@ class THttpCli : public QObject {
   TRequestDoneEvent OnRequestDone;
 
  private:
-  // Implementation detail of the HTTP layer's author.
   void SetState(THttpState state);
+  void StartReply(const QUrl& url);
+  void OnReplyHeader();
+  void OnReplyData();
+  void OnReplyFinished();
+  void OnProxyAuthentication(QAuthenticator* authenticator);
+  // Appends what the reply has to the stream; true when the body limit has been reached.
+  bool TakeBody();
+  void ReleaseReply();
+  // Ends the request: the reply is released and the completion is posted.
+  void EndRequest(THttpState state, int errCode);
+  void DeliverCompletion(std::uint64_t requestId, int errCode);
+
   std::string* ReceiveStream = nullptr;
   THttpState CurrentState = THttpState::httpReady;
   int LastStatusCode = 0;
@@ -84,4 +104,10 @@ class THttpCli : public QObject {
   std::uint64_t CurrentRequestId = 0;
   std::unique_ptr<QNetworkAccessManager> Manager;
   QPointer<QNetworkReply> Reply;
+  bool RequestRunning = false;    // between GetASync and the end of the request
+  bool CompletionPending = false; // ended, completion posted but not yet delivered
+  bool HeaderSeen = false;        // of the current response
+  bool ProxyCredentialsOffered = false;
+  int RedirectCount = 0;
+  std::size_t BodyBytes = 0;      // written to the stream by this request
 };

@@ -1,0 +1,249 @@
+#include "crawl/HttpCli.h"
+
+#include <QAuthenticator>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+
+#include "crawl/HttpException.h"
+#include "crawl/HttpNoCookieJar.h"
+#include "crawl/HttpUrl.h"
+
+namespace {
+
+bool IsRedirectStatus(int status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+std::string LowerAscii(const QByteArray& bytes) {
+  std::string out = bytes.toStdString();
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// A reply that failed only in Qt's eyes (an HTTP error status such as 404 or 500, or an
+// authentication request nobody answered) still delivered a complete response.
+bool IsHttpStatusError(QNetworkReply::NetworkError error) {
+  const int code = static_cast<int>(error);
+  return (code >= 201 && code <= 299) || (code >= 401 && code <= 499);
+}
+
+std::uint64_t NextRequestId() {
+  static std::uint64_t last = 0;  // shared by all clients; only touched on the owner's thread
+  return ++last;
+}
+
+}  // namespace
+
+const char* HttpStateName(THttpState state) {
+  switch (state) {
+    case THttpState::httpReady: return "httpReady";
+    case THttpState::httpNotConnected: return "httpNotConnected";
+    case THttpState::httpConnected: return "httpConnected";
+    case THttpState::httpDnsLookup: return "httpDnsLookup";
+    case THttpState::httpDnsLookupDone: return "httpDnsLookupDone";
+    case THttpState::httpWaitingHeader: return "httpWaitingHeader";
+    case THttpState::httpWaitingBody: return "httpWaitingBody";
+    case THttpState::httpBodyReceived: return "httpBodyReceived";
+    case THttpState::httpWaitingProxyConnect: return "httpWaitingProxyConnect";
+    case THttpState::httpClosing: return "httpClosing";
+    case THttpState::httpAborting: return "httpAborting";
+  }
+  return "httpReady";
+}
+
+THttpCli::THttpCli(QObject* owner) : QObject(owner), Manager(std::make_unique<QNetworkAccessManager>()) {
+  Manager->setCookieJar(new THttpNoCookieJar(Manager.get()));
+  Manager->setCache(nullptr);
+  Manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+  Manager->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+  connect(Manager.get(), &QNetworkAccessManager::proxyAuthenticationRequired, this,
+          [this](const QNetworkProxy&, QAuthenticator* authenticator) { OnProxyAuthentication(authenticator); });
+}
+
+THttpCli::~THttpCli() {
+  // No handler may run from here on, whatever the reply does while it is torn down.
+  OnStateChange = nullptr;
+  OnHeaderEnd = nullptr;
+  OnRequestDone = nullptr;
+  if (Reply) {
+    QNetworkReply* reply = Reply;
+    Reply = nullptr;
+    disconnect(reply, nullptr, this, nullptr);
+    reply->abort();
+    delete reply;
+  }
+  Manager.reset();
+}
+
+void THttpCli::SetState(THttpState state) {
+  if (state == CurrentState) return;
+  CurrentState = state;
+  if (OnStateChange) OnStateChange(*this);
+}
+
+std::uint64_t THttpCli::GetASync() {
+  if (RequestRunning || CompletionPending || CurrentState != THttpState::httpReady) {
+    throw EHttpException("HTTP client is busy");
+  }
+  CurrentRequestId = NextRequestId();
+  LastStatusCode = 0;
+  LastContentType.clear();
+  RedirectCount = 0;
+  BodyBytes = 0;
+
+  const QUrl url = HttpUrlFromBytes(URL);
+  if (!IsRequestableHttpUrl(url)) {
+    EndRequest(THttpState::httpNotConnected, ErrInvalidUrl);
+    return CurrentRequestId;
+  }
+  if (Proxy.empty()) {
+    Manager->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+  } else {
+    bool portOk = false;
+    const ushort port = QString::fromStdString(ProxyPort).toUShort(&portOk);
+    if (!portOk || port == 0) {
+      EndRequest(THttpState::httpNotConnected, ErrBadProxy);
+      return CurrentRequestId;
+    }
+    Manager->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QString::fromStdString(Proxy), port,
+                                    QString::fromStdString(ProxyUsername),
+                                    QString::fromStdString(ProxyPassword)));
+  }
+  RequestRunning = true;
+  StartReply(url);
+  return CurrentRequestId;
+}
+
+void THttpCli::StartReply(const QUrl& url) {
+  HeaderSeen = false;
+  ProxyCredentialsOffered = false;
+  QNetworkRequest request(url);
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+  request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+  request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+  request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+  request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+  if (!Agent.empty()) request.setRawHeader("User-Agent", QByteArray::fromStdString(Agent));
+  if (!Accept.empty()) request.setRawHeader("Accept", QByteArray::fromStdString(Accept));
+
+  QNetworkReply* reply = Manager->get(request);
+  Reply = reply;
+  SetState(THttpState::httpWaitingHeader);
+  connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
+    if (reply == Reply && !HeaderSeen) OnReplyHeader();
+  });
+  connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
+    if (reply == Reply) OnReplyData();
+  });
+  connect(reply, &QNetworkReply::finished, this, [this, reply] {
+    if (reply == Reply) OnReplyFinished();
+  });
+}
+
+void THttpCli::OnReplyHeader() {
+  const QVariant status = Reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  if (!status.isValid()) return;  // no response header yet
+  HeaderSeen = true;
+  LastStatusCode = status.toInt();
+  LastContentType = LowerAscii(Reply->rawHeader("Content-Type"));
+  SetState(THttpState::httpWaitingBody);
+  if (OnHeaderEnd) OnHeaderEnd(*this);
+  // The handler may have aborted the request; then nothing of this body is stored.
+}
+
+void THttpCli::OnReplyData() {
+  if (!HeaderSeen) {
+    OnReplyHeader();
+    if (!RequestRunning || !HeaderSeen) return;
+  }
+  if (TakeBody()) EndRequest(THttpState::httpBodyReceived, 0);
+}
+
+bool THttpCli::TakeBody() {
+  while (Reply->bytesAvailable() > 0) {
+    const std::size_t room = MaxBodyBytes > BodyBytes ? MaxBodyBytes - BodyBytes : 0;
+    if (room == 0) return true;
+    const QByteArray data = Reply->read(static_cast<qint64>(std::min<std::size_t>(room, 1u << 20)));
+    if (data.isEmpty()) break;
+    if (ReceiveStream != nullptr) ReceiveStream->append(data.constData(), static_cast<std::size_t>(data.size()));
+    BodyBytes += static_cast<std::size_t>(data.size());
+  }
+  return BodyBytes >= MaxBodyBytes && !Reply->isFinished();
+}
+
+void THttpCli::OnReplyFinished() {
+  if (!HeaderSeen) {
+    OnReplyHeader();
+    if (!RequestRunning) return;
+  }
+  const QNetworkReply::NetworkError error = Reply->error();
+  if (!HeaderSeen) {
+    EndRequest(THttpState::httpNotConnected,
+               error == QNetworkReply::NoError ? static_cast<int>(QNetworkReply::UnknownNetworkError)
+                                               : static_cast<int>(error));
+    return;
+  }
+  TakeBody();
+  const int errCode = (error == QNetworkReply::NoError || IsHttpStatusError(error)) ? 0 : static_cast<int>(error);
+  if (errCode == 0 && IsRedirectStatus(LastStatusCode) && RedirectCount < LocationChangeMaxCount &&
+      BodyBytes < MaxBodyBytes) {
+    const QByteArray location = Reply->rawHeader("Location");
+    if (!location.isEmpty()) {
+      const QUrl target = Reply->url().resolved(HttpUrlFromBytes(location.toStdString()));
+      if (IsRequestableHttpUrl(target)) {
+        ++RedirectCount;
+        ReleaseReply();
+        StartReply(target);
+        return;
+      }
+    }
+  }
+  EndRequest(errCode == 0 ? THttpState::httpBodyReceived : THttpState::httpClosing, errCode);
+}
+
+void THttpCli::OnProxyAuthentication(QAuthenticator* authenticator) {
+  // Offer the configured credentials once per response; a proxy that refuses them ends the
+  // request with an error instead of a loop.
+  if (ProxyCredentialsOffered || ProxyUsername.empty()) return;
+  ProxyCredentialsOffered = true;
+  authenticator->setUser(QString::fromStdString(ProxyUsername));
+  authenticator->setPassword(QString::fromStdString(ProxyPassword));
+}
+
+void THttpCli::ReleaseReply() {
+  if (!Reply) return;
+  QNetworkReply* reply = Reply;
+  Reply = nullptr;
+  // Qt emits finished() inside abort(); no handler of ours may see it.
+  disconnect(reply, nullptr, this, nullptr);
+  if (!reply->isFinished()) reply->abort();
+  reply->deleteLater();
+}
+
+void THttpCli::EndRequest(THttpState state, int errCode) {
+  ReleaseReply();
+  RequestRunning = false;
+  CompletionPending = true;
+  const std::uint64_t requestId = CurrentRequestId;
+  QMetaObject::invokeMethod(
+      this, [this, requestId, errCode] { DeliverCompletion(requestId, errCode); }, Qt::QueuedConnection);
+  SetState(state);
+}
+
+void THttpCli::Abort() {
+  if (!RequestRunning) return;  // idle, or already ended with its completion on the way
+  EndRequest(THttpState::httpAborting, ErrAborted);
+}
+
+void THttpCli::DeliverCompletion(std::uint64_t requestId, int errCode) {
+  if (!CompletionPending || requestId != CurrentRequestId) return;
+  CompletionPending = false;
+  SetState(THttpState::httpReady);
+  if (OnRequestDone) OnRequestDone(*this, requestId, errCode);
+}

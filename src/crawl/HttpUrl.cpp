@@ -1,0 +1,55 @@
+#include "crawl/HttpUrl.h"
+
+#include <QStringDecoder>
+
+namespace {
+
+void AppendEscape(QByteArray& out, unsigned char c) {
+  static const char hex[] = "0123456789ABCDEF";
+  out += '%';
+  out += hex[c >> 4];
+  out += hex[c & 15];
+}
+
+bool IsValidUtf8(const QByteArray& bytes) {
+  QStringDecoder decoder(QStringDecoder::Utf8);
+  const QString text = decoder.decode(bytes);
+  (void)text;
+  return !decoder.hasError();
+}
+
+}  // namespace
+
+QUrl HttpUrlFromBytes(const std::string& bytes) {
+  QByteArray ascii;
+  ascii.reserve(static_cast<qsizetype>(bytes.size()));
+  bool nonAscii = false;
+  for (const char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c <= 0x20 || c == 0x7F) {
+      AppendEscape(ascii, c);
+    } else {
+      nonAscii = nonAscii || c >= 0x80;
+      ascii += ch;
+    }
+  }
+  if (!nonAscii) return QUrl::fromEncoded(ascii, QUrl::TolerantMode);
+  if (IsValidUtf8(ascii)) return QUrl(QString::fromUtf8(ascii), QUrl::TolerantMode);
+  QByteArray escaped;
+  escaped.reserve(ascii.size() * 3);
+  for (const char ch : ascii) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x80) {
+      AppendEscape(escaped, c);
+    } else {
+      escaped += ch;
+    }
+  }
+  return QUrl::fromEncoded(escaped, QUrl::TolerantMode);
+}
+
+bool IsRequestableHttpUrl(const QUrl& url) {
+  if (!url.isValid() || url.isRelative() || url.host().isEmpty()) return false;
+  const QString scheme = url.scheme();
+  return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}

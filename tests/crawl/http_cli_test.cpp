@@ -1,0 +1,474 @@
+// THttpCli against the local test server.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "crawl/HttpCli.h"
+#include "crawl/HttpException.h"
+#include "support/TestHttpServer.h"
+
+namespace {
+
+struct THeaderSeen {
+  int Status;
+  std::string ContentType;
+  std::size_t StreamSizeAtHeader;
+};
+
+class HttpCliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureCoreApplication();
+    ASSERT_TRUE(server.Start());
+    client = std::make_unique<THttpCli>();
+    client->Agent = "VarnholtTest/1.0";
+    client->SetReceiveStream(&stream);
+    client->OnStateChange = [this](THttpCli& sender) { states.push_back(sender.State()); };
+    client->OnHeaderEnd = [this](THttpCli& sender) {
+      headers.push_back({sender.StatusCode(), sender.ContentType(), stream.size()});
+      if (abortAtHeader) sender.Abort();
+    };
+    client->OnRequestDone = [this](THttpCli& sender, std::uint64_t id, int err) {
+      EXPECT_FALSE(insideCall) << "completion raised inside GetASync or Abort";
+      EXPECT_EQ(sender.State(), THttpState::httpReady);
+      ++doneCount;
+      doneId = id;
+      doneErr = err;
+    };
+  }
+
+  // Starts a GET of url and waits for its completion; returns the request id.
+  std::uint64_t Fetch(const std::string& url, int timeoutMs = 5000) {
+    const std::uint64_t id = Start(url);
+    EXPECT_TRUE(WaitFor([&] { return doneCount > 0; }, timeoutMs)) << url;
+    return id;
+  }
+
+  std::uint64_t Start(const std::string& url) {
+    client->URL = url;
+    insideCall = true;
+    const std::uint64_t id = client->GetASync();
+    insideCall = false;
+    EXPECT_NE(id, 0u);
+    EXPECT_NE(client->State(), THttpState::httpReady);
+    EXPECT_EQ(doneCount, 0);
+    return id;
+  }
+
+  void AbortNow() {
+    insideCall = true;
+    client->Abort();
+    insideCall = false;
+  }
+
+  // No second completion turns up later.
+  void ExpectSingleCompletion() {
+    SpinFor(50);
+    EXPECT_EQ(doneCount, 1);
+  }
+
+  TestHttpServer server;
+  std::unique_ptr<THttpCli> client;
+  std::string stream;
+  std::vector<THttpState> states;
+  std::vector<THeaderSeen> headers;
+  bool abortAtHeader = false;
+  bool insideCall = false;
+  int doneCount = 0;
+  std::uint64_t doneId = 0;
+  int doneErr = -1;
+};
+
+TEST_F(HttpCliTest, FetchesBodyWithStatesAndPostedCompletion) {
+  server.Route("/page", TestResponse::Html("<title>T</title>hello"));
+  const std::uint64_t id = Fetch(server.Url("/page"));
+  EXPECT_EQ(doneId, id);
+  EXPECT_EQ(doneErr, 0);
+  EXPECT_EQ(stream, "<title>T</title>hello");
+  EXPECT_EQ(client->StatusCode(), 200);
+  EXPECT_EQ(client->ContentType(), "text/html");
+  EXPECT_EQ(client->URL, server.Url("/page"));
+  const std::vector<THttpState> expected = {THttpState::httpWaitingHeader, THttpState::httpWaitingBody,
+                                            THttpState::httpBodyReceived, THttpState::httpReady};
+  EXPECT_EQ(states, expected);
+  ASSERT_EQ(headers.size(), 1u);
+  EXPECT_EQ(headers[0].StreamSizeAtHeader, 0u);
+  ExpectSingleCompletion();
+
+  // A second request on the same client gets a new id and appends to the stream.
+  doneCount = 0;
+  const std::uint64_t second = Fetch(server.Url("/page"));
+  EXPECT_NE(second, id);
+  EXPECT_EQ(doneId, second);
+  EXPECT_EQ(stream.size(), 2 * std::string("<title>T</title>hello").size());
+}
+
+TEST_F(HttpCliTest, SendsAgentAcceptHttp11AndNeverCookies) {
+  server.Route("/set", TestResponse::Html("x").AddHeader("Set-Cookie", "session=abc; Path=/"));
+  server.Route("/next", TestResponse::Html("y"));
+  Fetch(server.Url("/set"));
+  doneCount = 0;
+  Fetch(server.Url("/next"));
+  ASSERT_EQ(server.Requests().size(), 2u);
+  for (const TestRequest& r : server.Requests()) {
+    EXPECT_EQ(r.Method, "GET");
+    EXPECT_EQ(r.Version, "HTTP/1.1");
+    EXPECT_EQ(r.Header("User-Agent"), "VarnholtTest/1.0");
+    EXPECT_EQ(r.Header("Accept"), "image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*");
+    EXPECT_EQ(r.Header("Host"), QByteArray::fromStdString(server.HostPort()));
+    EXPECT_FALSE(r.HasHeader("Cookie"));
+  }
+}
+
+TEST_F(HttpCliTest, StatusAndLowerCasedContentType) {
+  struct TCase {
+    const char* Path;
+    TestResponse Response;
+    int Status;
+    const char* ContentType;
+  };
+  const std::vector<TCase> cases = {
+      {"/missing", TestResponse::WithType(404, "text/html", "gone"), 404, "text/html"},
+      {"/mixed", TestResponse::WithType(200, "Text/HTML; Charset=UTF-8", "b"), 200, "text/html; charset=utf-8"},
+      {"/none", TestResponse::WithType(200, "", "b"), 200, ""},
+      {"/error", TestResponse::WithType(500, "text/plain", "oops"), 500, "text/plain"},
+  };
+  for (const TCase& c : cases) {
+    server.Route(c.Path, c.Response);
+    doneCount = 0;
+    stream.clear();
+    Fetch(server.Url(c.Path));
+    EXPECT_EQ(client->StatusCode(), c.Status) << c.Path;
+    EXPECT_EQ(client->ContentType(), c.ContentType) << c.Path;
+    EXPECT_EQ(doneErr, 0) << c.Path << ": an HTTP error status is still a complete response";
+    EXPECT_EQ(QByteArray::fromStdString(stream), c.Response.Body) << c.Path;
+  }
+}
+
+TEST_F(HttpCliTest, FollowsRedirectChainWritingEveryBody) {
+  server.Route("/r1", TestResponse::Redirect(301, "/dir/r2", "one", "text/html"));
+  server.Route("/dir/r2", TestResponse::Redirect(302, "r3?q=1", "two", "Text/Plain"));  // relative
+  server.Route("/dir/r3?q=1", TestResponse::Redirect(307, QByteArray::fromStdString(server.Url("/final"))));
+  server.Route("/final", TestResponse::Html("three"));
+  Fetch(server.Url("/r1"));
+  EXPECT_EQ(doneErr, 0);
+  EXPECT_EQ(stream, "onetwothree");
+  EXPECT_EQ(client->URL, server.Url("/r1"));
+  ASSERT_EQ(headers.size(), 4u);
+  EXPECT_EQ(headers[0].Status, 301);
+  EXPECT_EQ(headers[1].Status, 302);
+  EXPECT_EQ(headers[1].ContentType, "text/plain");
+  EXPECT_EQ(headers[2].Status, 307);
+  EXPECT_EQ(headers[2].ContentType, "");
+  EXPECT_EQ(headers[3].Status, 200);
+  // Each header is seen before its own body is written.
+  EXPECT_EQ(headers[1].StreamSizeAtHeader, 3u);
+  EXPECT_EQ(headers[3].StreamSizeAtHeader, 6u);
+  const std::vector<std::string> targets = {"/r1", "/dir/r2", "/dir/r3?q=1", "/final"};
+  EXPECT_EQ(server.Targets(), targets);
+  ExpectSingleCompletion();
+}
+
+TEST_F(HttpCliTest, RedirectLimitEndsWithTheResponseInHand) {
+  for (int i = 0; i < 10; ++i) {
+    server.Route("/loop" + std::to_string(i),
+                 TestResponse::Redirect(302, QByteArray("/loop") + QByteArray::number(i + 1), "r", "text/html"));
+  }
+  struct TCase {
+    int Max;
+    std::size_t Requests;
+  };
+  for (const TCase c : {TCase{5, 6}, TCase{0, 1}, TCase{2, 3}}) {
+    server.ClearRequests();
+    doneCount = 0;
+    stream.clear();
+    client->LocationChangeMaxCount = c.Max;
+    Fetch(server.Url("/loop0"));
+    EXPECT_EQ(server.Requests().size(), c.Requests) << "max " << c.Max;
+    EXPECT_EQ(client->StatusCode(), 302);
+    EXPECT_EQ(doneErr, 0);
+    EXPECT_EQ(stream, std::string(c.Requests, 'r'));
+  }
+}
+
+TEST_F(HttpCliTest, RedirectToOtherSchemeIsNotFollowed) {
+  for (const char* location : {"ftp://127.0.0.1/file", "file:///etc/passwd", "mailto:a@b.test", "http://"}) {
+    server.Route("/away", TestResponse::Redirect(302, location, "moved", "text/html"));
+    server.ClearRequests();
+    doneCount = 0;
+    stream.clear();
+    Fetch(server.Url("/away"));
+    EXPECT_EQ(server.Requests().size(), 1u) << location;
+    EXPECT_EQ(client->StatusCode(), 302);
+    EXPECT_EQ(doneErr, 0);
+    EXPECT_EQ(stream, "moved");
+  }
+}
+
+TEST_F(HttpCliTest, AbortAtHeaderEndStoresNothingAndCompletesLater) {
+  server.Route("/img", TestResponse::WithType(200, "image/png", QByteArray(5000, 'p')));
+  abortAtHeader = true;
+  insideCall = true;  // the completion must not come from inside the header handler's Abort
+  client->OnHeaderEnd = [this](THttpCli& sender) {
+    headers.push_back({sender.StatusCode(), sender.ContentType(), stream.size()});
+    sender.Abort();
+    EXPECT_EQ(sender.State(), THttpState::httpAborting);
+    EXPECT_EQ(doneCount, 0);
+    insideCall = false;
+  };
+  client->URL = server.Url("/img");
+  client->GetASync();
+  ASSERT_TRUE(WaitFor([&] { return doneCount > 0; }, 5000));
+  EXPECT_NE(doneErr, 0);
+  EXPECT_EQ(stream, "");
+  ASSERT_EQ(headers.size(), 1u);
+  EXPECT_EQ(headers[0].ContentType, "image/png");
+  EXPECT_EQ(states.back(), THttpState::httpReady);
+  ExpectSingleCompletion();
+
+  // Abort during a redirect chain stops it: the target is never requested.
+  server.Route("/hop", TestResponse::Redirect(301, "/img", "hop-body", "application/octet-stream"));
+  server.ClearRequests();
+  doneCount = 0;
+  insideCall = true;
+  client->URL = server.Url("/hop");
+  client->GetASync();
+  ASSERT_TRUE(WaitFor([&] { return doneCount > 0; }, 5000));
+  SpinFor(50);
+  EXPECT_EQ(server.CountRequests("/img"), 0);
+  EXPECT_EQ(stream, "");
+}
+
+TEST_F(HttpCliTest, AbortOfNeverEndingBodyFreezesStreamAndStaysBusyUntilCompletion) {
+  server.Route("/endless", TestResponse::Endless("text/html", 200, 5));
+  Start(server.Url("/endless"));
+  ASSERT_TRUE(WaitFor([&] { return stream.size() >= 1000; }, 5000));
+  AbortNow();
+  EXPECT_EQ(client->State(), THttpState::httpAborting);
+  EXPECT_EQ(doneCount, 0);
+  const std::size_t frozen = stream.size();
+  client->Abort();  // a second abort changes nothing
+  ASSERT_TRUE(WaitFor([&] { return doneCount > 0; }, 5000));
+  EXPECT_NE(doneErr, 0);
+  EXPECT_EQ(client->State(), THttpState::httpReady);
+  ExpectSingleCompletion();
+  EXPECT_EQ(stream.size(), frozen);
+
+  // Abort on an idle client does nothing.
+  const std::size_t stateCount = states.size();
+  client->Abort();
+  SpinFor(20);
+  EXPECT_EQ(states.size(), stateCount);
+  EXPECT_EQ(doneCount, 1);
+}
+
+TEST_F(HttpCliTest, BrokenServersEndInOneErrorCompletion) {
+  const std::vector<std::pair<const char*, TestResponse>> cases = {
+      {"/reset", TestResponse::Reset()},
+      {"/close", TestResponse::CloseWithoutResponse()},
+      {"/garbage", TestResponse::Raw("\x01\x02 this is not HTTP at all\r\n\r\n")},
+      {"/badstatus", TestResponse::Raw("HTTP/1.1 abc\r\n\r\n")},
+  };
+  for (const auto& [path, response] : cases) {
+    server.Route(path, response);
+    doneCount = 0;
+    doneErr = 0;
+    stream.clear();
+    Fetch(server.Url(path), 10000);
+    EXPECT_EQ(doneCount, 1) << path;
+    EXPECT_NE(doneErr, 0) << path;
+    EXPECT_EQ(client->State(), THttpState::httpReady) << path;
+  }
+  // Nobody listening.
+  const std::string closedUrl = server.Url("/x");
+  server.Stop();
+  doneCount = 0;
+  doneErr = 0;
+  Fetch(closedUrl, 10000);
+  EXPECT_NE(doneErr, 0);
+  ExpectSingleCompletion();
+}
+
+TEST_F(HttpCliTest, BodyCutInMidTransferEndsInOneCompletion) {
+  TestResponse truncated = TestResponse::Html("");
+  truncated.Kind = TestResponse::TKind::Raw;
+  truncated.RawBytes = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 1000\r\n\r\npartial";
+  server.Route("/short", truncated);
+  Fetch(server.Url("/short"));
+  ExpectSingleCompletion();
+  EXPECT_EQ(headers.size(), 1u);
+  EXPECT_EQ(stream, "partial");
+  EXPECT_NE(doneErr, 0);
+}
+
+// Qt drops every header field of a response whose header holds a field above 100 KiB; the
+// response then has no content type and no length, so its body runs until the connection
+// closes. The crawl aborts such a response at its header (no "text" type).
+TEST_F(HttpCliTest, HugeHeaderEndsInOneCompletion) {
+  TestResponse huge = TestResponse::Html("after the big header");
+  huge.AddHeader("X-Filler", QByteArray(150 * 1024, 'h'));
+  server.Route("/keep", huge);
+  huge.CloseAfter = true;
+  server.Route("/close", huge);
+
+  Fetch(server.Url("/close"), 10000);
+  ASSERT_EQ(headers.size(), 1u);
+  EXPECT_EQ(headers[0].Status, 200);
+  EXPECT_EQ(stream, "after the big header");
+  ExpectSingleCompletion();
+
+  client->OnHeaderEnd = [this](THttpCli& sender) {
+    headers.push_back({sender.StatusCode(), sender.ContentType(), stream.size()});
+    if (sender.ContentType().find("text") == std::string::npos) sender.Abort();
+  };
+  headers.clear();
+  stream.clear();
+  doneCount = 0;
+  Fetch(server.Url("/keep"), 10000);
+  ASSERT_EQ(headers.size(), 1u);
+  EXPECT_EQ(doneCount, 1);
+  if (!headers[0].ContentType.empty()) {
+    EXPECT_EQ(stream, "after the big header");
+  }
+  ExpectSingleCompletion();
+}
+
+TEST_F(HttpCliTest, UnrequestableUrlsPostAnErrorAndRequestNothing) {
+  for (const std::string url : {"", "not a url", "file:///etc/passwd", "ftp://127.0.0.1/", "http://",
+                                "javascript:alert(1)", "mailto:a@b.test", "/relative/path", "data:text/html,hi"}) {
+    doneCount = 0;
+    doneErr = 0;
+    states.clear();
+    const std::uint64_t id = Start(url);
+    ASSERT_TRUE(WaitFor([&] { return doneCount > 0; }, 2000)) << url;
+    EXPECT_EQ(doneId, id);
+    EXPECT_NE(doneErr, 0) << url;
+    EXPECT_EQ(states.back(), THttpState::httpReady);
+  }
+  EXPECT_EQ(stream, "");
+  EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST_F(HttpCliTest, UrlBytesAreEncodedForTheWire) {
+  server.SetFallback([](const TestRequest&) { return TestResponse::Html("ok"); });
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"/a%20b.html", "/a%20b.html"},
+      {"/caf\xC3\xA9.html", "/caf%C3%A9.html"},  // UTF-8
+      {"/caf\xE9.html", "/caf%E9.html"},         // Latin-1 byte
+      {"/x/y.html?p=1&q=2", "/x/y.html?p=1&q=2"},
+      {"/frag.html#part", "/frag.html"},
+  };
+  for (const auto& [path, wire] : cases) {
+    server.ClearRequests();
+    doneCount = 0;
+    Fetch(server.Url(path));
+    ASSERT_EQ(server.Requests().size(), 1u) << path;
+    EXPECT_EQ(server.Requests()[0].Target.toStdString(), wire);
+  }
+}
+
+TEST_F(HttpCliTest, ProxyGetsAbsoluteTargetAndBasicCredentials) {
+  // The proxy asks for credentials first, as a real one does.
+  server.RouteHandler("http://site.test/page?x=1", [](const TestRequest& r) {
+    if (!r.HasHeader("Proxy-Authorization")) {
+      return TestResponse::WithType(407, "text/html", "auth")
+          .AddHeader("Proxy-Authenticate", "Basic realm=\"proxy\"");
+    }
+    return TestResponse::Html("via proxy");
+  });
+  client->Proxy = "127.0.0.1";
+  client->ProxyPort = std::to_string(server.Port());
+  client->ProxyUsername = "user";
+  client->ProxyPassword = "s3cret";
+  Fetch("http://site.test/page?x=1");
+  EXPECT_EQ(doneErr, 0);
+  EXPECT_EQ(stream, "via proxy");
+  ASSERT_FALSE(server.Requests().empty());
+  const TestRequest& last = server.Requests().back();
+  EXPECT_EQ(last.Target, "http://site.test/page?x=1");
+  EXPECT_EQ(last.Header("Proxy-Authorization"), "Basic " + QByteArray("user:s3cret").toBase64());
+  EXPECT_EQ(last.Header("Host"), "site.test");
+
+  // Back to a direct connection once Proxy is empty.
+  client->Proxy.clear();
+  server.Route("/direct", TestResponse::Html("direct"));
+  server.ClearRequests();
+  doneCount = 0;
+  Fetch(server.Url("/direct"));
+  ASSERT_EQ(server.Requests().size(), 1u);
+  EXPECT_EQ(server.Requests()[0].Target, "/direct");
+}
+
+TEST_F(HttpCliTest, ProxyPortThatIsNotANumberGivesErrorCompletion) {
+  client->Proxy = "127.0.0.1";
+  for (const char* port : {"abc", "", "99999", "0"}) {
+    client->ProxyPort = port;
+    doneCount = 0;
+    doneErr = 0;
+    Start(server.Url("/"));
+    ASSERT_TRUE(WaitFor([&] { return doneCount > 0; }, 2000)) << port;
+    EXPECT_NE(doneErr, 0) << port;
+  }
+  EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST_F(HttpCliTest, BodyBeyondMaxBodyBytesIsCutAndEndsNormally) {
+  server.Route("/big", TestResponse::Html(QByteArray(20000, 'b')));
+  TestResponse dripped = TestResponse::Html(QByteArray(20000, 'd'));
+  dripped.DripBytes = 700;
+  dripped.DripIntervalMs = 1;
+  server.Route("/drip", dripped);
+  client->MaxBodyBytes = 1000;
+  for (const char* path : {"/big", "/drip"}) {
+    stream.clear();
+    doneCount = 0;
+    doneErr = -1;
+    Fetch(server.Url(path));
+    EXPECT_EQ(doneErr, 0) << path;
+    EXPECT_EQ(stream.size(), 1000u) << path;
+    ExpectSingleCompletion();
+  }
+  // The limit counts redirect bodies too.
+  server.Route("/hop", TestResponse::Redirect(302, "/big", QByteArray(600, 'h'), "text/html"));
+  stream.clear();
+  doneCount = 0;
+  Fetch(server.Url("/hop"));
+  EXPECT_EQ(stream, std::string(600, 'h') + std::string(400, 'b'));
+}
+
+TEST_F(HttpCliTest, BusyClientRefusesASecondRequest) {
+  TestResponse slow = TestResponse::Html("slow");
+  slow.DelayMs = 100;
+  server.Route("/slow", slow);
+  Start(server.Url("/slow"));
+  EXPECT_THROW(client->GetASync(), EHttpException);
+  ASSERT_TRUE(WaitFor([&] { return doneCount > 0; }, 5000));
+  EXPECT_EQ(stream, "slow");
+  ExpectSingleCompletion();
+}
+
+TEST_F(HttpCliTest, DestroyingABusyClientCallsNoHandler) {
+  server.Route("/endless", TestResponse::Endless());
+  Start(server.Url("/endless"));
+  ASSERT_TRUE(WaitFor([&] { return !stream.empty(); }, 5000));
+  const std::size_t stateCount = states.size();
+  client.reset();
+  SpinFor(50);
+  EXPECT_EQ(doneCount, 0);
+  EXPECT_EQ(states.size(), stateCount);
+
+  // Also with a completion already posted.
+  client = std::make_unique<THttpCli>();
+  client->OnRequestDone = [this](THttpCli&, std::uint64_t, int) { ++doneCount; };
+  client->URL = "file:///etc/passwd";
+  client->GetASync();
+  client.reset();
+  SpinFor(20);
+  EXPECT_EQ(doneCount, 0);
+}
+
+}  // namespace
