@@ -8,6 +8,7 @@
 
 #include "discovery/LinkAdmission.h"
 #include "discovery/UrlParts.h"
+#include "text/StrMan.h"
 
 namespace {
 
@@ -59,6 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string resolved = ResolveLink(pageUrl, link);
     Check(resolved == ResolveLink(base, link));
     Check(resolved.size() <= pageUrl.size() + link.size() + 8);
+    // A link with a short protocol, or one that begins with "https://", stays as it is.
+    const bool absolute = (!SplitUrl(link).Protocol.empty() && StringManager.FindExact("://", link, 1) < 6) ||
+                          StringManager.FindNoCase("https://", link, 1) == 1;
+    if (absolute && link.front() != '#') Check(resolved == link);
   }
 
   settings.NoDepthLimit = flags & 1;

@@ -1,6 +1,7 @@
 #include "discovery/LinkAdmission.h"
 
 #include <array>
+#include <utility>
 
 #include "discovery/UrlParts.h"
 #include "text/StrMan.h"
@@ -24,9 +25,9 @@ struct TSiteHost {
   std::string Host, Bare;
 };
 
-TSiteHost SiteHostOf(std::string_view url) {
+TSiteHost SiteHostOf(std::string host) {
   TSiteHost site;
-  site.Host = SplitUrl(url).Host;
+  site.Host = std::move(host);
   site.Bare = StringManager.ReplaceAll("www.", "", site.Host, true, false, false, WordDelimiters());
   return site;
 }
@@ -38,6 +39,13 @@ bool Occurs(std::string_view needle, std::string_view text) {
 
 bool IsOffSiteHost(const TSiteHost& start, const TSiteHost& url) {
   return start.Host != url.Host && !Occurs(start.Bare, url.Bare) && !Occurs(url.Bare, start.Bare);
+}
+
+// The first dot of the last path segment starts the extension: "a.tar.gz" gives "tar.gz".
+// A document without extension is never skipped, even if the list holds an empty line.
+bool HasSkippedExtension(const TSortedStringList& skipExtList, const UrlParts& parts) {
+  const std::string extension = StringManager.TextAfter(".", parts.Document, 1);
+  return !extension.empty() && skipExtList.Contains(extension);
 }
 
 bool IsBeyondDepth(const TAdmissionSettings& settings, long long nextDepth) {
@@ -63,14 +71,15 @@ void AdmitPageLinks(const TStringList& pageLinkList, std::string_view pageUrl, i
   const TLinkBase base = MakeLinkBase(pageUrl);
   for (const std::string& rawLink : pageLinkList) candidateList.push_back(MakeCandidate(base, rawLink));
 
-  const TSiteHost start = SiteHostOf(settings.StartingUrl);
+  const TSiteHost start = SiteHostOf(SplitUrl(settings.StartingUrl).Host);
   const long long nextDepth = static_cast<long long>(pageDepth) + 1;
   const std::string depthPrefix = std::to_string(nextDepth) + "!";
   for (const std::string& candidate : candidateList) {
     if (visitedList.Contains(candidate)) continue;
     if (StringManager.FindText("mailto:", candidate, true, 1) > 0) continue;
-    if (HasSkippedExtension(skipExtList, candidate)) continue;
-    if (IsOffSiteHost(start, SiteHostOf(candidate))) continue;
+    UrlParts parts = SplitUrl(candidate);
+    if (HasSkippedExtension(skipExtList, parts)) continue;
+    if (IsOffSiteHost(start, SiteHostOf(std::move(parts.Host)))) continue;
     if (IsExcludedSite(candidate)) continue;
     if (!PassesUrlFilter(settings, candidate)) continue;
     if (IsBeyondDepth(settings, nextDepth)) continue;
@@ -79,14 +88,11 @@ void AdmitPageLinks(const TStringList& pageLinkList, std::string_view pageUrl, i
 }
 
 bool HasSkippedExtension(const TSortedStringList& skipExtList, std::string_view url) {
-  // The first dot of the last path segment starts the extension: "a.tar.gz" gives "tar.gz".
-  const std::string extension = StringManager.TextAfter(".", SplitUrl(url).Document, 1);
-  // A document without extension is never skipped, even if the list holds an empty line.
-  return !extension.empty() && skipExtList.Contains(extension);
+  return HasSkippedExtension(skipExtList, SplitUrl(url));
 }
 
 bool IsOffSite(std::string_view startingUrl, std::string_view url) {
-  return IsOffSiteHost(SiteHostOf(startingUrl), SiteHostOf(url));
+  return IsOffSiteHost(SiteHostOf(SplitUrl(startingUrl).Host), SiteHostOf(SplitUrl(url).Host));
 }
 
 bool IsExcludedSite(std::string_view url) {

@@ -17,8 +17,9 @@ void SplitPathAndQuery(std::string_view rest, bool withProtocol, UrlParts& parts
   auto lastSlash = query != None ? rest.rfind('/', query) : rest.rfind('/');
   std::string_view::size_type dirLength = lastSlash == None ? 0 : lastSlash + 1;
 
-  if (withProtocol) parts.Path = "/";
-  parts.Path.append(rest.substr(0, dirLength));
+  parts.Path.reserve(dirLength + 1);
+  if (withProtocol) parts.Path.push_back('/');
+  parts.Path.append(rest.data(), dirLength);
   std::string_view beforeQuery = query != None ? rest.substr(0, query) : rest;
   parts.Document.assign(beforeQuery.substr(std::min(dirLength, beforeQuery.size())));
   if (query != None) parts.Params.assign(rest.substr(query));
@@ -35,9 +36,14 @@ void MoveBookmark(std::string& field, std::string& bookmark) {
 }  // namespace
 
 UrlParts SplitUrl(std::string_view url) {
-  std::string converted(url);
-  std::replace(converted.begin(), converted.end(), '\\', '/');
-  std::string_view text = converted;
+  // Backslashes count as slashes; most URLs have none and are read in place.
+  std::string converted;
+  std::string_view text = url;
+  if (url.find('\\') != None) {
+    converted.assign(url);
+    std::replace(converted.begin(), converted.end(), '\\', '/');
+    text = converted;
+  }
 
   UrlParts parts;
   auto marker = text.find("://");
@@ -98,11 +104,20 @@ bool BeginsWithNoCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && CompareNoCase(text.substr(0, prefix.size()), prefix) == 0;
 }
 
+bool IsSlash(char c) { return c == '/' || c == '\\'; }
+
+// Whether SplitUrl finds a protocol: text before the first "://", backslashes read as slashes.
+bool HasProtocol(std::string_view link) {
+  for (std::size_t i = 0; i + 2 < link.size(); ++i) {
+    if (link[i] == ':' && IsSlash(link[i + 1]) && IsSlash(link[i + 2])) return i > 0;
+  }
+  return false;
+}
+
 // A protocol of at most four characters before "://", or "https://" at the very start.
 bool IsAbsoluteLink(std::string_view link) {
   if (BeginsWithNoCase(link, "https://")) return true;
-  if (SplitUrl(link).Protocol.empty()) return false;
-  return StringManager.FindExact("://", link, 1) < 6;
+  return HasProtocol(link) && StringManager.FindExact("://", link, 1) < 6;
 }
 
 }  // namespace

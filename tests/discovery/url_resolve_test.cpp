@@ -30,6 +30,8 @@ const ResolveCase ResolveCases[] = {
     {Page, "HTTPS://example.org/x", "HTTPS://example.org/x"},
     // "://" that appears only once backslashes are read as slashes.
     {Page, "http:\\\\example.org\\x", "http:\\\\example.org\\x"},
+    {Page, "ab:\\/x", "ab:\\/x"},
+    {Page, "://x", "http://example.com/dir/://x"},
     // "://" at position 6 or later is not a protocol.
     {Page, "abcde://x", "http://example.com/dir/abcde://x"},
     {Page, "go.php?to=http://x/", "http://example.com/dir/go.php?to=http://x/"},
