@@ -42,7 +42,8 @@ std::string ResolveTarget(const std::string& path) {
 int CreateTemporary(const std::string& target, std::string& tempPath) {
   std::random_device seed;
   std::mt19937_64 random(seed());
-  const std::string stem = FolderOf(target) + "/." + NameOf(target) + ".";
+  // The name is shortened so the temporary one stays within the file system's name limit.
+  const std::string stem = FolderOf(target) + "/." + NameOf(target).substr(0, 100) + ".";
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[17];
     std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,38 @@ TEST(SortRows, ByUrlPutsShorterPathFirst) {
   EXPECT_EQ(Urls(rows), (std::vector<std::string>{"http://h/", "http://h/dir", "http://h/DIR/a",
                                                   "http://h/dir/page", "http://h/\xC3\xA9"}));
   EXPECT_EQ(Titles(rows), (std::vector<std::string>{"t5", "t2", "t3", "t1", "t4"}));
+}
+
+TEST(SortRows, AgreesWithCompareOnSharedPrefixes) {
+  // Keys that share long beginnings and differ in case, at the eighth byte and beyond, by
+  // length or by bytes >= 128; the title holds the arrival index to check stability.
+  const std::string alphabet = "aAbB_\x80\xE9z/0";
+  TResultRows rows;
+  std::uint32_t seed = 7;
+  for (int i = 0; i < 3000; ++i) {
+    std::string url = "https://www.example.com/";
+    seed = seed * 1103515245u + 12345u;
+    const int extra = static_cast<int>((seed >> 16) % 14);
+    for (int k = 0; k < extra; ++k) {
+      seed = seed * 1103515245u + 12345u;
+      url += alphabet[(seed >> 16) % alphabet.size()];
+    }
+    rows.push_back({std::to_string(i), url});
+  }
+  SortRows(rows, 1);
+  ASSERT_EQ(rows.size(), 3000u);
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    const int order = ListView1Compare(rows[i - 1].Url, rows[i].Url);
+    ASSERT_LE(order, 0) << rows[i - 1].Url << " before " << rows[i].Url;
+    if (order == 0) {
+      ASSERT_LT(std::stoi(rows[i - 1].Title), std::stoi(rows[i].Title));
+    }
+  }
+  TResultRows none;
+  SortRows(none, 0);
+  TResultRows same = {{"x", "1"}, {"X", "2"}};
+  SortRows(same, 0);
+  EXPECT_EQ(Urls(same), (std::vector<std::string>{"1", "2"}));
 }
 
 }  // namespace

@@ -75,6 +75,13 @@ TEST_F(SaveFileBytesTest, NewFileFollowsUmaskAndReplacedFileKeepsMode) {
   umask(old);
 }
 
+TEST_F(SaveFileBytesTest, LongestFileName) {
+  const fs::path target = Dir / (std::string(251, 'n') + ".htm");
+  const TSaveResult saved = SaveFileBytes(target.string(), "x");
+  ASSERT_TRUE(saved.Ok) << saved.Error;
+  EXPECT_EQ(Read(target), "x");
+}
+
 TEST_F(SaveFileBytesTest, SymbolicLinkReplacesItsTarget) {
   const fs::path real = Dir / "real.htm";
   const fs::path link = Dir / "link.htm";
