@@ -1,6 +1,7 @@
 #include "cli/CliMain.h"
 
 #include <QCoreApplication>
+#include <QtGlobal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -21,6 +22,17 @@ bool IsCliInvocation(int argc, char** argv) {
   return false;
 }
 
+namespace {
+
+// Qt's own diagnostics (warnings from inside the network stack and the like) say nothing a
+// user of the command line can act on and would mix with the summary on stderr; only
+// critical and fatal messages are shown, unless VARNHOLT_QT_MESSAGES is set.
+void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "varnholt-sitemap: %s\n", qPrintable(message));
+}
+
+}  // namespace
+
 int RunCli(int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const TCliParseResult parsed = ParseCliArguments(args, std::getenv(ProxyPasswordVariable));
@@ -37,6 +49,7 @@ int RunCli(int argc, char** argv) {
     case TCliAction::Run:
       break;
   }
+  if (!std::getenv("VARNHOLT_QT_MESSAGES")) qInstallMessageHandler(QuietQtMessages);
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName("Varnholt Sitemap Generator");
   const std::string programFolder = QCoreApplication::applicationDirPath().toStdString() + "/";

@@ -1,0 +1,33 @@
+#include "ProgramRun.h"
+
+#include <QProcess>
+
+#include "support/TestHttpServer.h"
+
+TProgramRun RunProgram(const QStringList& args, const TProgramOptions& options) {
+  EnsureCoreApplication();
+  TProgramRun run;
+  QProcess process;
+  process.setProcessEnvironment(options.Environment);
+  if (options.ChildSetup) process.setChildProcessModifier(options.ChildSetup);
+  process.start(QStringLiteral(VARNHOLT_PROGRAM), args);
+  if (!process.waitForStarted(10000)) return run;
+  run.Finished = WaitFor(
+      [&] {
+        if (options.WhileRunning) options.WhileRunning(process);
+        return process.state() == QProcess::NotRunning;
+      },
+      options.TimeLimitMs);
+  if (!run.Finished) {
+    process.kill();
+    process.waitForFinished(5000);
+  }
+  run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  run.Out = process.readAllStandardOutput();
+  run.Err = process.readAllStandardError();
+  return run;
+}
+
+TProgramRun RunCli(const QStringList& args, const TProgramOptions& options) {
+  return RunProgram(QStringList{"--cli"} + args, options);
+}

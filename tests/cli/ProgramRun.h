@@ -1,0 +1,31 @@
+#pragma once
+// Runs varnholt-sitemap as a child process while the test's event loop keeps running,
+// so servers living in the test process go on answering.
+
+#include <QByteArray>
+#include <QProcessEnvironment>
+#include <QStringList>
+#include <functional>
+
+class QProcess;
+
+struct TProgramRun {
+  bool Finished = false;  // false: it had to be killed after the time limit
+  int ExitCode = -1;
+  QByteArray Out;
+  QByteArray Err;
+};
+
+struct TProgramOptions {
+  QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+  int TimeLimitMs = 60000;
+  // Called every few milliseconds while the program runs; may signal it.
+  std::function<void(QProcess&)> WhileRunning;
+  // Runs in the child between fork and exec (for example to give it a terminal).
+  std::function<void()> ChildSetup;
+};
+
+TProgramRun RunProgram(const QStringList& args, const TProgramOptions& options = {});
+
+// "--cli" followed by args.
+TProgramRun RunCli(const QStringList& args, const TProgramOptions& options = {});

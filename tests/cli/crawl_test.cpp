@@ -1,0 +1,298 @@
+// Whole crawls through the command line against a site served by the test itself.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "ProgramRun.h"
+#include "support/TestHttpServer.h"
+
+namespace {
+
+QByteArray ReadFileBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray Link(const std::string& href, const std::string& text) {
+  return QByteArray::fromStdString("<a href=\"" + href + "\">" + text + "</a>");
+}
+
+// "/" links to /m and /z, /m to /a. With one client the pages arrive as /, /m, /z, /a;
+// by URL they are /, /a, /m, /z; by title Apple (/z), Home (/), Mango (/a), Zebra (/m).
+class CliSmallSite : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureCoreApplication();
+    ASSERT_TRUE(Server.Start());
+    Server.ServeSite({
+        {"/", "<title>Home</title><a href=\"/m\">m</a> <a href=\"z\">z</a> <a href=\"/missing\">gone</a>"},
+        {"/m", "<title>Zebra</title><a href=\"/a\">a</a> <a href=\"/\">home</a>"},
+        {"/z", "<title>Apple</title>"},
+        {"/a", "<title>Mango</title>"},
+    });
+    ASSERT_TRUE(Dir.isValid());
+  }
+  QString Url(const std::string& path) const { return QString::fromStdString(Server.Url(path)); }
+  std::string U(const std::string& path) const { return Server.Url(path); }
+
+  TestHttpServer Server;
+  QTemporaryDir Dir;
+};
+
+TEST_F(CliSmallSite, TextSitemapToStdoutWithOnlyTheSummaryOnStderr) {
+  for (const QStringList& output : {QStringList{}, QStringList{"-o", "-"}}) {
+    TProgramRun run = RunCli(output + QStringList{"--threads", "1", "--format", "txt", Url("/")});
+    ASSERT_TRUE(run.Finished);
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Out.toStdString(), U("/") + "\r\n" + U("/m") + "\r\n" + U("/z") + "\r\n" + U("/a") + "\r\n");
+    // Not a terminal: no progress line, no carriage return, no escape sequence.
+    EXPECT_EQ(run.Err, "Indexing pages has been finished!\n4 pages indexed\n");
+  }
+}
+
+TEST_F(CliSmallSite, EachFormatWrittenToAFile) {
+  struct TCase {
+    const char* Format;
+    std::vector<QByteArray> Holds;
+  };
+  const TCase cases[] = {
+      {"xml",
+       {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n", "<loc>" + QByteArray::fromStdString(U("/")) + "</loc>",
+        "<loc>" + QByteArray::fromStdString(U("/a")) + "</loc>", "<priority>0.5</priority>", "</urlset>\r\n"}},
+      {"html-url", {Link(U("/m"), U("/m")), Link(U("/a"), U("/a")), "4 pages indexed", "<h1>Site Map</h1>"}},
+      {"html-title", {Link(U("/m"), "Zebra"), Link(U("/z"), "Apple"), "4 pages indexed", "</html>\r\n"}},
+      {"txt", {QByteArray::fromStdString(U("/z") + "\r\n")}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Format);
+    const QString path = Dir.filePath(QString("map.") + c.Format);
+    TProgramRun run = RunCli({"--quiet", "--format", c.Format, "-o", path, Url("/")});
+    ASSERT_TRUE(run.Finished);
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_TRUE(run.Out.isEmpty());
+    EXPECT_TRUE(run.Err.isEmpty()) << run.Err.toStdString();  // --quiet
+    const QByteArray written = ReadFileBytes(path);
+    for (const QByteArray& part : c.Holds) EXPECT_TRUE(written.contains(part)) << part.toStdString();
+    EXPECT_FALSE(written.contains("/missing"));  // a 404 is not listed
+    EXPECT_EQ(written.count(QByteArray::fromStdString(U("/z"))), c.Format == std::string("html-url") ? 2 : 1);
+  }
+}
+
+TEST_F(CliSmallSite, SortOrders) {
+  struct TCase {
+    const char* Sort;
+    std::vector<std::string> Paths;
+  };
+  const TCase cases[] = {
+      {"none", {"/", "/m", "/z", "/a"}},
+      {"url", {"/", "/a", "/m", "/z"}},
+      {"title", {"/z", "/", "/a", "/m"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Sort);
+    TProgramRun run = RunCli({"--threads", "1", "--format", "txt", "--sort", c.Sort, Url("/")});
+    EXPECT_EQ(run.ExitCode, 0);
+    std::string expected;
+    for (const std::string& path : c.Paths) expected += U(path) + "\r\n";
+    EXPECT_EQ(run.Out.toStdString(), expected);
+  }
+}
+
+TEST_F(CliSmallSite, CrawlSettingsReachTheRequests) {
+  TProgramRun run = RunCli({"--depth", "1", "--threads", "30", "--timeout", "5", "--agent", "SiteMapTester/2.0",
+                            "--must-not-contain", "z", "--format", "txt", Url("/")});
+  EXPECT_EQ(run.ExitCode, 0);
+  // Depth 1 never reaches /a; the filter keeps /z out.
+  EXPECT_EQ(run.Out.toStdString(), U("/") + "\r\n" + U("/m") + "\r\n");
+  EXPECT_EQ(Server.CountRequests("/a"), 0);
+  EXPECT_EQ(Server.CountRequests("/z"), 0);
+  ASSERT_FALSE(Server.Requests().empty());
+  EXPECT_EQ(Server.Requests()[0].Header("user-agent"), "SiteMapTester/2.0");
+
+  TProgramRun firstOnly = RunCli({"--depth", "0", "--format", "txt", Url("/")});
+  EXPECT_EQ(firstOnly.Out.toStdString(), U("/") + "\r\n");
+}
+
+TEST_F(CliSmallSite, ProxyPasswordIsUsedButNeverPrinted) {
+  const QByteArray password = "Pw-4f9c1e-never-shown";
+  Server.Route("http://site.invalid/",
+               TestResponse::WithType(407, "text/html", "<title>Proxy</title>")
+                   .AddHeader("Proxy-Authenticate", "Basic realm=\"proxy\""));
+  TProgramOptions options;
+  options.Environment.insert("VARNHOLT_PROXY_PASSWORD", QString::fromUtf8(password));
+  options.TimeLimitMs = 30000;
+  const QString port = QString::number(Server.Port());
+
+  const QStringList runs[] = {
+      {"--proxy", "127.0.0.1", "--proxy-port", port, "--proxy-user", "bob", "--format", "html-title", "-o", "-",
+       "http://site.invalid/"},
+      {"--proxy-user", "bob", "http://site.invalid/"},           // refused: no proxy
+      {"--proxy", "127.0.0.1", "--proxy-user", "bob", "site"},  // refused address
+      {"--help"},
+  };
+  for (const QStringList& args : runs) {
+    SCOPED_TRACE(args.join(' ').toStdString());
+    TProgramRun run = RunCli(args, options);
+    ASSERT_TRUE(run.Finished);
+    EXPECT_FALSE(run.Out.contains(password));
+    EXPECT_FALSE(run.Err.contains(password));
+    EXPECT_FALSE(run.Out.contains(password.toBase64()));
+  }
+  // The crawl went through the proxy: the request arrived in absolute form.
+  bool viaProxy = false;
+  for (const TestRequest& request : Server.Requests()) viaProxy |= request.Target == "http://site.invalid/";
+  EXPECT_TRUE(viaProxy);
+}
+
+// Pages that answer only after a long time keep requests in flight until the interrupt.
+class CliSlowSite : public CliSmallSite {
+ protected:
+  void SetUp() override {
+    CliSmallSite::SetUp();
+    std::string home = "<title>Home</title><a href=\"/fast1\">1</a><a href=\"/fast2\">2</a>";
+    for (int k = 1; k <= 4; ++k) {
+      const std::string path = "/slow" + std::to_string(k);
+      home += "<a href=\"" + path + "\">s</a>";
+      TestResponse slow = TestResponse::Html(QByteArray::fromStdString("<title>Slow</title>"));
+      slow.DelayMs = 60000;
+      Server.Route(path, slow);
+    }
+    Server.Route("/", TestResponse::Html(QByteArray::fromStdString(home)));
+    Server.Route("/fast1", TestResponse::Html("<title>Fast one</title>"));
+    Server.Route("/fast2", TestResponse::Html("<title>Fast two</title>"));
+  }
+  bool AllSlowPagesRequested() const {
+    for (int k = 1; k <= 4; ++k)
+      if (Server.CountRequests("/slow" + std::to_string(k)) == 0) return false;
+    return true;
+  }
+};
+
+TEST_F(CliSlowSite, InterruptWritesThePagesFoundSoFarAndExits130) {
+  for (int signalNumber : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signalNumber);
+    Server.ClearRequests();
+    const QString path = Dir.filePath("partial.txt");
+    QFile::remove(path);
+    TProgramOptions options;
+    options.TimeLimitMs = 20000;
+    bool sent = false;
+    QElapsedTimer sinceAllRequested;
+    options.WhileRunning = [&](QProcess& process) {
+      if (sent || !AllSlowPagesRequested()) return;
+      if (!sinceAllRequested.isValid()) sinceAllRequested.start();
+      if (sinceAllRequested.elapsed() < 300) return;  // let the fast pages complete
+      ::kill(static_cast<pid_t>(process.processId()), signalNumber);
+      sent = true;
+    };
+    TProgramRun run = RunCli({"--format", "txt", "--sort", "url", "-o", path, Url("/")}, options);
+    ASSERT_TRUE(sent);
+    ASSERT_TRUE(run.Finished) << "no exit after the interrupt";
+    EXPECT_EQ(run.ExitCode, 130);
+    EXPECT_EQ(ReadFileBytes(path).toStdString(), U("/") + "\r\n" + U("/fast1") + "\r\n" + U("/fast2") + "\r\n");
+    EXPECT_TRUE(run.Err.contains("3 pages indexed")) << run.Err.toStdString();
+    EXPECT_FALSE(run.Err.contains("Indexing pages has been finished!"));
+  }
+}
+
+TEST_F(CliSlowSite, ProgressLineOnATerminal) {
+  int master = -1, slave = -1;
+  winsize size{};
+  size.ws_col = 200;
+  size.ws_row = 24;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
+  TProgramOptions options;
+  options.ChildSetup = [slave] { ::dup2(slave, STDERR_FILENO); };
+  options.TimeLimitMs = 20000;
+  QByteArray terminal;
+  bool sent = false;
+  QElapsedTimer sinceAllRequested;
+  auto readTerminal = [&] {
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) terminal.append(buffer, n);
+  };
+  ::fcntl(master, F_SETFL, O_NONBLOCK);
+  options.WhileRunning = [&](QProcess& process) {
+    readTerminal();
+    if (sent || !AllSlowPagesRequested()) return;
+    if (!sinceAllRequested.isValid()) sinceAllRequested.start();
+    if (sinceAllRequested.elapsed() < 700) return;  // several redraws
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    sent = true;
+  };
+  TProgramRun run = RunCli({"--format", "txt", Url("/")}, options);
+  readTerminal();
+  ::close(slave);
+  ::close(master);
+  ASSERT_TRUE(run.Finished);
+  EXPECT_EQ(run.ExitCode, 130);
+  EXPECT_TRUE(terminal.contains("\r3 pages indexed, 0 queued, 4 in flight, 0:0")) << terminal.toStdString();
+  EXPECT_TRUE(terminal.contains("\033[K"));
+  // The line is removed before the summary, so the summary starts on a clean line.
+  EXPECT_TRUE(terminal.contains("\r\033[KCrawl interrupted: 3 pages indexed so far")) << terminal.toStdString();
+  // Redrawn only when the text changes, at most ten times a second: well under 100 draws.
+  EXPECT_LT(terminal.count("\r"), 100);
+}
+
+// The sample site of the demo, served from the repository folder.
+TEST(CliSampleSite, CrawlsTheDemoSite) {
+  EnsureCoreApplication();
+  TestHttpServer server;
+  ASSERT_TRUE(server.Start());
+  namespace fs = std::filesystem;
+  // Served like a static file server: the query is ignored, a folder serves its index.html.
+  const fs::path root = fs::path(VARNHOLT_SOURCE_DIR) / "examples" / "site";
+  std::map<QByteArray, TestResponse> files;
+  int htmlPages = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    const std::string rel = "/" + fs::relative(entry.path(), root).generic_string();
+    const std::string ext = entry.path().extension().string();
+    const QByteArray type = ext == ".html"  ? "text/html"
+                            : ext == ".css" ? "text/css"
+                            : ext == ".pdf" ? "application/pdf"
+                                            : "image/jpeg";
+    const TestResponse response = TestResponse::WithType(200, type, QByteArray::fromStdString(bytes.str()));
+    files.emplace(QByteArray::fromStdString(rel), response);
+    if (ext == ".html") ++htmlPages;
+    if (entry.path().filename() == "index.html")
+      files.emplace(QByteArray::fromStdString(rel.substr(0, rel.size() - 10)), response);
+  }
+  server.SetFallback([&files](const TestRequest& request) {
+    QByteArray path = request.Path;
+    if (const qsizetype query = path.indexOf('?'); query >= 0) path.truncate(query);
+    auto found = files.find(path);
+    return found != files.end() ? found->second : TestResponse::WithType(404, "text/html", "<title>Not found</title>");
+  });
+  ASSERT_GE(htmlPages, 25);
+
+  const QString start = QString::fromStdString(server.Url("/index.html"));
+  TProgramRun run = RunCli({"--format", "html-title", "--sort", "url", "-o", "-", start});
+  ASSERT_TRUE(run.Finished);
+  EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+  const QByteArray& map = run.Out;
+  for (const char* page : {"/index.html", "/menu/allergens.html", "/news/archive.html?year=2023", "/team/lena.html",
+                           "/wholesale/order-form.html", "/gallery/"})
+    EXPECT_TRUE(map.contains(QByteArray::fromStdString(server.Url(page)) + "\">")) << page;
+  for (const char* never : {".pdf", ".jpg", ".css", "mailto:", "example.org", "example.com", "#", "christmas"})
+    EXPECT_FALSE(map.contains(never)) << never;
+  EXPECT_TRUE(map.contains(">Birchwood Bakery - Fresh bread in Eastbridge since 1987<"));
+  EXPECT_TRUE(map.contains("Caf\xE9 - Birchwood Bakery") || map.contains("Caf\xC3\xA9 - Birchwood Bakery"));
+  EXPECT_EQ(server.CountRequests("/files/allergens.pdf"), 0);
+  EXPECT_EQ(server.CountRequests("/images/oven.jpg"), 0);
+}
+
+}  // namespace
