@@ -13,6 +13,13 @@
 
 namespace {
 
+TestResponse Chunked(TestResponse response) {
+  response.Chunked = true;
+  response.DripBytes = 5;
+  response.DripIntervalMs = 2;
+  return response;
+}
+
 struct THeaderSeen {
   int Status;
   std::string ContentType;
@@ -105,6 +112,7 @@ TEST_F(HttpCliTest, FetchesBodyWithStatesAndPostedCompletion) {
   EXPECT_NE(second, id);
   EXPECT_EQ(doneId, second);
   EXPECT_EQ(stream.size(), 2 * std::string("<title>T</title>hello").size());
+  EXPECT_EQ(server.ConnectionCount(), 1) << "the connection is kept alive";
 }
 
 TEST_F(HttpCliTest, SendsAgentAcceptHttp11AndNeverCookies) {
@@ -136,6 +144,9 @@ TEST_F(HttpCliTest, StatusAndLowerCasedContentType) {
       {"/mixed", TestResponse::WithType(200, "Text/HTML; Charset=UTF-8", "b"), 200, "text/html; charset=utf-8"},
       {"/none", TestResponse::WithType(200, "", "b"), 200, ""},
       {"/error", TestResponse::WithType(500, "text/plain", "oops"), 500, "text/plain"},
+      {"/auth", TestResponse::WithType(401, "text/html", "login").AddHeader("WWW-Authenticate", "Basic realm=\"r\""),
+       401, "text/html"},
+      {"/chunked", Chunked(TestResponse::Html("in three chunks")), 200, "text/html"},
   };
   for (const TCase& c : cases) {
     server.Route(c.Path, c.Response);
@@ -283,6 +294,15 @@ TEST_F(HttpCliTest, BrokenServersEndInOneErrorCompletion) {
     EXPECT_NE(doneErr, 0) << path;
     EXPECT_EQ(client->State(), THttpState::httpReady) << path;
   }
+  // TLS spoken to a plain HTTP server fails the handshake.
+  server.Route("/", TestResponse::Html("plain"));
+  doneCount = 0;
+  doneErr = 0;
+  std::string httpsUrl = server.Url("/");
+  httpsUrl.replace(0, 4, "https");
+  Fetch(httpsUrl, 10000);
+  EXPECT_NE(doneErr, 0);
+  EXPECT_EQ(stream, "");
   // Nobody listening.
   const std::string closedUrl = server.Url("/x");
   server.Stop();

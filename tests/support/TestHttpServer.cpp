@@ -193,6 +193,15 @@ class TestHttpServer::TConnection : public QObject {
         headEnd = lfEnd;
         sepLen = 2;
       }
+      // Something that cannot start a request (a TLS hello, binary junk) is refused at once,
+      // as real servers do, instead of waiting for a header end that never comes.
+      qsizetype first = 0;
+      while (first < Input.size() && (Input[first] == '\r' || Input[first] == '\n')) ++first;
+      if (first < Input.size() && (Input[first] < 'A' || Input[first] > 'Z')) {
+        Socket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        CloseSoon();
+        return;
+      }
       if (headEnd < 0) {
         if (Input.size() > MaxRequestHeadBytes) {
           Socket->write("HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Length: 0\r\n"
