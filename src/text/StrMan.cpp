@@ -198,7 +198,9 @@ std::string TStringManager::ReplaceAll(std::string_view find, std::string_view r
   std::size_t room = source.size();
   if (replacement.size() > find.size()) {
     const std::size_t growth = replacement.size() - find.size();
-    room += std::min(source.size() / find.size(), std::size_t{16}) * growth;
+    // A huge replacement (a whole link list, say) gets room for one match only.
+    const std::size_t ahead = growth > 65535 ? 1 : 16;
+    room += std::min(source.size() / find.size(), ahead) * growth;
   }
   result.reserve(room);
 
