@@ -1,0 +1,131 @@
+// The engine as start-up leaves it, and the settings that need no network.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "TestHttpServer.h"
+#include "crawl/CrawlEngine.h"
+
+namespace {
+
+class TSilentObserver : public TCrawlObserver {
+ public:
+  void RowAdded(std::size_t) override {}
+  void RowsCleared() override {}
+  void StatusTextChanged(int, const std::string&) override {}
+  void CounterChanged(const char*, const std::string&) override {}
+  void CrawlEnded(bool) override {}
+};
+
+class CrawlEngineSetupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureCoreApplication();
+    Folder = std::filesystem::temp_directory_path() /
+             ("varnholt-engine-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(Folder);
+    std::filesystem::create_directories(Folder);
+  }
+  void TearDown() override { std::filesystem::remove_all(Folder); }
+
+  void WriteRecent(const std::string& bytes) {
+    std::ofstream out(Folder / "recent.dat", std::ios::binary);
+    out << bytes;
+  }
+
+  std::filesystem::path Folder;
+  TSilentObserver Observer;
+};
+
+TEST_F(CrawlEngineSetupTest, StartUpValues) {
+  TCrawlEngine engine(Observer, Folder.string() + "/");
+  EXPECT_EQ(engine.ClientCount(), 10);
+  EXPECT_EQ(engine.TimeoutMs(), 60000);
+  EXPECT_EQ(engine.DepthLimit(), 0);
+  EXPECT_FALSE(engine.NoDepthLimit());
+  EXPECT_FALSE(engine.CrawlStopped());
+  EXPECT_FALSE(engine.Running());
+  EXPECT_FALSE(engine.TimerActive());
+  EXPECT_TRUE(engine.RecentList().empty());
+  EXPECT_TRUE(engine.QueueList().Empty());
+  EXPECT_TRUE(engine.Results().empty());
+  for (int k = 1; k <= MaxClientSlots; ++k) {
+    const TClientSlot& slot = engine.Slot(k);
+    ASSERT_NE(slot.Client, nullptr);
+    EXPECT_EQ(slot.Client->Tag, k);
+    EXPECT_EQ(slot.Client->State(), THttpState::httpReady);
+    EXPECT_EQ(slot.Busy, 0);
+    EXPECT_EQ(slot.StartTick, 0u);
+    EXPECT_EQ(slot.Depth, 0);
+  }
+  EXPECT_EQ(TCrawlEngine::ClientStateName(*engine.Slot(1).Client), "httpReady");
+}
+
+TEST_F(CrawlEngineSetupTest, SkipExtensionsFromTheTemplateLines) {
+  TCrawlEngine standard(Observer, Folder.string());
+  EXPECT_EQ(standard.SkipExtList().Count(), 51u);
+  EXPECT_TRUE(standard.SkipExtList().Contains("JPG"));
+  EXPECT_TRUE(standard.SkipExtList().Contains("z"));
+  EXPECT_FALSE(standard.SkipExtList().Contains(""));
+
+  TCrawlEngine edited(Observer, Folder.string(), "exe\r\n\r\nPDF\nexe\r\n");
+  EXPECT_EQ(edited.SkipExtList().Count(), 2u);
+  EXPECT_TRUE(edited.SkipExtList().Contains("pdf"));
+  EXPECT_FALSE(edited.SkipExtList().Contains(""));
+}
+
+TEST_F(CrawlEngineSetupTest, RecentListFromTheFileWithBlankLinesKept) {
+  WriteRecent("http://a.example/\r\n\r\nhttp://b.example/\nhttp://c.example/\rhttp://d.example/");
+  // The folder is given once with and once without its trailing separator.
+  for (const std::string& folder : {Folder.string(), Folder.string() + "/"}) {
+    TCrawlEngine engine(Observer, folder);
+    const TStringList expected{"http://a.example/", "", "http://b.example/", "http://c.example/",
+                               "http://d.example/"};
+    EXPECT_EQ(engine.RecentList(), expected) << folder;
+  }
+}
+
+TEST_F(CrawlEngineSetupTest, ValidateStartingUrlCleansAndChecks) {
+  struct TCase {
+    std::string Typed, Cleaned;
+    bool Accepted;
+  };
+  const TCase cases[] = {
+      {" www.example.com ", "http://www.example.com", true},
+      {"\t\r\n http://example.com/my page.html\x01", "http://example.com/my%20page.html", true},
+      {"http://example.com/#top", "http://example.com/#top", true},
+      {"https://example.com/", "https://example.com/", true},
+      {"example.com", "example.com", false},
+      {"WWW.example.com", "WWW.example.com", false},
+      {"HTTP://example.com", "HTTP://example.com", false},
+      {"my page", "my%20page", false},
+      {"http", "http", false},
+      {"   ", "", false},
+      {"ftp://example.com/", "ftp://example.com/", false},
+  };
+  for (const TCase& c : cases) {
+    std::string text = c.Typed;
+    EXPECT_EQ(TCrawlEngine::ValidateStartingUrl(text), c.Accepted) << c.Typed;
+    EXPECT_EQ(text, c.Cleaned) << c.Typed;
+  }
+}
+
+TEST_F(CrawlEngineSetupTest, SettingsAreClampedToTheirRanges) {
+  TCrawlEngine engine(Observer, Folder.string());
+  const std::pair<int, int> timeouts[] = {{60, 60000}, {5, 5000}, {4, 5000}, {0, 5000},
+                                          {-10, 5000}, {300, 300000}, {301, 300000}};
+  for (auto [seconds, ms] : timeouts) {
+    engine.SetTimeoutSeconds(seconds);
+    EXPECT_EQ(engine.TimeoutMs(), ms) << seconds;
+  }
+  const std::pair<int, int> counts[] = {{50, 30}, {0, 1}, {-1, 1}, {1, 1}, {30, 30}, {7, 7}};
+  for (auto [typed, count] : counts) {
+    engine.SetClientCount(typed);
+    EXPECT_EQ(engine.ClientCount(), count) << typed;
+  }
+}
+
+}  // namespace
