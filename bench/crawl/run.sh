@@ -1,0 +1,187 @@
+#!/usr/bin/env bash
+# Crawl benchmark: our command line against wget on the same generated site, served by
+# nginx on 127.0.0.1 (its own configuration in a temporary folder, stopped at the end).
+#
+#   bash bench/crawl/run.sh                 # 10,000 pages
+#   PAGES=100000 bash bench/crawl/run.sh    # shows how memory grows with the site
+#   THREADS="1 10 30" KEEP=1 bash bench/crawl/run.sh
+#
+# Prints, for each client count: pages, seconds, pages/s, CPU seconds per 1,000 pages and
+# peak RSS; then the same for wget --spider and the ratio of pages/s (30 clients / wget).
+# Goals: with 30 clients at least 3 times wget's pages/s; peak RSS under 60 MB at 10,000.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+pages="${PAGES:-10000}"
+threads_list="${THREADS:-10 30}"
+build="${VARNHOLT_BENCH_BUILD:-$root/build-bench}"
+
+say() { echo "bench: $*" >&2; }
+
+# --- tools: nginx, wget, GNU time --------------------------------------------------------
+need=()
+command -v nginx >/dev/null 2>&1 || [ -x /usr/sbin/nginx ] || need+=(nginx)
+command -v wget >/dev/null 2>&1 || need+=(wget)
+[ -x /usr/bin/time ] || need+=(time)
+if [ ${#need[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  say "installing ${need[*]}"
+  # Keep the package from starting the system's nginx service: only ours runs.
+  policy_added=""
+  if [ ! -e /usr/sbin/policy-rc.d ]; then
+    printf '#!/bin/sh\nexit 101\n' | $sudo tee /usr/sbin/policy-rc.d >/dev/null
+    $sudo chmod +x /usr/sbin/policy-rc.d
+    policy_added=1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  status=0
+  { $sudo apt-get update -qq && $sudo apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null; } || status=$?
+  [ -n "$policy_added" ] && $sudo rm -f /usr/sbin/policy-rc.d
+  [ "$status" -eq 0 ] || { say "package installation failed"; exit 1; }
+fi
+nginx_bin="$(command -v nginx || echo /usr/sbin/nginx)"
+
+# --- the program, optimised -----------------------------------------------------------------
+gen=()
+if command -v ninja >/dev/null 2>&1 && [ ! -f "$build/Makefile" ]; then gen=(-G Ninja); fi
+cmake -S "$root" -B "$build" "${gen[@]}" -DCMAKE_BUILD_TYPE=Release -DVARNHOLT_TESTS=OFF >/dev/null
+cmake --build "$build" --target varnholt-sitemap >/dev/null
+program="$build/bin/varnholt-sitemap"
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/varnholt-crawl-bench.XXXXXX")"
+chmod 755 "$work"  # nginx workers run as another user when started by root
+nginx_pid=""
+cleanup() {
+  if [ -n "$nginx_pid" ]; then
+    kill "$nginx_pid" 2>/dev/null || true
+    wait "$nginx_pid" 2>/dev/null || true
+  fi
+  if [ -n "${KEEP:-}" ]; then say "kept $work"; else rm -rf "$work"; fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# --- the site: deterministic, every page has a title and about ten links ----------------------
+# Page 0 is /index.html; page i > 0 lives at /sNN/tM/p<i>.html (20 x 10 folders). Each page
+# links to the next one (so every page is reachable) and to nine others spread over the
+# site, half as root-relative and half as "../../" relative links.
+site="$work/site"
+say "generating $pages pages"
+mkdir -p "$site"
+for s in $(seq -w 0 19); do for t in $(seq 0 9); do mkdir -p "$site/s$s/t$t"; done; done
+awk -v n="$pages" -v root="$site" '
+  function path(i) { return i == 0 ? "index.html" : sprintf("s%02d/t%d/p%d.html", i % 20, int(i / 20) % 10, i) }
+  BEGIN {
+    text = "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor incididunt ut labore et dolore magna aliqua. Ut enim ad minim veniam, quis nostrud exercitation ullamco laboris nisi ut aliquip ex ea commodo consequat."
+    for (i = 0; i < n; i++) {
+      file = root "/" path(i)
+      up = i == 0 ? "" : "../../"
+      printf "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n<title>Page %d - Benchmark site</title>\n</head><body>\n<h1>Page %d</h1>\n<p>%s</p>\n<ul>\n", i, i, text > file
+      for (k = 0; k < 10; k++) {
+        j = k == 0 ? (i + 1) % n : (i * 7919 + k * 104729 + k * k * 31) % n
+        href = k % 2 == 0 ? "/" path(j) : up path(j)
+        printf "<li><a href=\"%s\">Page %d</a></li>\n", href, j > file
+      }
+      printf "</ul>\n<p>%s</p>\n</body></html>\n", text > file
+      close(file)
+    }
+  }'
+
+# --- nginx on a free port -----------------------------------------------------------------------
+mkdir -p "$work/nginx/logs" "$work/nginx/temp"
+port_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+start_nginx() {
+  local port="$1"
+  cat >"$work/nginx/nginx.conf" <<CONF
+worker_processes 2;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/logs/error.log warn;
+events { worker_connections 1024; }
+http {
+  access_log off;
+  default_type text/html;
+  types { text/html html; }
+  sendfile on;
+  tcp_nopush on;
+  keepalive_requests 1000000;
+  client_body_temp_path $work/nginx/temp/body;
+  proxy_temp_path $work/nginx/temp/proxy;
+  fastcgi_temp_path $work/nginx/temp/fastcgi;
+  uwsgi_temp_path $work/nginx/temp/uwsgi;
+  scgi_temp_path $work/nginx/temp/scgi;
+  server {
+    listen 127.0.0.1:$port;
+    root $site;
+    index index.html;
+  }
+}
+CONF
+  "$nginx_bin" -p "$work/nginx" -e "$work/nginx/logs/error.log" -c "$work/nginx/nginx.conf" -g 'daemon off;' &
+  nginx_pid=$!
+  for _ in $(seq 100); do
+    if ! kill -0 "$nginx_pid" 2>/dev/null; then nginx_pid=""; return 1; fi
+    port_free "$port" || return 0
+    sleep 0.05
+  done
+  return 1
+}
+port=""
+for _ in $(seq 20); do
+  candidate=$((20000 + RANDOM % 40000))
+  port_free "$candidate" || continue
+  if start_nginx "$candidate"; then port="$candidate"; break; fi
+done
+[ -n "$port" ] || { say "nginx did not start"; cat "$work/nginx/logs/error.log" >&2 || true; exit 1; }
+base="http://127.0.0.1:$port"
+say "nginx serves $site at $base/"
+
+# --- measuring ------------------------------------------------------------------------------------
+# Reads GNU time -v output: wall seconds, CPU seconds (user + system), peak RSS in KB.
+read_time() {
+  awk -F': ' '
+    /Elapsed \(wall clock\)/ { n = split($2, p, ":"); wall = 0; for (i = 1; i <= n; i++) wall = wall * 60 + p[i] }
+    /User time/ { cpu += $2 } /System time/ { cpu += $2 }
+    /Maximum resident set size/ { rss = $2 }
+    END { printf "%s %s %s\n", wall, cpu, rss }' "$1"
+}
+row() {  # name pages wall cpu rss_kb
+  awk -v name="$1" -v pages="$2" -v wall="$3" -v cpu="$4" -v rss="$5" 'BEGIN {
+    rate = (wall > 0) ? pages / wall : 0
+    cost = (pages > 0) ? cpu * 1000 / pages : 0
+    printf "%-22s %8d pages %8.2f s %9.1f pages/s %7.3f CPU s/1000 pages %8.1f MB peak RSS\n",
+           name, pages, wall, rate, cost, rss / 1024 }'
+}
+rate_of() { awk -v pages="$1" -v wall="$2" 'BEGIN { printf "%.3f", (wall > 0) ? pages / wall : 0 }'; }
+
+results=()
+declare -A rate
+for threads in $threads_list; do
+  say "crawling with $threads clients"
+  map="$work/map-$threads.txt"
+  /usr/bin/time -v -o "$work/time-$threads.txt" \
+    "$program" --cli --quiet --threads "$threads" --format txt -o "$map" "$base/index.html"
+  found=$(grep -c . "$map" || true)
+  read -r wall cpu rss < <(read_time "$work/time-$threads.txt")
+  results+=("$(row "varnholt --threads $threads" "$found" "$wall" "$cpu" "$rss")")
+  rate[$threads]="$(rate_of "$found" "$wall")"
+  [ "$found" -eq "$pages" ] || say "warning: $found of $pages pages listed with $threads clients"
+done
+
+say "crawling with wget --spider"
+mkdir -p "$work/wget"
+status=0
+(cd "$work/wget" && /usr/bin/time -v -o "$work/time-wget.txt" \
+  wget --spider -r -l inf -nd -e robots=off -o "$work/wget.log" "$base/index.html") || status=$?
+# wget ends with 8 when it met any error response; the crawl itself still ran through.
+[ "$status" -eq 0 ] || [ "$status" -eq 8 ] || { say "wget failed ($status)"; tail -n 20 "$work/wget.log" >&2; exit 1; }
+wget_pages=$(grep -oE "^--[0-9: -]+--  $base/[^ ]+" "$work/wget.log" | awk '{ print $NF }' | sort -u | wc -l)
+read -r wall cpu rss < <(read_time "$work/time-wget.txt")
+results+=("$(row "wget --spider" "$wget_pages" "$wall" "$cpu" "$rss")")
+wget_rate="$(rate_of "$wget_pages" "$wall")"
+
+echo
+echo "Crawl of $pages generated pages from nginx on 127.0.0.1 ($(nproc) CPUs)"
+printf '%s\n' "${results[@]}"
+last="${threads_list##* }"
+awk -v ours="${rate[$last]}" -v theirs="$wget_rate" -v t="$last" 'BEGIN {
+  if (theirs > 0) printf "pages/s ratio, %d clients / wget: %.2f (goal: at least 3)\n", t, ours / theirs }'
