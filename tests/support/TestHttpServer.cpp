@@ -161,6 +161,9 @@ class TestHttpServer::TConnection : public QObject {
   TConnection(TestHttpServer& server, QTcpSocket* socket, int id)
       : QObject(&server), Server(server), Socket(socket), Id(id) {
     Socket->setParent(this);
+    // Header and body may go out in separate writes; without this, Nagle's algorithm and the
+    // peer's delayed ACK hold every small response for some 40 ms.
+    Socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     connect(Socket, &QTcpSocket::readyRead, this, [this] { OnReadyRead(); });
     connect(Socket, &QTcpSocket::disconnected, this, [this] { Finish(); });
     connect(Socket, &QTcpSocket::errorOccurred, this, [this] {
