@@ -1,9 +1,33 @@
 #include "app/AppMain.h"
 
-#include <cstdio>
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 
-// Placeholder until the main window lands.
-int RunWindow(int, char**) {
-  std::fputs("The window is not built yet; use --cli.\n", stderr);
-  return 1;
+#include "app/HttpDmo1.h"
+#include "app/SitemapApplication.h"
+#include "app/Unit4.h"
+#include "output/MakerInfo.h"
+#include "text/CharTables.h"
+#include "text/StrMan.h"
+
+int RunWindow(int argc, char** argv) {
+  // The text toolbox first, so nothing waits for its tables later.
+  CharTables();
+  (void)StringManager;
+
+  TSitemapApplication app(argc, argv);
+  QApplication::setApplicationName(QString::fromUtf8(ProductName));
+  QApplication::setApplicationDisplayName(QString::fromUtf8(ProductName));
+  const QString programFolder = QCoreApplication::applicationDirPath() + "/";
+  QDir::setCurrent(programFolder);
+
+  Tform1 form1(programFolder.toStdString());
+  form1.Form4 = new TForm4(&form1);  // hidden until "About" is clicked
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    form1.move(area.center() - QPoint(form1.width() / 2, form1.height() / 2));
+  }
+  form1.show();
+  return app.exec();
 }

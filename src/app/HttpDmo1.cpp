@@ -1,0 +1,385 @@
+// Tform1: creation and layout of the main window.
+#include "app/HttpDmo1.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+
+#include "app/BusySpinner.h"
+#include "app/DisplayText.h"
+#include "app/Glyphs.h"
+#include "app/LinkLabel.h"
+#include "app/ResultsModel.h"
+#include "app/SpinEdit.h"
+#include "app/StatusBar.h"
+#include "app/TemplateEdit.h"
+#include "discovery/LinkAdmission.h"
+#include "output/MakerInfo.h"
+
+namespace {
+
+const QColor GroupCaptionColour(0, 70, 213);
+const QColor Navy(0, 0, 128);
+
+QLabel* AddLabel(QWidget* parent, const QString& text, int x, int y, int width = 0, int height = 0) {
+  auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  if (width > 0) {
+    label->setWordWrap(height > 16);
+    label->setGeometry(x, y, width, height > 0 ? height : 16);
+  } else {
+    label->move(x, y);
+    label->adjustSize();
+  }
+  return label;
+}
+
+// A group box whose caption is drawn in the group colour while its contents keep the
+// normal text colour.
+QGroupBox* AddGroup(QWidget* parent, const QString& caption, const QRect& geometry) {
+  auto* group = new QGroupBox(caption, parent);
+  group->setGeometry(geometry);
+  group->setStyleSheet(QStringLiteral("QGroupBox { color: rgb(%1, %2, %3); }")
+                           .arg(GroupCaptionColour.red())
+                           .arg(GroupCaptionColour.green())
+                           .arg(GroupCaptionColour.blue()));
+  return group;
+}
+
+template <class TControl>
+TControl* Named(TControl* control, const char* name, const QRect& geometry) {
+  control->setObjectName(QString::fromLatin1(name));
+  control->setGeometry(geometry);
+  return control;
+}
+
+// A hint is shown beside its control and as the control's tooltip.
+void Hint(QWidget* control, const QString& text) { control->setToolTip(text.trimmed()); }
+
+QLabel* AddHint(QWidget* parent, QWidget* control, const QString& text, const QRect& geometry) {
+  Hint(control, text);
+  QLabel* label = AddLabel(parent, text, geometry.x(), geometry.y(), geometry.width(), geometry.height());
+  label->setWordWrap(true);
+  QPalette pal = label->palette();
+  pal.setColor(QPalette::Active, QPalette::WindowText, QColor(85, 85, 85));
+  pal.setColor(QPalette::Inactive, QPalette::WindowText, QColor(85, 85, 85));
+  label->setPalette(pal);
+  return label;
+}
+
+QLineEdit* AddEdit(QWidget* parent, const char* name, const QRect& geometry, const QString& text = {}) {
+  auto* edit = Named(new QLineEdit(text, parent), name, geometry);
+  return edit;
+}
+
+QPixmap GlyphPixmap(const QIcon& icon) { return icon.pixmap(16, 16); }
+
+}  // namespace
+
+Tform1::Tform1(std::string programFolder, QWidget* parent)
+    : QWidget(parent), Folder(std::move(programFolder)), StartIcon(StartGlyph()), StopIcon(StopGlyph()) {
+  if (!Folder.empty() && Folder.back() != '/') Folder += '/';
+  setObjectName("form1");
+  setWindowTitle(QString::fromUtf8(ProductName));
+  QFont windowFont = font();
+  windowFont.setPixelSize(11);
+  setFont(windowFont);
+
+  ShowAllTabs = QFileInfo::exists(QString::fromStdString(Folder + "showalltabs.txt"));
+  BuildWindow();
+
+  // The extension list is read once, now; later edits of Memo5 change nothing.
+  Crawl = std::make_unique<TCrawlEngine>(*this, Folder, TemplateText(Memo5));
+  Model = new TResultsModel(Crawl->Results(), this);
+  ListView1->setModel(Model);
+  ListView1->setColumnWidth(0, 200);
+  ListView1->setColumnWidth(1, 250);
+  ShowRecentAddresses();
+
+  connect(ComboBox4, &QComboBox::editTextChanged, this,
+          [this](const QString& text) { Crawl->SetStartingUrlText(UserBytes(text)); });
+  connect(SpinEdit1, &QSpinBox::valueChanged, this, &Tform1::SpinEdit1Change);
+  connect(SpinEdit2, &QSpinBox::valueChanged, this, &Tform1::SpinEdit2Change);
+  SpinEdit1Change(SpinEdit1->value());
+  SpinEdit2Change(SpinEdit2->value());
+
+  setMinimumSize(DesignClientWidth, DesignClientHeight);
+  resize(DesignClientWidth, DesignClientHeight);
+  FormResize();
+}
+
+Tform1::~Tform1() {
+  // The engine goes first: aborting its clients may still report to this window.
+  Crawl.reset();
+}
+
+void Tform1::BuildWindow() {
+  Label33 = new TLinkLabel("About", Navy, Qt::red, this);
+  Label33->setObjectName("Label33");
+  Label33->adjustSize();
+  connect(Label33, &TLinkLabel::clicked, this, &Tform1::Label33Click);
+
+  PageControl1 = Named(new QTabWidget(this), "PageControl1", {10, 11, 697, 325});
+  auto addPage = [this](QWidget*& page, const char* name, const QString& caption) {
+    page = new QWidget;
+    page->setObjectName(QString::fromLatin1(name));
+    PageControl1->addTab(page, caption);
+  };
+  addPage(TabSheet3, "TabSheet3", "Site Map ");
+  addPage(TabSheet7, "TabSheet7", "Search using keywords");
+  addPage(TabSheet6, "TabSheet6", "Search in list");
+  addPage(TabSheet5, "TabSheet5", "Options");
+  addPage(TabSheet4, "TabSheet4", "Settings");
+  addPage(TabSheet1, "TabSheet1", "Search on site");
+  addPage(TabSheet2, "TabSheet2", "TabSheet2");
+  BuildSiteMapTab();
+  BuildSettingsTab();
+  BuildSearchOnSiteTab();
+  BuildTabSheet2();
+  // The keyword search, list search and options belong to features not offered here.
+  for (QWidget* page : {TabSheet7, TabSheet6, TabSheet5}) PageControl1->setTabVisible(PageControl1->indexOf(page), false);
+  if (!ShowAllTabs)
+    for (QWidget* page : {TabSheet1, TabSheet2}) PageControl1->setTabVisible(PageControl1->indexOf(page), false);
+  PageControl1->setCurrentWidget(TabSheet3);
+  connect(PageControl1, &QTabWidget::currentChanged, this, &Tform1::TabChanged);
+
+  BuildButtonRow();
+  BuildResultsList();
+  StatusBar1 = new TStatusBar(this);
+  StatusBar1->setObjectName("StatusBar1");
+  BuildSaveDialogs();
+  Label33->raise();  // above the tab control's empty strip
+}
+
+void Tform1::BuildSiteMapTab() {
+  QWidget* page = TabSheet3;
+  AddLabel(page, "Starting URL:", 16, 14);
+  ComboBox4 = Named(new QComboBox(page), "ComboBox4", {16, 30, 520, 22});
+  ComboBox4->setEditable(true);
+  ComboBox4->setInsertPolicy(QComboBox::NoInsert);  // the recent list is the engine's
+  ComboBox4->setCompleter(nullptr);
+  ComboBox4->setMaxVisibleItems(12);
+  ComboBox4->lineEdit()->setObjectName("Edit1");
+  ComboBox4->lineEdit()->installEventFilter(this);
+
+  QGroupBox* limits = AddGroup(page, "Search limitations", {16, 66, 300, 110});
+  limits->setObjectName("GroupBox1");
+  AddLabel(limits, "Searching depth:", 12, 24);
+  ComboBox2 = Named(new QComboBox(limits), "ComboBox2", {12, 42, 220, 22});
+  ComboBox2->addItems({"All pages (no depth limit)", "Only first page (depth 0)", "First page and sublinks (depth 1)"});
+  for (int depth = 2; depth <= 10; ++depth) ComboBox2->addItem(QStringLiteral("Depth %1").arg(depth));
+  ComboBox2->setCurrentIndex(0);
+  ComboBox2->setMaxVisibleItems(12);
+  AddHint(limits, ComboBox2, "Set how deep to go with indexing ", {12, 72, 276, 16});
+
+  QGroupBox* filter = AddGroup(page, "URL filter", {332, 66, 340, 216});
+  filter->setObjectName("GroupBox2");
+  AddLabel(filter, "Limit indexing to specific pages or skip some of them.Multiple items are separated by space or coma.",
+           12, 20, 316, 44);
+  AddLabel(filter, "URL must contain:", 12, 68);
+  Edit10 = AddEdit(filter, "Edit10", {12, 86, 316, 22});
+  CheckBox4 = Named(new QCheckBox("All words (checked)    Any (unchecked)", filter), "CheckBox4", {12, 110, 316, 20});
+  AddLabel(filter, "URL must not contain:", 12, 142);
+  Edit11 = AddEdit(filter, "Edit11", {12, 160, 316, 22});
+  CheckBox5 = Named(new QCheckBox("All words (checked)    Any (unchecked)", filter), "CheckBox5", {12, 184, 316, 20});
+}
+
+void Tform1::BuildSettingsTab() {
+  QGroupBox* connection = AddGroup(TabSheet4, "Connection", {16, 10, 656, 272});
+  connection->setObjectName("GroupBox3");
+  QWidget* g = connection;
+
+  AddLabel(g, "Timeout (seconds):", 12, 28);
+  SpinEdit1 = Named(new TSpinEdit(5, 300, 60, g), "SpinEdit1", {140, 24, 64, 22});
+  AddHint(g, SpinEdit1, "To abort thread that show no activity for longer time", {216, 28, 428, 16});
+
+  AddLabel(g, "Max threads to run:", 12, 62);
+  SpinEdit2 = Named(new TSpinEdit(1, 30, 10, g), "SpinEdit2", {140, 58, 64, 22});
+  AddHint(g, SpinEdit2,
+          "How many pages are processed simultaneously.Too many threads can slowdown computer.Optimal is 10 threads",
+          {216, 56, 428, 30});
+
+  AddLabel(g, "Identify as:", 12, 100);
+  ComboBox1 = Named(new QComboBox(g), "ComboBox1", {140, 96, 380, 22});
+  ComboBox1->setEditable(true);
+  ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+  ComboBox1->setCompleter(nullptr);
+  ComboBox1->addItems({"Mozilla/3.0 (compatible)", "Mozilla/4.0 (compatible; MSIE 7.0; Windows NT 5.1; bgft)",
+                       "Mozilla/5.0 (Macintosh; U; PPC Mac OS X; en-us) AppleWebKit/xxx.x (KHTML like Gecko) Safari/12x.x",
+                       "Opera/5.0 (Linux 2.0.38 i386; U) [en]", "Opera/9.20 (Windows NT 5.1; U; en)"});
+  ComboBox1->setCurrentIndex(0);
+  AddHint(g, ComboBox1, "How web server sees you", {530, 100, 118, 16});
+
+  CheckBox6 = Named(new QCheckBox("Use proxy", g), "CheckBox6", {12, 134, 200, 20});
+  AddHint(g, CheckBox6, "To connect to Internet via proxy server.Leave unchecked to connect directly to Internet",
+          {12, 156, 632, 16});
+
+  AddLabel(g, "Proxy:", 12, 188);
+  Edit12 = AddEdit(g, "Edit12", {140, 184, 240, 22});
+  AddLabel(g, "Port", 392, 188);
+  Edit13 = AddEdit(g, "Edit13", {424, 184, 64, 22}, "80");
+  AddLabel(g, "Proxy username:", 12, 222);
+  Edit14 = AddEdit(g, "Edit14", {140, 218, 160, 22});
+  AddLabel(g, "Proxy password:", 316, 222);
+  Edit15 = AddEdit(g, "Edit15", {424, 218, 160, 22});
+  Edit15->setEchoMode(QLineEdit::Password);
+}
+
+void Tform1::BuildSearchOnSiteTab() {
+  QWidget* page = TabSheet1;
+  Panel1 = Named(new QFrame(page), "Panel1", {0, 0, 689, 32});
+  Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  Edit6 = AddEdit(Panel1, "Edit6", {6, 5, 260, 22}, "Edit6");
+  Edit7 = AddEdit(Panel1, "Edit7", {272, 5, 260, 22}, "Edit6");
+  Button4 = Named(new QPushButton("Button4", Panel1), "Button4", {538, 4, 75, 25});
+  connect(Button4, &QPushButton::clicked, this, &Tform1::Button4Click);
+
+  auto addMemo = [page](QPlainTextEdit*& memo, const char* name, const QRect& geometry, const char* text) {
+    memo = Named(new QPlainTextEdit(page), name, geometry);
+    memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memo->setPlainText(EditorText(text));
+  };
+  addMemo(Memo4, "Memo4", {4, 38, 236, 214}, DefaultPageTemplate);
+  addMemo(Memo10, "Memo10", {246, 38, 170, 214}, DefaultHeaderTemplate);
+  addMemo(Memo11, "Memo11", {422, 38, 150, 214}, DefaultEntryTemplate);
+  addMemo(Memo5, "Memo5", {578, 38, 52, 214}, DefaultSkipExtensionsText);
+
+  Label3 = Named(new QLabel("Label3", page), "Label3", {636, 38, 52, 16});
+  Label4 = Named(new QLabel("Threads:", page), "Label4", {636, 56, 52, 16});
+  Label6 = Named(new QLabel("Label6", page), "Label6", {636, 74, 52, 16});
+  Label7 = Named(new QLabel("Label7", page), "Label7", {636, 92, 52, 16});
+  Image1 = Named(new QLabel(page), "Image1", {636, 114, 16, 16});
+  Image1->setPixmap(GlyphPixmap(StartIcon));
+  Image2 = Named(new QLabel(page), "Image2", {658, 114, 16, 16});
+  Image2->setPixmap(GlyphPixmap(StopIcon));
+
+  Button3 = Named(new QPushButton("save spidered", page), "Button3", {4, 260, 110, 25});
+  connect(Button3, &QPushButton::clicked, this, &Tform1::Button3Click);
+  Button2 = Named(new QPushButton("Disable/enable", page), "Button2", {120, 260, 110, 25});
+  connect(Button2, &QPushButton::clicked, this, &Tform1::Button2Click);
+}
+
+void Tform1::BuildTabSheet2() {
+  for (int k = 0; k < 3; ++k) {
+    const QString name = QStringLiteral("Edit%1").arg(k + 2);
+    auto* edit = new QLineEdit(TabSheet2);
+    edit->setObjectName(name);
+    edit->setGeometry(16, 16 + k * 30, 300, 22);
+  }
+}
+
+void Tform1::BuildButtonRow() {
+  Panel2 = Named(new QFrame(this), "Panel2", {4, 340, 702, 33});
+  BitBtn5 = Named(new QPushButton(StartIcon, "Start", Panel2), "BitBtn5", {22, 4, 90, 25});
+  BitBtn6 = Named(new QPushButton(StopIcon, "Stop/Pause", Panel2), "BitBtn6", {121, 4, 90, 25});
+  BitBtn6->setEnabled(false);
+  BitBtn7 = Named(new QPushButton(SaveGlyph(), "Save", Panel2), "BitBtn7", {221, 4, 90, 25});
+  BitBtn7->installEventFilter(this);
+  connect(BitBtn5, &QPushButton::clicked, this, &Tform1::BitBtn5Click);
+  connect(BitBtn6, &QPushButton::clicked, this, &Tform1::BitBtn6Click);
+
+  Animate1 = new TBusySpinner(this);
+  Animate1->setObjectName("Animate1");
+  Animate1->move(6, 353);
+  Animate1->raise();
+
+  PopupMenu2 = new QMenu(this);
+  PopupMenu2->setObjectName("PopupMenu2");
+  const QIcon htmlIcon = BadgeGlyph("H", QColor(225, 110, 30));
+  auto addSave = [this](QAction*& action, const char* name, const QIcon& icon, const QString& caption) {
+    action = PopupMenu2->addAction(icon, caption);
+    action->setObjectName(QString::fromLatin1(name));
+  };
+  addSave(SaveasHTMLfileURLofpageaslink1, "SaveasHTMLfileURLofpageaslink1", htmlIcon,
+          "Save as HTML file (Page URL as link)");
+  addSave(Saveintextfilelinebyline1, "Saveintextfilelinebyline1", htmlIcon, "Save as HTML file (Page Title as link)");
+  addSave(SaveasGoogleXMLsitemap1, "SaveasGoogleXMLsitemap1", BadgeGlyph("X", QColor(40, 150, 70)),
+          "Save as  Google XML sitemap");
+  addSave(SaveintextfileEmailscomaseparated1, "SaveintextfileEmailscomaseparated1",
+          BadgeGlyph("T", QColor(90, 100, 120)), "Save as text file (URLs only)");
+  // Queued, so a dialog opens after the menu has closed and handed back the mouse.
+  connect(SaveasHTMLfileURLofpageaslink1, &QAction::triggered, this,
+          [this] { SaveHtmlSitemap(TLinkText::Url); }, Qt::QueuedConnection);
+  connect(Saveintextfilelinebyline1, &QAction::triggered, this,
+          [this] { SaveHtmlSitemap(TLinkText::Title); }, Qt::QueuedConnection);
+  connect(SaveasGoogleXMLsitemap1, &QAction::triggered, this, &Tform1::SaveXmlSitemap, Qt::QueuedConnection);
+  connect(SaveintextfileEmailscomaseparated1, &QAction::triggered, this, &Tform1::SaveTextSitemap,
+          Qt::QueuedConnection);
+}
+
+void Tform1::BuildResultsList() {
+  ListView1 = Named(new QTableView(this), "ListView1", {0, 376, 715, 162});
+  ListView1->setShowGrid(true);
+  ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+  ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+  ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  ListView1->setWordWrap(false);
+  ListView1->setTextElideMode(Qt::ElideRight);
+  ListView1->verticalHeader()->setVisible(false);
+  ListView1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  ListView1->verticalHeader()->setDefaultSectionSize(18);
+  ListView1->horizontalHeader()->setSortIndicatorShown(false);
+  ListView1->horizontalHeader()->setSectionsClickable(true);
+  ListView1->horizontalHeader()->setHighlightSections(false);
+  ListView1->horizontalHeader()->setStretchLastSection(false);
+  ListView1->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  ListView1->setIconSize(QSize(16, 16));
+  connect(ListView1->horizontalHeader(), &QHeaderView::sectionClicked, this, &Tform1::ListView1ColumnClick);
+
+  PopupMenu1 = new QMenu(this);
+  PopupMenu1->setObjectName("PopupMenu1");
+  copyurl1 = PopupMenu1->addAction(CopyGlyph(), "Copy URL");
+  copyurl1->setObjectName("copyurl1");
+  N1 = PopupMenu1->addSeparator();
+  N1->setObjectName("N1");
+  OpenURL1 = PopupMenu1->addAction(OpenGlyph(), "Open URL");
+  OpenURL1->setObjectName("OpenURL1");
+  connect(copyurl1, &QAction::triggered, this, &Tform1::copyurl1Click);
+  connect(OpenURL1, &QAction::triggered, this, &Tform1::OpenURL1Click);
+  ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(ListView1, &QWidget::customContextMenuRequested, this, &Tform1::ShowResultsMenu);
+}
+
+void Tform1::BuildSaveDialogs() {
+  auto make = [this](const char* name, const char* suffix, const char* filter) {
+    auto* dialog = new QFileDialog(this);
+    dialog->setObjectName(QString::fromLatin1(name));
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setDefaultSuffix(QString::fromLatin1(suffix));
+    dialog->setNameFilter(QString::fromLatin1(filter));
+    dialog->setDirectory(QString::fromStdString(Folder));
+    return dialog;
+  };
+  SaveDialog1 = make("SaveDialog1", "txt", "Text file (.txt) (*.txt)");
+  SaveDialog2 = make("SaveDialog2", "htm", "Html file (*.htm)");
+  SaveDialog3 = make("SaveDialog3", "xml", "XML file (*.xml)");
+}
+
+void Tform1::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  FormResize();
+}
+
+void Tform1::FormResize() {
+  const int w = width();
+  const int h = height();
+  Label33->move(w - Label33->width() - 2, 0);
+  PageControl1->setGeometry(10, 11, w - 18, 325);
+  Panel2->setGeometry(4, 340, w - 13, 33);
+  ListView1->setGeometry(0, 376, w, h - 376 - 19);
+  StatusBar1->setGeometry(0, h - 19, w, 19);
+  StatusBar1->SetPanelWidth(0, StatusBar1->width() - 250);
+}

@@ -1,0 +1,166 @@
+#pragma once
+// Tform1: the main window. It lays out the tabs, settings, button row, results list and
+// status bar, owns the crawl engine and follows it as its observer, and holds every handler
+// of the window: crawl control, results list, saving, developer tab and closing.
+
+#include <QIcon>
+#include <QString>
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include "crawl/CrawlEngine.h"
+#include "crawl/CrawlObserver.h"
+#include "output/SitemapWriters.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFileDialog;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QTableView;
+class TBusySpinner;
+class TForm4;
+class TLinkLabel;
+class TResultsModel;
+class TSpinEdit;
+class TStatusBar;
+
+class Tform1 : public QWidget, public TCrawlObserver {
+  Q_OBJECT
+
+ public:
+  static constexpr int DesignClientWidth = 715;
+  static constexpr int DesignClientHeight = 557;
+
+  // programFolder ends with "/"; "recent.dat" and "showalltabs.txt" are looked for there
+  // and the developer files are written there.
+  explicit Tform1(std::string programFolder, QWidget* parent = nullptr);
+  ~Tform1() override;
+
+  TCrawlEngine& Engine() { return *Crawl; }
+  TResultsModel& ResultsModel() { return *Model; }
+  bool DeveloperMode() const { return ShowAllTabs; }
+  const std::string& ProgramFolder() const { return Folder; }
+
+  // Observer of the engine.
+  void RowAdded(std::size_t row) override;
+  void RowsCleared() override;
+  void StatusTextChanged(int panel, const std::string& text) override;
+  void CounterChanged(const char* label, const std::string& text) override;
+  void CrawlEnded(bool showNotice) override;
+
+  // Crawl control.
+  void BitBtn5Click();
+  void BitBtn6Click();
+  bool ValidateStartingUrl();
+  void DisableControls();
+  void EnableControls();
+  static void SetPageControlsEnabled(QWidget* page, bool enabled);
+  void SpinEdit1Change(int value);
+  void SpinEdit2Change(int value);
+  void TabSheet3Show();
+  void TabSheet4Show();
+  void TabSheet5Show();
+
+  // Results list.
+  void ListView1ColumnClick(int column);
+  void copyurl1Click();
+  void OpenURL1Click();
+  int SortColumn = 0;
+
+  // Saving.
+  void BitBtn7MouseUp();  // opens PopupMenu2 at the mouse cursor
+  void SaveHtmlSitemap(TLinkText linkText);
+  void SaveXmlSitemap();
+  void SaveTextSitemap();
+  QString LastFileName(const QFileDialog* dialog) const;
+
+  // Developer tab and About.
+  void Button2Click();
+  void Button3Click();
+  void Button4Click();
+  void Label33Click();
+
+  // The templates as the writers take them: every line break CR LF.
+  std::string TemplateText(const QPlainTextEdit* memo) const;
+
+  // Controls, named as the system names them.
+  TLinkLabel* Label33 = nullptr;
+  QTabWidget* PageControl1 = nullptr;
+  QWidget *TabSheet1 = nullptr, *TabSheet2 = nullptr, *TabSheet3 = nullptr, *TabSheet4 = nullptr,
+          *TabSheet5 = nullptr, *TabSheet6 = nullptr, *TabSheet7 = nullptr;
+  QComboBox* ComboBox4 = nullptr;  // "Starting URL:"
+  QComboBox* ComboBox2 = nullptr;  // "Searching depth:"
+  QLineEdit* Edit10 = nullptr;
+  QCheckBox* CheckBox4 = nullptr;
+  QLineEdit* Edit11 = nullptr;
+  QCheckBox* CheckBox5 = nullptr;
+  TSpinEdit* SpinEdit1 = nullptr;  // time-out
+  TSpinEdit* SpinEdit2 = nullptr;  // clients
+  QComboBox* ComboBox1 = nullptr;  // "Identify as:"
+  QCheckBox* CheckBox6 = nullptr;
+  QLineEdit *Edit12 = nullptr, *Edit13 = nullptr, *Edit14 = nullptr, *Edit15 = nullptr;
+  QFrame* Panel2 = nullptr;
+  QPushButton *BitBtn5 = nullptr, *BitBtn6 = nullptr, *BitBtn7 = nullptr;
+  TBusySpinner* Animate1 = nullptr;
+  QTableView* ListView1 = nullptr;
+  TStatusBar* StatusBar1 = nullptr;
+  QMenu* PopupMenu1 = nullptr;
+  QAction *copyurl1 = nullptr, *N1 = nullptr, *OpenURL1 = nullptr;
+  QMenu* PopupMenu2 = nullptr;
+  QAction *SaveasHTMLfileURLofpageaslink1 = nullptr, *Saveintextfilelinebyline1 = nullptr,
+          *SaveasGoogleXMLsitemap1 = nullptr, *SaveintextfileEmailscomaseparated1 = nullptr;
+  QFileDialog *SaveDialog1 = nullptr, *SaveDialog2 = nullptr, *SaveDialog3 = nullptr;
+  // Developer tab "Search on site".
+  QFrame* Panel1 = nullptr;
+  QLineEdit *Edit6 = nullptr, *Edit7 = nullptr;
+  QPushButton *Button4 = nullptr, *Button3 = nullptr, *Button2 = nullptr;
+  QPlainTextEdit *Memo4 = nullptr, *Memo10 = nullptr, *Memo11 = nullptr, *Memo5 = nullptr;
+  QLabel *Label3 = nullptr, *Label4 = nullptr, *Label6 = nullptr, *Label7 = nullptr;
+  QLabel *Image1 = nullptr, *Image2 = nullptr;
+  // The About window; created on first use when the program entry did not make it.
+  TForm4* Form4 = nullptr;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;  // FormCloseQuery
+  void resizeEvent(QResizeEvent* event) override;  // FormResize
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildWindow();
+  void BuildSiteMapTab();
+  void BuildSettingsTab();
+  void BuildSearchOnSiteTab();
+  void BuildTabSheet2();
+  void BuildButtonRow();
+  void BuildResultsList();
+  void BuildSaveDialogs();
+  void FormResize();
+  void TabChanged(int index);
+  void ShowRecentAddresses();
+  void EnterRunningState();
+  void ShowFinishedNotice();
+  void ShowResultsMenu(const QPoint& position);
+  QString SelectedUrl() const;
+  // Runs a save dialog with its remembered name; false when cancelled.
+  bool RunSaveDialog(QFileDialog* dialog, QString& path);
+  void WriteSiteMap(const QString& path, const std::string& bytes, bool savedBefore);
+  bool WriteDeveloperFile(const char* name, const TSortedStringList& list);
+  void ShowMessage(const QString& caption, const QString& text);
+
+  std::string Folder;
+  bool ShowAllTabs = false;
+  bool EnterDownInStartingUrl = false;
+  std::unique_ptr<TCrawlEngine> Crawl;
+  TResultsModel* Model = nullptr;
+  QString LastFileName1, LastFileName2, LastFileName3;
+  QIcon StartIcon, StopIcon;
+};

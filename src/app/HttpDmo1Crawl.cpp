@@ -1,0 +1,180 @@
+// Tform1: crawl control and the engine's reports.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "app/BusySpinner.h"
+#include "app/DisplayText.h"
+#include "app/HttpDmo1.h"
+#include "app/LinkLabel.h"
+#include "app/ResultsModel.h"
+#include "app/SpinEdit.h"
+#include "app/StatusBar.h"
+#include "output/MakerInfo.h"
+
+namespace {
+const QString StopPauseCaption = QStringLiteral("Stop/Pause");
+const QString ContinueCaption = QStringLiteral("Continue");
+}  // namespace
+
+void Tform1::BitBtn5Click() {
+  // Start works from the Site Map fields whatever tab is shown: the address is always
+  // checked, so a crawl never runs with nothing queued.
+  if (!ValidateStartingUrl()) return;
+  TCrawlSettings crawl;
+  crawl.StartingUrl = UserBytes(ComboBox4->currentText());
+  crawl.DepthIndex = std::max(0, ComboBox2->currentIndex());
+  crawl.MustContain = UserBytes(Edit10->text());
+  crawl.MustContainAll = CheckBox4->isChecked();
+  crawl.MustNotContain = UserBytes(Edit11->text());
+  crawl.MustNotContainAll = CheckBox5->isChecked();
+  THttpSettings http;
+  http.Agent = UserBytes(ComboBox1->currentText());
+  http.UseProxy = CheckBox6->isChecked();
+  http.Proxy = UserBytes(Edit12->text());
+  http.ProxyPort = UserBytes(Edit13->text());
+  http.ProxyUsername = UserBytes(Edit14->text());
+  http.ProxyPassword = UserBytes(Edit15->text());
+
+  // The window enters the running state first, so an end the engine reports at once
+  // leaves it idle again.
+  EnterRunningState();
+  try {
+    Crawl->Start(crawl, http);
+  } catch (...) {
+    CrawlEnded(false);
+    throw;
+  }
+  ShowRecentAddresses();
+}
+
+void Tform1::EnterRunningState() {
+  BitBtn6->setEnabled(true);
+  DisableControls();
+  Animate1->Play();
+  BitBtn5->setEnabled(false);
+  BitBtn6->setText(StopPauseCaption);
+  BitBtn6->setIcon(StopIcon);
+}
+
+bool Tform1::ValidateStartingUrl() {
+  std::string text = UserBytes(ComboBox4->currentText());
+  const bool usable = TCrawlEngine::ValidateStartingUrl(text);
+  const QString cleaned = DisplayText(text);
+  if (cleaned != ComboBox4->currentText()) ComboBox4->setEditText(cleaned);
+  if (!usable) {
+    ShowMessage("Warning!", "Please enter valid URL address in \"Starting URL\" field");
+    return false;
+  }
+  return true;
+}
+
+void Tform1::BitBtn6Click() {
+  if (BitBtn6->text() == StopPauseCaption) {
+    EnableControls();
+    Animate1->Stop();
+    BitBtn6->setText(ContinueCaption);
+    BitBtn5->setEnabled(true);
+    BitBtn6->setIcon(StartIcon);
+    Crawl->StopAllClients();
+    Model->FlushPendingRows();
+  } else if (BitBtn6->text() == ContinueCaption) {
+    BitBtn5->setEnabled(false);
+    DisableControls();
+    Animate1->Play();
+    BitBtn6->setText(StopPauseCaption);
+    BitBtn6->setIcon(StopIcon);
+    Crawl->Continue();
+  }
+}
+
+void Tform1::DisableControls() {
+  Label33->setEnabled(false);
+  // The last two pages are the developer tabs; they stay usable during a crawl.
+  for (int k = 0; k < PageControl1->count() - 2; ++k) SetPageControlsEnabled(PageControl1->widget(k), false);
+}
+
+void Tform1::EnableControls() {
+  Label33->setEnabled(true);
+  for (int k = 0; k < PageControl1->count(); ++k) SetPageControlsEnabled(PageControl1->widget(k), true);
+}
+
+void Tform1::SetPageControlsEnabled(QWidget* page, bool enabled) {
+  if (!page) return;
+  for (QWidget* control : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    // Exactly a group box, not a kind derived from it: its own controls too, one level deep.
+    if (control->metaObject() == &QGroupBox::staticMetaObject)
+      for (QWidget* inner : control->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) inner->setEnabled(enabled);
+    control->setEnabled(enabled);
+  }
+}
+
+void Tform1::SpinEdit1Change(int value) { Crawl->SetTimeoutSeconds(value); }
+
+void Tform1::SpinEdit2Change(int value) { Crawl->SetClientCount(value); }
+
+void Tform1::TabChanged(int index) {
+  QWidget* page = PageControl1->widget(index);
+  if (page == TabSheet3) TabSheet3Show();
+  else if (page == TabSheet4) TabSheet4Show();
+  else if (page == TabSheet5) TabSheet5Show();
+}
+
+void Tform1::TabSheet3Show() { BitBtn5->setEnabled(ComboBox4->isEnabled()); }
+
+void Tform1::TabSheet4Show() { BitBtn5->setEnabled(false); }
+
+void Tform1::TabSheet5Show() { BitBtn5->setEnabled(false); }
+
+void Tform1::ShowRecentAddresses() {
+  const QString text = ComboBox4->currentText();
+  const QSignalBlocker blocker(ComboBox4);  // the field keeps its text; the engine has it already
+  ComboBox4->clear();
+  for (const std::string& address : Crawl->RecentList()) ComboBox4->addItem(DisplayLine(address));
+  ComboBox4->setCurrentIndex(-1);
+  ComboBox4->setEditText(text);
+}
+
+void Tform1::RowAdded(std::size_t row) { Model->RowAdded(row); }
+
+void Tform1::RowsCleared() { Model->RowsCleared(); }
+
+void Tform1::StatusTextChanged(int panel, const std::string& text) {
+  StatusBar1->SetPanelText(panel, DisplayLine(text));
+}
+
+void Tform1::CounterChanged(const char* label, const std::string& text) {
+  if (!label) return;
+  const QString name = QString::fromLatin1(label);
+  for (QLabel* counter : {Label3, Label4, Label6, Label7})
+    if (counter->objectName() == name) counter->setText(DisplayLine(text));
+}
+
+void Tform1::CrawlEnded(bool showNotice) {
+  Animate1->Stop();
+  BitBtn5->setEnabled(true);
+  BitBtn6->setEnabled(false);
+  BitBtn6->setText(StopPauseCaption);
+  BitBtn6->setIcon(StopIcon);
+  EnableControls();
+  Model->FlushPendingRows();
+  // Shown from the event loop, not from inside the engine's completion handler.
+  if (showNotice) QTimer::singleShot(0, this, &Tform1::ShowFinishedNotice);
+}
+
+void Tform1::ShowFinishedNotice() {
+  if (!isVisible()) return;
+  ShowMessage(QString::fromUtf8(ProductName), "Indexing pages has been finished!");
+}
+
+void Tform1::ShowMessage(const QString& caption, const QString& text) {
+  QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, this);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}

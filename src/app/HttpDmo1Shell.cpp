@@ -1,0 +1,91 @@
+// Tform1: the developer tab, the About label, keys and mouse, and closing.
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include "app/DisplayText.h"
+#include "app/HttpDmo1.h"
+#include "app/Unit4.h"
+#include "discovery/PercentDecode.h"
+#include "output/SaveFile.h"
+#include "text/StringLists.h"
+
+bool Tform1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ComboBox4->lineEdit()) {
+    // Edit1KeyUp: Enter released in "Starting URL:" starts, but only for a press made in
+    // the field itself; the release of the Enter that closed a message box does not count.
+    if (event->type() == QEvent::KeyPress) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !key->isAutoRepeat())
+        EnterDownInStartingUrl = true;
+    } else if (event->type() == QEvent::KeyRelease) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !key->isAutoRepeat() &&
+          EnterDownInStartingUrl) {
+        EnterDownInStartingUrl = false;
+        if (ComboBox4->isEnabled()) BitBtn5Click();
+        return true;
+      }
+    } else if (event->type() == QEvent::FocusOut) {
+      EnterDownInStartingUrl = false;
+    }
+  } else if (watched == BitBtn7 && event->type() == QEvent::MouseButtonRelease) {
+    // BitBtn7MouseUp: any button but the right one, released over the button.
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::RightButton && BitBtn7->rect().contains(mouse->position().toPoint()))
+      QMetaObject::invokeMethod(this, &Tform1::BitBtn7MouseUp, Qt::QueuedConnection);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void Tform1::closeEvent(QCloseEvent* event) {
+  if (Crawl->Results().empty() || Crawl->ResultsSaved) {
+    event->accept();
+    return;
+  }
+  QMessageBox box(QMessageBox::Question, "Confirm", "Save results before quitting?",
+                  QMessageBox::Yes | QMessageBox::No, this);
+  box.setEscapeButton(QMessageBox::No);
+  if (box.exec() == QMessageBox::Yes) {
+    event->ignore();
+    BitBtn7MouseUp();
+    return;
+  }
+  event->accept();
+}
+
+void Tform1::Button2Click() {
+  const bool enable = !ComboBox4->isEnabled();
+  for (int k = 0; k < PageControl1->count(); ++k) SetPageControlsEnabled(PageControl1->widget(k), enable);
+  // The switch itself stays usable, or a second press could never switch back.
+  Button2->setEnabled(true);
+}
+
+bool Tform1::WriteDeveloperFile(const char* name, const TSortedStringList& list) {
+  TStringList lines(list.begin(), list.end());
+  const TSaveResult result = SaveFileBytes(Folder + name, JoinLines(lines));
+  if (result.Ok) return true;
+  ShowMessage("Warning!", DisplayText(result.Error));
+  return false;
+}
+
+void Tform1::Button3Click() {
+  QDir::setCurrent(QString::fromStdString(Folder));
+  // Files written before a failure stay.
+  WriteDeveloperFile("spidered.txt", Crawl->VisitedList()) &&
+      WriteDeveloperFile("listalinkova.txt", Crawl->QueueList()) &&
+      WriteDeveloperFile("indexed.txt", Crawl->IndexedList());
+}
+
+void Tform1::Button4Click() { Edit7->setText(DisplayText(PercentDecode(UserBytes(Edit6->text())))); }
+
+void Tform1::Label33Click() {
+  if (!Form4) Form4 = new TForm4(this);
+  Form4->exec();
+}

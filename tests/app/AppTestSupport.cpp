@@ -1,0 +1,135 @@
+#include "AppTestSupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include "TestHttpServer.h"
+
+TModalCatcher::TModalCatcher() {
+  Timer.setInterval(10);
+  connect(&Timer, &QTimer::timeout, this, &TModalCatcher::Poll);
+  Timer.start();
+}
+
+int TModalCatcher::CountText(const QString& text) const {
+  int count = 0;
+  for (const TCaughtBox& box : Boxes) count += box.Text == text ? 1 : 0;
+  return count;
+}
+
+void TModalCatcher::Poll() {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (!modal || !modal->isVisible()) return;
+  if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+    TCaughtBox caught{box->windowTitle(), box->text(), box->icon(), {}};
+    for (QAbstractButton* button : box->buttons()) caught.Buttons.push_back(box->standardButton(button));
+    Boxes.push_back(caught);
+    QMessageBox::StandardButton answer = QMessageBox::NoButton;
+    if (!BoxAnswers.empty()) {
+      answer = BoxAnswers.front();
+      BoxAnswers.pop_front();
+    } else {
+      answer = box->button(QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::No;
+    }
+    if (QAbstractButton* button = box->button(answer)) button->click();
+    else box->reject();
+    return;
+  }
+  if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+    if (dialog == Answered) return;  // its answer is on the way
+    const QStringList selected = dialog->selectedFiles();
+    Dialogs.push_back({dialog->objectName(), selected.isEmpty() ? QString() : selected.first(),
+                       dialog->defaultSuffix(), dialog->nameFilters()});
+    QString answer;
+    if (!FileAnswers.empty()) {
+      answer = FileAnswers.front();
+      FileAnswers.pop_front();
+    }
+    if (answer.isEmpty()) {
+      dialog->reject();
+      return;
+    }
+    // Typed into the dialog's own name field and confirmed like a user does.
+    auto* nameField = dialog->findChild<QLineEdit*>("fileNameEdit");
+    if (nameField) nameField->setText(answer);
+    else dialog->selectFile(answer);
+    // Confirmed from the event loop, so the overwrite question it may ask is caught by a
+    // later poll.
+    Answered = dialog;
+    connect(dialog, &QDialog::finished, this, &TModalCatcher::DialogFinished, Qt::UniqueConnection);
+    QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+  }
+}
+
+TUrlRecorder& TUrlRecorder::Instance() {
+  static TUrlRecorder recorder;
+  return recorder;
+}
+
+void TWindowTest::SetUp() {
+  ASSERT_TRUE(Dir.isValid());
+  Catcher = std::make_unique<TModalCatcher>();
+  TUrlRecorder::Instance().Opened.clear();
+}
+
+void TWindowTest::TearDown() {
+  if (Form) {
+    Form->Engine().ResultsSaved = true;  // no close question when the test ends
+    Form->close();
+    Form.reset();
+  }
+  Catcher.reset();
+  QDir::setCurrent(QDir::tempPath());
+}
+
+void TWindowTest::MakeWindow(bool developerMode, const std::string& recentDat) {
+  if (developerMode) {
+    QFile flag(FilePath("showalltabs.txt"));
+    ASSERT_TRUE(flag.open(QIODevice::WriteOnly));
+  }
+  if (!recentDat.empty()) {
+    QFile recent(FilePath("recent.dat"));
+    ASSERT_TRUE(recent.open(QIODevice::WriteOnly));
+    recent.write(recentDat.data(), static_cast<qint64>(recentDat.size()));
+  }
+  Form = std::make_unique<Tform1>(Folder());
+  Form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+}
+
+QStringList TWindowTest::VisibleTabCaptions() const {
+  QStringList captions;
+  for (int k = 0; k < Form->PageControl1->count(); ++k)
+    if (Form->PageControl1->isTabVisible(k)) captions << Form->PageControl1->tabText(k);
+  return captions;
+}
+
+void TWindowTest::StartCrawl(const std::string& url) {
+  Form->ComboBox4->setEditText(QString::fromStdString(url));
+  QTest::mouseClick(Form->BitBtn5, Qt::LeftButton);
+}
+
+bool TWindowTest::WaitForNotice(int count, int timeoutMs) {
+  return WaitFor([&] { return Catcher->CountText("Indexing pages has been finished!") >= count; }, timeoutMs);
+}
+
+void TWindowTest::PickSaveEntry(QAction* entry) {
+  QTest::mouseClick(Form->BitBtn7, Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return Form->PopupMenu2->isVisible(); }, 2000));
+  entry->trigger();
+  Form->PopupMenu2->close();
+}
+
+QByteArray ReadFileBytes(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.readAll();
+}

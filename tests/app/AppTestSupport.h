@@ -1,0 +1,97 @@
+#pragma once
+// Helpers for the window tests: a catcher that answers modal boxes and file dialogs as
+// they open, a recorder for addresses sent to the desktop shell, and a fixture that
+// builds the main window over a folder of its own.
+
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/HttpDmo1.h"
+
+struct TCaughtBox {
+  QString Caption;
+  QString Text;
+  QMessageBox::Icon Icon = QMessageBox::NoIcon;
+  QList<QMessageBox::StandardButton> Buttons;
+};
+
+struct TCaughtDialog {
+  QString Name;            // objectName of the dialog
+  QString ProposedFile;    // the file it offered when it opened
+  QString DefaultSuffix;
+  QStringList NameFilters;
+};
+
+// Answers every modal QMessageBox and QFileDialog that becomes active, in the order the
+// answers were queued. A message box without a queued answer gets "OK" when it has one,
+// else "No"; a file dialog without one is cancelled.
+class TModalCatcher : public QObject {
+  Q_OBJECT
+
+ public:
+  TModalCatcher();
+
+  std::deque<QMessageBox::StandardButton> BoxAnswers;
+  std::deque<QString> FileAnswers;  // an empty string cancels the dialog
+  std::vector<TCaughtBox> Boxes;
+  std::vector<TCaughtDialog> Dialogs;
+
+  int CountText(const QString& text) const;
+
+ private:
+  void Poll();
+  void DialogFinished() { Answered = nullptr; }
+  QTimer Timer;
+  QPointer<QFileDialog> Answered;
+};
+
+// Every address the program asks the desktop shell to open, instead of a browser.
+class TUrlRecorder : public QObject {
+  Q_OBJECT
+
+ public:
+  static TUrlRecorder& Instance();
+  std::vector<QUrl> Opened;
+
+ public slots:
+  void Open(const QUrl& url) { Opened.push_back(url); }
+};
+
+class TWindowTest : public testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Builds the window; with developer mode a "showalltabs.txt" is put beside it first.
+  void MakeWindow(bool developerMode = false, const std::string& recentDat = {});
+  std::string Folder() const { return Dir.path().toStdString() + "/"; }
+  QString FilePath(const QString& name) const { return Dir.filePath(name); }
+  QStringList VisibleTabCaptions() const;
+  // Types the address into "Starting URL:" and presses "Start".
+  void StartCrawl(const std::string& url);
+  // Waits until the end notice was shown count times.
+  bool WaitForNotice(int count = 1, int timeoutMs = 10000);
+  // Opens the save menu with a left click on "Save" and picks the entry.
+  void PickSaveEntry(QAction* entry);
+
+  QTemporaryDir Dir;
+  std::unique_ptr<Tform1> Form;
+  std::unique_ptr<TModalCatcher> Catcher;
+};
+
+QByteArray ReadFileBytes(const QString& path);

@@ -1,0 +1,324 @@
+// The main window without a crawl: tabs, design values, the address check, the tab rule,
+// number fields, the developer tab, About, the exception hook and the close question.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEnterEvent>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+
+#include "AppTestSupport.h"
+#include "TestHttpServer.h"
+#include "app/BusySpinner.h"
+#include "app/LinkLabel.h"
+#include "app/ResultsModel.h"
+#include "app/SpinEdit.h"
+#include "app/StatusBar.h"
+#include "app/Unit4.h"
+#include "crawl/HttpException.h"
+#include "output/MakerInfo.h"
+
+namespace {
+
+const QString InvalidUrlText = "Please enter valid URL address in \"Starting URL\" field";
+
+// Raises the exception it was given from inside its event handler.
+class TThrowingObject : public QObject {
+ public:
+  std::function<void()> Raise;
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::User) Raise();
+    return QObject::event(e);
+  }
+};
+
+void TypeInto(QWidget* field, const QString& text) {
+  field->setFocus();
+  QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(field, Qt::Key_Delete);
+  QTest::keyClicks(field, text);
+}
+
+}  // namespace
+
+TEST_F(TWindowTest, WithoutTheDeveloperFileOnlySiteMapAndSettingsAreShown) {
+  MakeWindow();
+  EXPECT_EQ(VisibleTabCaptions(), QStringList({"Site Map ", "Settings"}));
+  QStringList all;
+  for (int k = 0; k < Form->PageControl1->count(); ++k) all << Form->PageControl1->tabText(k);
+  EXPECT_EQ(all, QStringList({"Site Map ", "Search using keywords", "Search in list", "Options", "Settings",
+                              "Search on site", "TabSheet2"}));
+  EXPECT_EQ(Form->PageControl1->currentWidget(), Form->TabSheet3);
+  EXPECT_FALSE(Form->DeveloperMode());
+}
+
+TEST_F(TWindowTest, AnEmptyDeveloperFileShowsFourTabs) {
+  MakeWindow(true);
+  EXPECT_EQ(VisibleTabCaptions(), QStringList({"Site Map ", "Settings", "Search on site", "TabSheet2"}));
+  EXPECT_EQ(Form->Label3->text(), "Label3");
+  EXPECT_EQ(Form->Label4->text(), "Threads:");
+  EXPECT_EQ(Form->Edit6->text(), "Edit6");
+  EXPECT_EQ(Form->Edit7->text(), "Edit6");
+  EXPECT_EQ(Form->Button3->text(), "save spidered");
+  EXPECT_EQ(Form->Button2->text(), "Disable/enable");
+}
+
+TEST_F(TWindowTest, OpensWithTheDesignValues) {
+  MakeWindow();
+  EXPECT_EQ(Form->windowTitle(), "Varnholt Sitemap Generator");
+  EXPECT_EQ(Form->minimumSize(), QSize(715, 557));
+  EXPECT_EQ(Form->BitBtn5->text(), "Start");
+  EXPECT_TRUE(Form->BitBtn5->isEnabled());
+  EXPECT_EQ(Form->BitBtn6->text(), "Stop/Pause");
+  EXPECT_FALSE(Form->BitBtn6->isEnabled());
+  EXPECT_EQ(Form->BitBtn7->text(), "Save");
+  EXPECT_EQ(Form->ComboBox2->count(), 12);
+  EXPECT_EQ(Form->ComboBox2->currentText(), "All pages (no depth limit)");
+  EXPECT_EQ(Form->ComboBox2->itemText(2), "First page and sublinks (depth 1)");
+  EXPECT_EQ(Form->ComboBox2->itemText(11), "Depth 10");
+  EXPECT_EQ(Form->CheckBox4->text(), "All words (checked)    Any (unchecked)");
+  EXPECT_EQ(Form->SpinEdit1->value(), 60);
+  EXPECT_EQ(Form->SpinEdit1->minimum(), 5);
+  EXPECT_EQ(Form->SpinEdit1->maximum(), 300);
+  EXPECT_EQ(Form->SpinEdit2->value(), 10);
+  EXPECT_EQ(Form->Engine().TimeoutMs(), 60000);
+  EXPECT_EQ(Form->Engine().ClientCount(), 10);
+  EXPECT_EQ(Form->ComboBox1->count(), 5);
+  EXPECT_EQ(Form->ComboBox1->currentText(), "Mozilla/3.0 (compatible)");
+  EXPECT_TRUE(Form->ComboBox1->isEditable());
+  EXPECT_EQ(Form->SpinEdit2->toolTip(),
+            "How many pages are processed simultaneously.Too many threads can slowdown computer.Optimal is 10 threads");
+  EXPECT_EQ(Form->Edit13->text(), "80");
+  EXPECT_EQ(Form->Edit15->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(Form->Label33->text(), "About");
+  EXPECT_EQ(Form->Animate1->size(), QSize(16, 16));
+  EXPECT_FALSE(Form->Animate1->Active());
+  const auto* model = Form->ListView1->model();
+  EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), "Page Title");
+  EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), "Page URL");
+  EXPECT_EQ(Form->ListView1->columnWidth(0), 200);
+  EXPECT_EQ(Form->ListView1->columnWidth(1), 250);
+  QStringList entries;
+  for (QAction* action : Form->PopupMenu2->actions()) entries << action->text();
+  EXPECT_EQ(entries, QStringList({"Save as HTML file (Page URL as link)", "Save as HTML file (Page Title as link)",
+                                  "Save as  Google XML sitemap", "Save as text file (URLs only)"}));
+}
+
+TEST_F(TWindowTest, StatusPanelsKeepTheirWidthsAtTheRightEdge) {
+  MakeWindow();
+  EXPECT_EQ(Form->StatusBar1->PanelWidth(0), 715 - 250);
+  Form->resize(1000, 600);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Form->StatusBar1->width(), 1000);
+  EXPECT_EQ(Form->StatusBar1->PanelWidth(0), 750);
+  EXPECT_EQ(Form->StatusBar1->PanelWidth(1), 100);
+  EXPECT_EQ(Form->StatusBar1->PanelWidth(2), 150);
+  EXPECT_EQ(Form->ListView1->width(), 1000);
+  EXPECT_EQ(Form->Label33->geometry().right(), 1000 - 3);
+}
+
+TEST_F(TWindowTest, AnUnusableAddressIsRefusedWithTheWarningAndNothingElseChanges) {
+  MakeWindow();
+  struct TCase {
+    QString Typed, Cleaned;
+  };
+  const TCase cases[] = {
+      {"example.com", "example.com"},
+      {"WWW.example.com", "WWW.example.com"},
+      {"HTTP://example.com", "HTTP://example.com"},
+      {"  ftp://host/a b  ", "ftp://host/a%20b"},
+      {"", ""},
+  };
+  for (const TCase& c : cases) {
+    Catcher->Boxes.clear();
+    StartCrawl(c.Typed.toStdString());
+    ASSERT_EQ(Catcher->Boxes.size(), 1u) << c.Typed.toStdString();
+    const TCaughtBox& box = Catcher->Boxes[0];
+    EXPECT_EQ(box.Caption, "Warning!");
+    EXPECT_EQ(box.Text, InvalidUrlText);
+    EXPECT_EQ(box.Icon, QMessageBox::NoIcon);
+    EXPECT_EQ(box.Buttons, QList<QMessageBox::StandardButton>({QMessageBox::Ok}));
+    EXPECT_EQ(Form->ComboBox4->currentText(), c.Cleaned);
+    EXPECT_TRUE(Form->BitBtn5->isEnabled());
+    EXPECT_FALSE(Form->BitBtn6->isEnabled());
+    EXPECT_TRUE(Form->ComboBox4->isEnabled());
+    EXPECT_FALSE(Form->Animate1->Active());
+    EXPECT_FALSE(Form->Engine().Running());
+    EXPECT_TRUE(Form->Engine().QueueList().Empty());
+  }
+}
+
+TEST_F(TWindowTest, StartIsDisabledOnSettingsAndEnabledAgainOnSiteMap) {
+  MakeWindow();
+  Form->PageControl1->setCurrentWidget(Form->TabSheet4);
+  EXPECT_FALSE(Form->BitBtn5->isEnabled());
+  Form->PageControl1->setCurrentWidget(Form->TabSheet3);
+  EXPECT_TRUE(Form->BitBtn5->isEnabled());
+}
+
+TEST_F(TWindowTest, LettersInNumberFieldsNeverBreakTheSettings) {
+  MakeWindow();
+  Form->PageControl1->setCurrentWidget(Form->TabSheet4);
+  struct TCase {
+    TSpinEdit* Field;
+    QString Typed;
+    int Value;
+  };
+  const TCase cases[] = {
+      {Form->SpinEdit2, "50", 30}, {Form->SpinEdit2, "abc", 1},   {Form->SpinEdit2, "7", 7},
+      {Form->SpinEdit1, "1000", 300}, {Form->SpinEdit1, "x1", 5}, {Form->SpinEdit1, "20", 20},
+  };
+  for (const TCase& c : cases) {
+    TypeInto(c.Field, c.Typed);
+    EXPECT_EQ(c.Field->value(), c.Value) << c.Typed.toStdString();
+    if (c.Field == Form->SpinEdit2) EXPECT_EQ(Form->Engine().ClientCount(), c.Value);
+    else EXPECT_EQ(Form->Engine().TimeoutMs(), c.Value * 1000);
+  }
+  // Leaving the field shows the value it took.
+  TypeInto(Form->SpinEdit2, "99");
+  Form->Edit12->setFocus();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Form->SpinEdit2->text(), "30");
+}
+
+TEST_F(TWindowTest, DisableEnablePressedTwiceLeavesEveryPageControlEnabled) {
+  MakeWindow(true);
+  Form->PageControl1->setCurrentWidget(Form->TabSheet1);
+  QTest::mouseClick(Form->Button2, Qt::LeftButton);
+  EXPECT_FALSE(Form->ComboBox4->isEnabled());
+  EXPECT_FALSE(Form->Edit10->isEnabled());    // inside a group box
+  EXPECT_FALSE(Form->SpinEdit1->isEnabled());
+  EXPECT_FALSE(Form->Memo4->isEnabled());
+  EXPECT_TRUE(Form->Button2->isEnabled());
+  EXPECT_TRUE(Form->BitBtn7->isEnabled());     // the button row is not touched
+  EXPECT_TRUE(Form->Label33->isEnabled());
+  QTest::mouseClick(Form->Button2, Qt::LeftButton);
+  for (QWidget* control : std::initializer_list<QWidget*>{Form->ComboBox4, Form->Edit10, Form->CheckBox5,
+                                                          Form->SpinEdit1, Form->Edit15, Form->Memo4, Form->Button4})
+    EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
+}
+
+TEST_F(TWindowTest, TheTestStripPercentDecodes) {
+  MakeWindow(true);
+  Form->Edit6->setText("a%20b%E9%zz");
+  QTest::mouseClick(Form->Button4, Qt::LeftButton);
+  // A lone byte 0xE9 is not UTF-8, so it shows as the Latin letter.
+  EXPECT_TRUE(Form->Edit7->text().startsWith(QString::fromUtf8("a b\xC3\xA9"))) << Form->Edit7->text().toStdString();
+}
+
+TEST_F(TWindowTest, TheAboutLabelChangesColourAndOpensTheAboutWindow) {
+  MakeWindow();
+  QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+  QCoreApplication::sendEvent(Form->Label33, &enter);
+  EXPECT_EQ(Form->Label33->TextColor(), QColor(Qt::red));
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(Form->Label33, &leave);
+  EXPECT_EQ(Form->Label33->TextColor(), QColor(0, 0, 128));
+  EXPECT_EQ(Form->Label33->cursor().shape(), Qt::PointingHandCursor);
+
+  // First visit: look at it and close it with "Close"; second visit: follow the link.
+  bool checked = false;
+  QTimer::singleShot(50, [&] {
+    auto* about = qobject_cast<TForm4*>(QApplication::activeModalWidget());
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->size(), QSize(333, 333));
+    EXPECT_TRUE(about->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(about->Label1->text(), "Varnholt  Sitemap Generator");
+    EXPECT_EQ(about->Label1->pos(), QPoint(174, 14));
+    EXPECT_EQ(about->Label2->text(), "(Version 1.8        Aug,2007)");
+    EXPECT_EQ(about->Label2->pos(), QPoint(174, 29));
+    EXPECT_EQ(about->Label3->text(), QString::fromUtf8(MakerWebSite));
+    EXPECT_EQ(about->Label3->pos(), QPoint(174, 44));
+    EXPECT_EQ(about->Label3->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(about->Button1->text(), "Close");
+    EXPECT_EQ(about->Button1->geometry(), QRect(254, 302, 75, 25));
+    checked = true;
+    QTest::mouseClick(about->Button1, Qt::LeftButton);
+  });
+  QTest::mouseClick(Form->Label33, Qt::LeftButton);
+  EXPECT_TRUE(checked);
+  EXPECT_TRUE(TUrlRecorder::Instance().Opened.empty());
+
+  QTimer::singleShot(50, [&] {
+    auto* about = qobject_cast<TForm4*>(QApplication::activeModalWidget());
+    ASSERT_NE(about, nullptr);
+    QTest::mouseClick(about->Label3, Qt::LeftButton);
+  });
+  QTest::mouseClick(Form->Label33, Qt::LeftButton);
+  ASSERT_EQ(TUrlRecorder::Instance().Opened.size(), 1u);
+  EXPECT_EQ(TUrlRecorder::Instance().Opened[0], QUrl(QString::fromUtf8(MakerWebSite)));
+  EXPECT_FALSE(Form->Form4->isVisible());
+}
+
+TEST(ExceptionHook, HttpErrorsAreDroppedAndOthersShownWhileTheProgramGoesOn) {
+  TModalCatcher catcher;
+  TThrowingObject target;
+  target.Raise = [] { throw EHttpException("connection reset"); };
+  QEvent first(QEvent::User);
+  QCoreApplication::sendEvent(&target, &first);
+  EXPECT_TRUE(catcher.Boxes.empty());
+
+  target.Raise = [] { throw std::runtime_error("disk on fire"); };
+  QEvent second(QEvent::User);
+  QCoreApplication::sendEvent(&target, &second);
+  ASSERT_EQ(catcher.Boxes.size(), 1u);
+  EXPECT_EQ(catcher.Boxes[0].Text, "disk on fire");
+
+  target.Raise = [] { throw 42; };
+  QEvent third(QEvent::User);
+  QCoreApplication::sendEvent(&target, &third);
+  EXPECT_EQ(catcher.Boxes.size(), 2u);
+}
+
+class TCloseQuestionTest : public TWindowTest {
+ protected:
+  // Rows as a crawl leaves them, without the network.
+  void AddRows() {
+    Form->Engine().Results().push_back({"Home", "http://127.0.0.1/"});
+    Form->RowAdded(0);
+    Form->Engine().ResultsSaved = false;
+  }
+};
+
+TEST_F(TCloseQuestionTest, NoRowsOrSavedRowsCloseWithoutAQuestion) {
+  MakeWindow();
+  EXPECT_TRUE(Form->close());
+  EXPECT_TRUE(Catcher->Boxes.empty());
+  Form->show();
+  AddRows();
+  Form->Engine().ResultsSaved = true;
+  EXPECT_TRUE(Form->close());
+  EXPECT_TRUE(Catcher->Boxes.empty());
+}
+
+TEST_F(TCloseQuestionTest, AnsweringNoCloses) {
+  MakeWindow();
+  AddRows();
+  Catcher->BoxAnswers = {QMessageBox::No};
+  EXPECT_TRUE(Form->close());
+  ASSERT_EQ(Catcher->Boxes.size(), 1u);
+  EXPECT_EQ(Catcher->Boxes[0].Text, "Save results before quitting?");
+  EXPECT_EQ(Catcher->Boxes[0].Buttons, QList<QMessageBox::StandardButton>({QMessageBox::Yes, QMessageBox::No}));
+}
+
+TEST_F(TCloseQuestionTest, AnsweringYesOpensTheSaveMenuAndASaveLetsTheNextCloseThrough) {
+  MakeWindow();
+  AddRows();
+  Catcher->BoxAnswers = {QMessageBox::Yes};
+  EXPECT_FALSE(Form->close());
+  EXPECT_TRUE(Form->isVisible());
+  EXPECT_TRUE(Form->PopupMenu2->isVisible());
+  Catcher->FileAnswers = {FilePath("urls.txt")};
+  Form->SaveintextfileEmailscomaseparated1->trigger();
+  Form->PopupMenu2->close();
+  ASSERT_TRUE(WaitFor([&] { return QFile::exists(FilePath("urls.txt")); }, 3000));
+  EXPECT_EQ(ReadFileBytes(FilePath("urls.txt")), QByteArray("http://127.0.0.1/\r\n"));
+  EXPECT_TRUE(Form->close());
+  EXPECT_EQ(Catcher->Boxes.size(), 1u);
+}

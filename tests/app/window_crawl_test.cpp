@@ -1,0 +1,388 @@
+// The window driving real crawls of a local site: the list, the end notice, Stop/Pause and
+// Continue, sorting, the list's menu, saving in every form, recent addresses, the
+// developer files.
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+
+#include "AppTestSupport.h"
+#include "TestHttpServer.h"
+#include "app/BusySpinner.h"
+#include "app/LinkLabel.h"
+#include "app/ResultsModel.h"
+#include "app/SpinEdit.h"
+#include "app/StatusBar.h"
+
+namespace {
+
+constexpr int CrawlTimeoutMs = 15000;
+
+QStringList ColumnTexts(const QTableView* view, int column) {
+  QStringList texts;
+  const auto* model = view->model();
+  for (int row = 0; row < model->rowCount(); ++row) texts << model->index(row, column).data().toString();
+  return texts;
+}
+
+void ClickHeader(QTableView* view, int column) {
+  QHeaderView* header = view->horizontalHeader();
+  const QPoint at(header->sectionViewportPosition(column) + 5, header->height() / 2);
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+}
+
+void SelectRow(QTableView* view, int row) {
+  const QRect cell = view->visualRect(view->model()->index(row, 0));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+}  // namespace
+
+class TWindowCrawlTest : public TWindowTest {
+ protected:
+  void SetUp() override {
+    TWindowTest::SetUp();
+    ASSERT_TRUE(Server.Start());
+    Server.ServeSite({
+        {"/", "<title>Home</title><a href=\"/b.html\">b</a> <a href=\"/a.html\">a</a> <a href=\"/u.html\">u</a>"},
+        {"/a.html", "<title>apple</title>"},
+        {"/b.html", "<title>Banana</title><a href=\"/a.html?x=1&amp;y=2\">query</a>"},
+        {"/u.html", "<title>_under</title>"},
+        {"/a.html?x=1&y=2", "<title>Caf\xE9</title>"},
+    });
+  }
+
+  // Crawls the local site to its end.
+  void CrawlSite() {
+    StartCrawl(Server.Url("/"));
+    ASSERT_TRUE(WaitForNotice(Catcher->CountText("Indexing pages has been finished!") + 1, CrawlTimeoutMs));
+    Form->ResultsModel().FlushPendingRows();
+  }
+
+  TestHttpServer Server;
+};
+
+TEST_F(TWindowCrawlTest, ACrawlFillsTheListAndShowsTheEndNoticeOnce) {
+  MakeWindow(true);
+  StartCrawl(Server.Url("/"));
+  // Running: everything but the developer tabs and the save button is locked.
+  EXPECT_FALSE(Form->BitBtn5->isEnabled());
+  EXPECT_TRUE(Form->BitBtn6->isEnabled());
+  EXPECT_FALSE(Form->ComboBox4->isEnabled());
+  EXPECT_FALSE(Form->Edit11->isEnabled());
+  EXPECT_FALSE(Form->SpinEdit2->isEnabled());
+  EXPECT_FALSE(Form->Label33->isEnabled());
+  EXPECT_TRUE(Form->Memo4->isEnabled());
+  EXPECT_TRUE(Form->BitBtn7->isEnabled());
+  EXPECT_TRUE(Form->Animate1->Active());
+  // The Site Map tab shown during a crawl keeps "Start" disabled.
+  Form->PageControl1->setCurrentWidget(Form->TabSheet4);
+  Form->PageControl1->setCurrentWidget(Form->TabSheet3);
+  EXPECT_FALSE(Form->BitBtn5->isEnabled());
+
+  ASSERT_TRUE(WaitForNotice(1, CrawlTimeoutMs));
+  SpinFor(300);
+  EXPECT_EQ(Catcher->CountText("Indexing pages has been finished!"), 1);
+  const TCaughtBox& notice = Catcher->Boxes.back();
+  EXPECT_EQ(notice.Caption, "Varnholt Sitemap Generator");
+  EXPECT_EQ(notice.Icon, QMessageBox::NoIcon);
+  EXPECT_EQ(notice.Buttons, QList<QMessageBox::StandardButton>({QMessageBox::Ok}));
+
+  EXPECT_EQ(Form->ListView1->model()->rowCount(), 5);
+  QStringList titles = ColumnTexts(Form->ListView1, 0);
+  titles.sort();
+  EXPECT_EQ(titles, QStringList({"Banana", QString::fromUtf8("Caf\xC3\xA9"), "Home", "_under", "apple"}));
+  EXPECT_EQ(Form->StatusBar1->PanelText(2), "Pages: 5");
+  EXPECT_EQ(Form->Label3->text(), "5");
+  EXPECT_TRUE(Form->BitBtn5->isEnabled());
+  EXPECT_FALSE(Form->BitBtn6->isEnabled());
+  EXPECT_EQ(Form->BitBtn6->text(), "Stop/Pause");
+  EXPECT_TRUE(Form->ComboBox4->isEnabled());
+  EXPECT_TRUE(Form->SpinEdit2->isEnabled());
+  EXPECT_TRUE(Form->Label33->isEnabled());
+  EXPECT_FALSE(Form->Animate1->Active());
+  EXPECT_FALSE(Form->ListView1->model()->index(0, 0).data(Qt::DecorationRole).isNull());
+}
+
+TEST_F(TWindowCrawlTest, EnterInTheStartingUrlFieldStartsAndCleansTheAddress) {
+  MakeWindow();
+  Form->ComboBox4->setEditText(QString::fromStdString("  " + Server.Url("/") + "#top "));
+  QTest::keyClick(Form->ComboBox4->lineEdit(), Qt::Key_Return);
+  EXPECT_EQ(Form->ComboBox4->currentText(), QString::fromStdString(Server.Url("/") + "#top"));
+  ASSERT_TRUE(WaitForNotice(1, CrawlTimeoutMs));
+  EXPECT_EQ(Server.CountRequests("/"), 1);
+  // The Enter that closes the notice is released in the field: no second crawl.
+  QTest::keyRelease(Form->ComboBox4->lineEdit(), Qt::Key_Return);
+  SpinFor(200);
+  EXPECT_EQ(Server.CountRequests("/"), 1);
+}
+
+TEST_F(TWindowCrawlTest, StopPauseThenContinueFinishesTheCrawlWithEveryPageOnce) {
+  std::map<std::string, std::string> pages;
+  std::string home = "<title>Slow home</title>";
+  for (int k = 0; k < 12; ++k) home += "<a href=\"/p" + std::to_string(k) + "\">p</a>";
+  Server.ClearRoutes();
+  Server.Route("/", TestResponse::Html(QByteArray::fromStdString(home)));
+  for (int k = 0; k < 12; ++k) {
+    TestResponse page = TestResponse::Html(QByteArray("<title>P") + QByteArray::number(k) + "</title>");
+    page.DelayMs = 150;
+    Server.Route("/p" + std::to_string(k), page);
+  }
+  MakeWindow();
+  Form->SpinEdit2->setValue(2);
+  StartCrawl(Server.Url("/"));
+  ASSERT_TRUE(WaitFor([&] { return Server.Requests().size() >= 3; }, CrawlTimeoutMs));
+
+  QTest::mouseClick(Form->BitBtn6, Qt::LeftButton);
+  EXPECT_EQ(Form->BitBtn6->text(), "Continue");
+  EXPECT_TRUE(Form->BitBtn5->isEnabled());
+  EXPECT_TRUE(Form->ComboBox4->isEnabled());
+  EXPECT_FALSE(Form->Animate1->Active());
+  EXPECT_TRUE(Form->Engine().CrawlStopped());
+  SpinFor(400);
+  EXPECT_EQ(Catcher->CountText("Indexing pages has been finished!"), 0);
+
+  QTest::mouseClick(Form->BitBtn6, Qt::LeftButton);
+  EXPECT_EQ(Form->BitBtn6->text(), "Stop/Pause");
+  EXPECT_FALSE(Form->BitBtn5->isEnabled());
+  EXPECT_FALSE(Form->ComboBox4->isEnabled());
+  EXPECT_TRUE(Form->Animate1->Active());
+  ASSERT_TRUE(WaitForNotice(1, CrawlTimeoutMs));
+  Form->ResultsModel().FlushPendingRows();
+  QStringList urls = ColumnTexts(Form->ListView1, 1);
+  EXPECT_EQ(urls.size(), 13);
+  urls.removeDuplicates();
+  EXPECT_EQ(urls.size(), 13);
+}
+
+TEST_F(TWindowCrawlTest, HeaderClicksSortAscendingAndLaterRowsGoAtTheBottom) {
+  MakeWindow();
+  CrawlSite();
+  ClickHeader(Form->ListView1, 0);
+  const QStringList byTitle = {"apple", "Banana", QString::fromUtf8("Caf\xC3\xA9"), "Home", "_under"};
+  EXPECT_EQ(ColumnTexts(Form->ListView1, 0), byTitle);
+  EXPECT_EQ(Form->SortColumn, 0);
+  ClickHeader(Form->ListView1, 0);
+  EXPECT_EQ(ColumnTexts(Form->ListView1, 0), byTitle);  // no toggling
+  EXPECT_FALSE(Form->ListView1->horizontalHeader()->isSortIndicatorShown());
+
+  ClickHeader(Form->ListView1, 1);
+  EXPECT_EQ(Form->SortColumn, 1);
+  const QStringList urls = ColumnTexts(Form->ListView1, 1);
+  EXPECT_EQ(urls.first(), QString::fromStdString(Server.Url("/")));  // the prefix comes first
+  EXPECT_TRUE(std::is_sorted(urls.begin(), urls.end(), [](const QString& a, const QString& b) {
+    return ListView1Compare(a.toStdString(), b.toStdString()) < 0;
+  }));
+
+  Form->Engine().Results().push_back({"0 late", "http://127.0.0.1/late"});
+  Form->RowAdded(Form->Engine().Results().size() - 1);
+  Form->ResultsModel().FlushPendingRows();
+  EXPECT_EQ(ColumnTexts(Form->ListView1, 0).last(), "0 late");
+}
+
+TEST_F(TWindowCrawlTest, CopyAndOpenActOnTheSelectedRowOnly) {
+  MakeWindow();
+  CrawlSite();
+  QGuiApplication::clipboard()->setText("unchanged");
+  Form->ListView1->clearSelection();
+  Form->copyurl1->trigger();
+  Form->OpenURL1->trigger();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "unchanged");
+  EXPECT_TRUE(TUrlRecorder::Instance().Opened.empty());
+
+  SelectRow(Form->ListView1, 2);
+  const QString url = Form->ListView1->model()->index(2, 1).data().toString();
+  Form->copyurl1->trigger();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), url);
+  Form->OpenURL1->trigger();
+  ASSERT_EQ(TUrlRecorder::Instance().Opened.size(), 1u);
+  EXPECT_EQ(TUrlRecorder::Instance().Opened[0].toString(), url);
+
+  // The menu opens on a right click and separates its two entries.
+  const QList<QAction*> entries = Form->PopupMenu1->actions();
+  ASSERT_EQ(entries.size(), 3);
+  EXPECT_EQ(entries[0]->text(), "Copy URL");
+  EXPECT_TRUE(entries[1]->isSeparator());
+  EXPECT_EQ(entries[2]->text(), "Open URL");
+  emit Form->ListView1->customContextMenuRequested(QPoint(5, 5));
+  EXPECT_TRUE(WaitFor([&] { return Form->PopupMenu1->isVisible(); }, 2000));
+  Form->PopupMenu1->close();
+}
+
+TEST_F(TWindowCrawlTest, EverySaveFormWritesTheDisplayedOrderThroughItsDialog) {
+  MakeWindow();
+  CrawlSite();
+  ClickHeader(Form->ListView1, 0);
+  const TResultRows& rows = Form->Engine().Results();
+  ASSERT_EQ(rows.front().Title, "apple");
+
+  struct TCase {
+    QAction* Entry;
+    QString Typed, Written, Dialog, Suffix, Filter;
+    std::string Expected;
+  };
+  const std::string today =
+      QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat).toStdString();
+  const TCase cases[] = {
+      {Form->SaveasHTMLfileURLofpageaslink1, "by-url", "by-url.htm", "SaveDialog2", "htm", "Html file (*.htm)",
+       BuildHtmlSitemap(rows, 5, DefaultPageTemplate, today, TLinkText::Url)},
+      {Form->Saveintextfilelinebyline1, "by-title.htm", "by-title.htm", "SaveDialog2", "htm", "Html file (*.htm)",
+       BuildHtmlSitemap(rows, 5, DefaultPageTemplate, today, TLinkText::Title)},
+      {Form->SaveasGoogleXMLsitemap1, "sitemap", "sitemap.xml", "SaveDialog3", "xml", "XML file (*.xml)",
+       BuildXmlSitemap(rows, DefaultHeaderTemplate, DefaultEntryTemplate)},
+      {Form->SaveintextfileEmailscomaseparated1, "urls", "urls.txt", "SaveDialog1", "txt",
+       "Text file (.txt) (*.txt)", BuildTextSitemap(rows)},
+  };
+  for (const TCase& c : cases) {
+    Form->Engine().ResultsSaved = false;
+    Catcher->Dialogs.clear();
+    Catcher->FileAnswers = {FilePath(c.Typed)};
+    PickSaveEntry(c.Entry);
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(FilePath(c.Written)); }, 5000)) << c.Written.toStdString();
+    EXPECT_EQ(ReadFileBytes(FilePath(c.Written)).toStdString(), c.Expected) << c.Written.toStdString();
+    EXPECT_TRUE(Form->Engine().ResultsSaved);
+    ASSERT_EQ(Catcher->Dialogs.size(), 1u);
+    EXPECT_EQ(Catcher->Dialogs[0].Name, c.Dialog);
+    EXPECT_EQ(Catcher->Dialogs[0].DefaultSuffix, c.Suffix);
+    EXPECT_EQ(Catcher->Dialogs[0].NameFilters, QStringList({c.Filter}));
+  }
+  // The XML form escapes the query's "&"; the text form keeps it.
+  EXPECT_TRUE(ReadFileBytes(FilePath("sitemap.xml")).contains("a.html?x=1&amp;y=2"));
+  EXPECT_TRUE(ReadFileBytes(FilePath("urls.txt")).contains("a.html?x=1&y=2\r\n"));
+}
+
+TEST_F(TWindowCrawlTest, DialogsRememberTheirNameAndCancelOrFailureKeepTheResultsUnsaved) {
+  MakeWindow();
+  CrawlSite();
+  const std::size_t rowCount = Form->Engine().Results().size();
+
+  // Cancelled: no file, the flag keeps its value.
+  Catcher->FileAnswers = {QString()};
+  PickSaveEntry(Form->SaveintextfileEmailscomaseparated1);
+  ASSERT_TRUE(WaitFor([&] { return Catcher->Dialogs.size() == 1; }, 3000));
+  SpinFor(100);
+  EXPECT_FALSE(Form->Engine().ResultsSaved);
+  EXPECT_TRUE(QDir(Dir.path()).entryList({"*.txt"}).isEmpty());
+
+  // A folder that does not exist: the reason is shown, the rows stay, closing still asks.
+  const QString unwritable = FilePath("no-such-folder/urls.txt");
+  Catcher->FileAnswers = {unwritable};
+  PickSaveEntry(Form->SaveintextfileEmailscomaseparated1);
+  ASSERT_TRUE(WaitFor([&] { return !Catcher->Boxes.empty() && Catcher->Boxes.back().Caption == "Warning!"; }, 3000));
+  EXPECT_TRUE(Catcher->Boxes.back().Text.contains("no-such-folder")) << Catcher->Boxes.back().Text.toStdString();
+  EXPECT_FALSE(Form->Engine().ResultsSaved);
+  EXPECT_EQ(Form->Engine().Results().size(), rowCount);
+
+  // The next save proposes the name chosen last; an existing file is replaced after a Yes.
+  QFile old(FilePath("old.txt"));
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("old");
+  old.close();
+  Catcher->FileAnswers = {FilePath("old.txt")};
+  Catcher->BoxAnswers = {QMessageBox::Yes};
+  PickSaveEntry(Form->SaveintextfileEmailscomaseparated1);
+  ASSERT_TRUE(WaitFor([&] { return ReadFileBytes(FilePath("old.txt")) != "old"; }, 5000));
+  EXPECT_EQ(Catcher->Dialogs.back().ProposedFile, unwritable);
+  EXPECT_TRUE(Form->Engine().ResultsSaved);
+  EXPECT_EQ(Form->LastFileName(Form->SaveDialog1), FilePath("old.txt"));
+
+  Catcher->FileAnswers = {QString()};
+  PickSaveEntry(Form->SaveasGoogleXMLsitemap1);
+  ASSERT_TRUE(WaitFor([&] { return Catcher->Dialogs.back().Name == "SaveDialog3"; }, 3000));
+  EXPECT_TRUE(Catcher->Dialogs.back().ProposedFile.isEmpty() ||
+              !Catcher->Dialogs.back().ProposedFile.endsWith("old.txt"));
+}
+
+TEST_F(TWindowCrawlTest, AnEditedEntryTemplateShapesTheNextXmlFile) {
+  MakeWindow(true);
+  CrawlSite();
+  Form->Memo11->setPlainText("<u>@@@URL</u>");
+  Catcher->FileAnswers = {FilePath("edited.xml")};
+  PickSaveEntry(Form->SaveasGoogleXMLsitemap1);
+  ASSERT_TRUE(WaitFor([&] { return QFile::exists(FilePath("edited.xml")); }, 5000));
+  const QByteArray xml = ReadFileBytes(FilePath("edited.xml"));
+  EXPECT_TRUE(xml.contains(QByteArray::fromStdString("<u>" + Server.Url("/") + "</u>\r\n"))) << xml.toStdString();
+  EXPECT_FALSE(xml.contains("<priority>"));
+}
+
+TEST_F(TWindowCrawlTest, RecentAddressesShowTheNewestFirstThenTheFile) {
+  MakeWindow(false, "http://one.invalid/\r\nhttp://two.invalid/\nhttp://three.invalid/\r");
+  QStringList items;
+  for (int k = 0; k < Form->ComboBox4->count(); ++k) items << Form->ComboBox4->itemText(k);
+  EXPECT_EQ(items, QStringList({"http://one.invalid/", "http://two.invalid/", "http://three.invalid/"}));
+
+  CrawlSite();
+  StartCrawl(Server.Url("/a.html"));
+  ASSERT_TRUE(WaitForNotice(2, CrawlTimeoutMs));
+  items.clear();
+  for (int k = 0; k < Form->ComboBox4->count(); ++k) items << Form->ComboBox4->itemText(k);
+  EXPECT_EQ(items, QStringList({QString::fromStdString(Server.Url("/a.html")), QString::fromStdString(Server.Url("/")),
+                                "http://one.invalid/", "http://two.invalid/", "http://three.invalid/"}));
+  EXPECT_EQ(Form->ComboBox4->currentText(), QString::fromStdString(Server.Url("/a.html")));
+  // The second crawl removed the rows of the first.
+  Form->ResultsModel().FlushPendingRows();
+  EXPECT_EQ(ColumnTexts(Form->ListView1, 0), QStringList({"apple"}));
+}
+
+TEST_F(TWindowCrawlTest, StartOnTheSettingsTabCrawlsFromTheSiteMapFields) {
+  MakeWindow();
+  StartCrawl(Server.Url("/"));
+  Form->PageControl1->setCurrentWidget(Form->TabSheet4);
+  ASSERT_TRUE(WaitForNotice(1, CrawlTimeoutMs));
+  EXPECT_TRUE(Form->BitBtn5->isEnabled());  // the end of a crawl enables "Start" on any tab
+
+  Form->ComboBox4->setEditText("not an address");
+  QTest::mouseClick(Form->BitBtn5, Qt::LeftButton);
+  EXPECT_EQ(Catcher->CountText("Please enter valid URL address in \"Starting URL\" field"), 1);
+  EXPECT_FALSE(Form->BitBtn6->isEnabled());
+
+  Form->ComboBox4->setEditText(QString::fromStdString(Server.Url("/u.html")));
+  QTest::mouseClick(Form->BitBtn5, Qt::LeftButton);
+  ASSERT_TRUE(WaitForNotice(2, CrawlTimeoutMs));
+  EXPECT_EQ(Server.CountRequests("/u.html"), 2);
+}
+
+TEST_F(TWindowCrawlTest, ANonNumericProxyPortNeverBreaksTheCrawl) {
+  MakeWindow();
+  Form->PageControl1->setCurrentWidget(Form->TabSheet4);
+  Form->CheckBox6->setChecked(true);
+  Form->Edit12->setText("127.0.0.1");
+  Form->Edit13->setText("port?");
+  Form->PageControl1->setCurrentWidget(Form->TabSheet3);
+  StartCrawl(Server.Url("/"));
+  EXPECT_TRUE(WaitForNotice(1, CrawlTimeoutMs));
+  EXPECT_TRUE(Form->BitBtn5->isEnabled());
+}
+
+TEST_F(TWindowCrawlTest, SaveSpideredWritesTheThreeListsAndStopsAtAFailure) {
+  MakeWindow(true);
+  CrawlSite();
+  Form->PageControl1->setCurrentWidget(Form->TabSheet1);
+  QTest::mouseClick(Form->Button3, Qt::LeftButton);
+  const QByteArray visited = ReadFileBytes(FilePath("spidered.txt"));
+  EXPECT_TRUE(visited.contains(QByteArray::fromStdString(Server.Url("/b.html") + "\r\n")));
+  EXPECT_EQ(visited.count("\r\n"), 5);
+  EXPECT_TRUE(QFile::exists(FilePath("listalinkova.txt")));
+  EXPECT_EQ(ReadFileBytes(FilePath("listalinkova.txt")), QByteArray());  // the queue is empty at the end
+  EXPECT_EQ(ReadFileBytes(FilePath("indexed.txt")).count("\r\n"), 5);
+
+  // "listalinkova.txt" cannot be written: the failure is shown and the third file is left alone.
+  QFile::remove(FilePath("listalinkova.txt"));
+  QFile::remove(FilePath("indexed.txt"));
+  ASSERT_TRUE(QDir(Dir.path()).mkdir("listalinkova.txt"));
+  QTest::mouseClick(Form->Button3, Qt::LeftButton);
+  ASSERT_FALSE(Catcher->Boxes.empty());
+  EXPECT_TRUE(Catcher->Boxes.back().Text.contains("listalinkova.txt"));
+  EXPECT_FALSE(QFile::exists(FilePath("indexed.txt")));
+}
