@@ -134,7 +134,6 @@ void THttpCli::StartReply(const QUrl& url) {
 
   QNetworkReply* reply = Manager->get(request);
   Reply = reply;
-  SetState(THttpState::httpWaitingHeader);
   connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
     if (reply == Reply && !HeaderSeen) OnReplyHeader();
   });
@@ -144,6 +143,8 @@ void THttpCli::StartReply(const QUrl& url) {
   connect(reply, &QNetworkReply::finished, this, [this, reply] {
     if (reply == Reply) OnReplyFinished();
   });
+  // Last: whatever the state handler does, the reply's end still reaches us.
+  SetState(THttpState::httpWaitingHeader);
 }
 
 void THttpCli::OnReplyHeader() {

@@ -471,6 +471,24 @@ TEST_F(HttpCliTest, BusyClientRefusesASecondRequest) {
   ExpectSingleCompletion();
 }
 
+TEST_F(HttpCliTest, NextRequestMayStartInsideTheCompletionHandler) {
+  server.ServeSite({{"/1", "one"}, {"/2", "two"}, {"/3", "three"}});
+  std::vector<std::uint64_t> ids;
+  client->OnRequestDone = [this, &ids](THttpCli& sender, std::uint64_t id, int err) {
+    EXPECT_EQ(err, 0);
+    ids.push_back(id);
+    if (ids.size() < 3) {
+      sender.URL = server.Url("/" + std::to_string(ids.size() + 1));
+      EXPECT_NE(sender.GetASync(), id);
+    }
+  };
+  client->URL = server.Url("/1");
+  client->GetASync();
+  ASSERT_TRUE(WaitFor([&] { return ids.size() == 3; }, 5000));
+  EXPECT_EQ(stream, "onetwothree");
+  EXPECT_EQ(client->State(), THttpState::httpReady);
+}
+
 TEST_F(HttpCliTest, DestroyingABusyClientCallsNoHandler) {
   server.Route("/endless", TestResponse::Endless());
   Start(server.Url("/endless"));
