@@ -171,9 +171,9 @@ void Tform1::BuildSiteMapTab() {
   ComboBox4->setCompleter(nullptr);
   ComboBox4->setMaxVisibleItems(12);
   ComboBox4->lineEdit()->setObjectName("Edit1");
-  ComboBox4->lineEdit()->installEventFilter(this);
+  ComboBox4->installEventFilter(this);
 
-  QGroupBox* limits = AddGroup(page, "Search limitations", {16, 66, 300, 110});
+  QGroupBox* limits = AddGroup(page, "Search limitations", {16, 66, 290, 110});
   limits->setObjectName("GroupBox1");
   AddLabel(limits, "Searching depth:", 12, 24);
   ComboBox2 = Named(new QComboBox(limits), "ComboBox2", {12, 42, 220, 22});
@@ -183,16 +183,18 @@ void Tform1::BuildSiteMapTab() {
   ComboBox2->setMaxVisibleItems(12);
   AddHint(limits, ComboBox2, "Set how deep to go with indexing ", {12, 72, 276, 16});
 
-  QGroupBox* filter = AddGroup(page, "URL filter", {332, 66, 340, 216});
+  QGroupBox* filter = AddGroup(page, "URL filter", {322, 66, 354, 222});
   filter->setObjectName("GroupBox2");
-  AddLabel(filter, "Limit indexing to specific pages or skip some of them.Multiple items are separated by space or coma.",
-           12, 20, 316, 44);
-  AddLabel(filter, "URL must contain:", 12, 68);
-  Edit10 = AddEdit(filter, "Edit10", {12, 86, 316, 22});
-  CheckBox4 = Named(new QCheckBox("All words (checked)    Any (unchecked)", filter), "CheckBox4", {12, 110, 316, 20});
-  AddLabel(filter, "URL must not contain:", 12, 142);
-  Edit11 = AddEdit(filter, "Edit11", {12, 160, 316, 22});
-  CheckBox5 = Named(new QCheckBox("All words (checked)    Any (unchecked)", filter), "CheckBox5", {12, 184, 316, 20});
+  QLabel* about = AddLabel(
+      filter, "Limit indexing to specific pages or skip some of them.Multiple items are separated by space or coma.", 12,
+      18, 330, 50);
+  about->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  AddLabel(filter, "URL must contain:", 12, 72);
+  Edit10 = AddEdit(filter, "Edit10", {12, 90, 330, 22});
+  CheckBox4 = Named(new QCheckBox("All words (checked)    Any (unchecked)", filter), "CheckBox4", {12, 114, 330, 20});
+  AddLabel(filter, "URL must not contain:", 12, 146);
+  Edit11 = AddEdit(filter, "Edit11", {12, 164, 330, 22});
+  CheckBox5 = Named(new QCheckBox("All words (checked)    Any (unchecked)", filter), "CheckBox5", {12, 188, 330, 20});
 }
 
 void Tform1::BuildSettingsTab() {
@@ -211,7 +213,7 @@ void Tform1::BuildSettingsTab() {
           {216, 56, 428, 30});
 
   AddLabel(g, "Identify as:", 12, 100);
-  ComboBox1 = Named(new QComboBox(g), "ComboBox1", {140, 96, 380, 22});
+  ComboBox1 = Named(new QComboBox(g), "ComboBox1", {140, 96, 340, 22});
   ComboBox1->setEditable(true);
   ComboBox1->setInsertPolicy(QComboBox::NoInsert);
   ComboBox1->setCompleter(nullptr);
@@ -219,7 +221,7 @@ void Tform1::BuildSettingsTab() {
                        "Mozilla/5.0 (Macintosh; U; PPC Mac OS X; en-us) AppleWebKit/xxx.x (KHTML like Gecko) Safari/12x.x",
                        "Opera/5.0 (Linux 2.0.38 i386; U) [en]", "Opera/9.20 (Windows NT 5.1; U; en)"});
   ComboBox1->setCurrentIndex(0);
-  AddHint(g, ComboBox1, "How web server sees you", {530, 100, 118, 16});
+  AddHint(g, ComboBox1, "How web server sees you", {490, 100, 158, 16});
 
   CheckBox6 = Named(new QCheckBox("Use proxy", g), "CheckBox6", {12, 134, 200, 20});
   AddHint(g, CheckBox6, "To connect to Internet via proxy server.Leave unchecked to connect directly to Internet",

@@ -17,9 +17,10 @@
 #include "text/StringLists.h"
 
 bool Tform1::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == ComboBox4->lineEdit()) {
+  if (watched == ComboBox4) {
     // Edit1KeyUp: Enter released in "Starting URL:" starts, but only for a press made in
     // the field itself; the release of the Enter that closed a message box does not count.
+    // The combo box gets the keys of its edit line (it is the line's focus proxy).
     if (event->type() == QEvent::KeyPress) {
       const auto* key = static_cast<QKeyEvent*>(event);
       if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !key->isAutoRepeat())

@@ -99,8 +99,10 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWind
   setFixedSize(PictureSize, PictureSize);
   setModal(true);
 
+  // The lines start at x 174 of a 333 pixel window: a narrow face keeps them inside it.
   QFont font = this->font();
   font.setPixelSize(11);
+  font.setStretch(QFont::Condensed);
 
   auto makeText = [&](const char* name, const QString& text, int y) {
     auto* label = new QLabel(text, this);
@@ -116,7 +118,10 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWind
   Label1 = makeText("Label1", "Varnholt  Sitemap Generator", 14);
   Label2 = makeText("Label2", "(Version 1.8        Aug,2007)", 29);
 
-  Label3 = new TLinkLabel(QString::fromUtf8(MakerWebSite), QColor(96, 160, 255), QColor(150, 200, 255), this);
+  // The caption is the site's host name; the click opens the whole address.
+  const QUrl site(QString::fromUtf8(MakerWebSite));
+  Label3 = new TLinkLabel(site.host().isEmpty() ? site.toString() : site.host(), QColor(96, 160, 255),
+                          QColor(150, 200, 255), this);
   Label3->setObjectName("Label3");
   Label3->setFont(font);
   Label3->move(174, 44);

@@ -233,7 +233,9 @@ TEST_F(TWindowTest, TheAboutLabelChangesColourAndOpensTheAboutWindow) {
     EXPECT_EQ(about->Label1->pos(), QPoint(174, 14));
     EXPECT_EQ(about->Label2->text(), "(Version 1.8        Aug,2007)");
     EXPECT_EQ(about->Label2->pos(), QPoint(174, 29));
-    EXPECT_EQ(about->Label3->text(), QString::fromUtf8(MakerWebSite));
+    EXPECT_EQ(about->Label3->text(), QUrl(QString::fromUtf8(MakerWebSite)).host());
+    for (QWidget* line : std::initializer_list<QWidget*>{about->Label1, about->Label2, about->Label3})
+      EXPECT_LE(line->geometry().right(), 332) << line->objectName().toStdString();
     EXPECT_EQ(about->Label3->pos(), QPoint(174, 44));
     EXPECT_EQ(about->Label3->cursor().shape(), Qt::PointingHandCursor);
     EXPECT_EQ(about->Button1->text(), "Close");

@@ -118,12 +118,12 @@ TEST_F(TWindowCrawlTest, ACrawlFillsTheListAndShowsTheEndNoticeOnce) {
 TEST_F(TWindowCrawlTest, EnterInTheStartingUrlFieldStartsAndCleansTheAddress) {
   MakeWindow();
   Form->ComboBox4->setEditText(QString::fromStdString("  " + Server.Url("/") + "#top "));
-  QTest::keyClick(Form->ComboBox4->lineEdit(), Qt::Key_Return);
+  QTest::keyClick(Form->ComboBox4, Qt::Key_Return);
   EXPECT_EQ(Form->ComboBox4->currentText(), QString::fromStdString(Server.Url("/") + "#top"));
   ASSERT_TRUE(WaitForNotice(1, CrawlTimeoutMs));
   EXPECT_EQ(Server.CountRequests("/"), 1);
   // The Enter that closes the notice is released in the field: no second crawl.
-  QTest::keyRelease(Form->ComboBox4->lineEdit(), Qt::Key_Return);
+  QTest::keyRelease(Form->ComboBox4, Qt::Key_Return);
   SpinFor(200);
   EXPECT_EQ(Server.CountRequests("/"), 1);
 }
