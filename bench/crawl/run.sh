@@ -4,10 +4,11 @@
 #
 #   bash bench/crawl/run.sh                 # 10,000 pages
 #   PAGES=100000 bash bench/crawl/run.sh    # shows how memory grows with the site
-#   THREADS="1 10 30" KEEP=1 bash bench/crawl/run.sh
+#   THREADS="1 10 30" REPEAT=5 KEEP=1 bash bench/crawl/run.sh
 #
-# Prints, for each client count: pages, seconds, pages/s, CPU seconds per 1,000 pages and
-# peak RSS; then the same for wget --spider and the ratio of pages/s (30 clients / wget).
+# Each crawl runs REPEAT times (3) and the fastest run counts. Prints, for each client
+# count: pages, seconds, pages/s, CPU seconds per 1,000 pages and peak RSS; then the same
+# for wget --spider and the ratio of pages/s (last client count / wget).
 # Goals: with 30 clients at least 3 times wget's pages/s; peak RSS under 60 MB at 10,000.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -153,34 +154,59 @@ row() {  # name pages wall cpu rss_kb
 }
 rate_of() { awk -v pages="$1" -v wall="$2" 'BEGIN { printf "%.3f", (wall > 0) ? pages / wall : 0 }'; }
 
+# Runs a crawl $repeat times and keeps the fastest run (the least disturbed by other load):
+# its GNU time report goes to $2, its page count comes from the function named in $3.
+repeat="${REPEAT:-3}"
+fastest_of() {
+  local label="$1" keep="$2" count="$3"
+  shift 3
+  local best="" run wall
+  for run in $(seq "$repeat"); do
+    "$@"
+    read -r wall _ _ < <(read_time "$work/time-run.txt")
+    if [ -z "$best" ] || awk -v a="$wall" -v b="$best" 'BEGIN { exit !(a < b) }'; then
+      best="$wall"
+      cp "$work/time-run.txt" "$keep"
+      "$count" >"$keep.pages"
+    fi
+    say "$label run $run: $wall s"
+  done
+}
+
 results=()
 declare -A rate
 for threads in $threads_list; do
-  say "crawling with $threads clients"
-  map="$work/map-$threads.txt"
-  /usr/bin/time -v -o "$work/time-$threads.txt" \
+  map="$work/map.txt"
+  count_map() { grep -c . "$map" || true; }
+  fastest_of "$threads clients" "$work/time-$threads.txt" count_map \
+    /usr/bin/time -v -o "$work/time-run.txt" \
     "$program" --cli --quiet --threads "$threads" --format txt -o "$map" "$base/index.html"
-  found=$(grep -c . "$map" || true)
+  found="$(cat "$work/time-$threads.txt.pages")"
   read -r wall cpu rss < <(read_time "$work/time-$threads.txt")
   results+=("$(row "varnholt --threads $threads" "$found" "$wall" "$cpu" "$rss")")
   rate[$threads]="$(rate_of "$found" "$wall")"
   [ "$found" -eq "$pages" ] || say "warning: $found of $pages pages listed with $threads clients"
 done
 
-say "crawling with wget --spider"
 mkdir -p "$work/wget"
-status=0
-(cd "$work/wget" && /usr/bin/time -v -o "$work/time-wget.txt" \
-  wget --spider -r -l inf -nd -e robots=off -o "$work/wget.log" "$base/index.html") || status=$?
-# wget ends with 8 when it met any error response; the crawl itself still ran through.
-[ "$status" -eq 0 ] || [ "$status" -eq 8 ] || { say "wget failed ($status)"; tail -n 20 "$work/wget.log" >&2; exit 1; }
-wget_pages=$(grep -oE "^--[0-9: -]+--  $base/[^ ]+" "$work/wget.log" | awk '{ print $NF }' | sort -u | wc -l)
+run_wget() {
+  local status=0
+  rm -f "$work/wget.log"
+  (cd "$work/wget" && /usr/bin/time -v -o "$work/time-run.txt" \
+    wget --spider -r -l inf -nd -e robots=off -o "$work/wget.log" "$base/index.html") || status=$?
+  # wget ends with 8 when it met any error response; the crawl itself still ran through.
+  [ "$status" -eq 0 ] || [ "$status" -eq 8 ] || { say "wget failed ($status)"; tail -n 20 "$work/wget.log" >&2; exit 1; }
+}
+# Every URL wget asked for, once (in spider mode it sends HEAD and then GET for each page).
+count_wget() { grep -oE "^--[0-9: -]+--  $base/[^ ]+" "$work/wget.log" | awk '{ print $NF }' | sort -u | wc -l; }
+fastest_of "wget --spider" "$work/time-wget.txt" count_wget run_wget
+wget_pages="$(cat "$work/time-wget.txt.pages")"
 read -r wall cpu rss < <(read_time "$work/time-wget.txt")
 results+=("$(row "wget --spider" "$wget_pages" "$wall" "$cpu" "$rss")")
 wget_rate="$(rate_of "$wget_pages" "$wall")"
 
 echo
-echo "Crawl of $pages generated pages from nginx on 127.0.0.1 ($(nproc) CPUs)"
+echo "Crawl of $pages generated pages from nginx on 127.0.0.1 ($(nproc) CPUs, fastest of $repeat runs each)"
 printf '%s\n' "${results[@]}"
 last="${threads_list##* }"
 awk -v ours="${rate[$last]}" -v theirs="$wget_rate" -v t="$last" 'BEGIN {
