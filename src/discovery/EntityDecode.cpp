@@ -145,34 +145,38 @@ void DecodeAppend(std::string_view s, std::string& out) {
   }
 }
 
-bool NeedsNormalize(std::string_view s) {
-  const std::size_t n = s.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c > 32 || !IsBlank(c)) continue;
-    if (c != ' ' || i == 0) return true;
-    if (i + 1 < n && IsBlank(static_cast<unsigned char>(s[i + 1]))) return true;
+namespace {
+
+// Writes NormalizeSpaces of [in, in + n) to out, which may be in itself; returns the
+// length written. Without branches: a blank is written as a space, and the write
+// position stays put for a blank after a blank (or at the start), so the next
+// character overwrites it.
+std::size_t NormalizeInto(const char* in, std::size_t n, char* out) {
+  std::size_t w = 0;
+  bool previousBlank = true;
+  for (std::size_t r = 0; r < n; ++r) {
+    const char c = in[r];
+    const bool blank = IsBlank(static_cast<unsigned char>(c));
+    out[w] = blank ? ' ' : c;
+    w += static_cast<std::size_t>(!(blank && previousBlank));
+    previousBlank = blank;
   }
-  return false;
+  return w;
 }
 
+}  // namespace
+
 void NormalizeInPlace(std::string& text, std::size_t from) {
-  std::size_t w = from;
-  bool atStart = true;
-  bool inRun = false;
-  for (std::size_t r = from; r < text.size(); ++r) {
-    const char c = text[r];
-    if (IsBlank(static_cast<unsigned char>(c))) {
-      if (!atStart) inRun = true;
-      continue;
-    }
-    if (inRun) text[w++] = ' ';
-    inRun = false;
-    atStart = false;
-    text[w++] = c;
-  }
-  if (inRun) text[w++] = ' ';
-  text.resize(w);
+  if (from >= text.size()) return;
+  const std::size_t written = NormalizeInto(text.data() + from, text.size() - from, text.data() + from);
+  text.resize(from + written);
+}
+
+void NormalizeAppend(std::string_view s, std::string& out) {
+  const std::size_t from = out.size();
+  out.resize(from + s.size());
+  const std::size_t written = NormalizeInto(s.data(), s.size(), out.data() + from);
+  out.resize(from + written);
 }
 
 }  // namespace xplic

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "discovery/xplicConvert.h"
-#include "text/StrMan.h"
+#include "discovery/xplicScan.h"
 
 using xplic::IsBlank;
 
@@ -23,8 +23,9 @@ TStopSet MakeStopSet(std::string_view stops, bool withBlanks) {
 }
 
 // Tag names and unquoted values end at a blank or ">"; attribute names also at "=".
-const TStopSet TagNameStops = MakeStopSet(">", true);
-const TStopSet AttributeNameStops = MakeStopSet("=>", true);
+// "&" and "<" are in the sets too, to be noted on the way (see ScanToken).
+const TStopSet TagNameStops = MakeStopSet("><&", true);
+const TStopSet AttributeNameStops = MakeStopSet("=><&", true);
 
 bool EqualsScript(std::string_view name) {
   static constexpr char Script[] = "script";
@@ -35,6 +36,15 @@ bool EqualsScript(std::string_view name) {
     if (c != Script[i]) return false;
   }
   return true;
+}
+
+// Drops leading and trailing characters with codes 0 to 32.
+std::string_view TrimLowCodes(std::string_view s) {
+  std::size_t begin = 0;
+  std::size_t end = s.size();
+  while (begin < end && static_cast<unsigned char>(s[begin]) <= 32) ++begin;
+  while (end > begin && static_cast<unsigned char>(s[end - 1]) <= 32) --end;
+  return s.substr(begin, end - begin);
 }
 
 int ToPosition(std::size_t index) {
@@ -124,37 +134,42 @@ const std::string& TkocHttpinterp::CachedText() const {
   return Cached;
 }
 
-std::string_view TkocHttpinterp::ConvertView(std::string_view s, std::string& buf) const {
-  const bool decode = Translate && std::memchr(s.data(), '&', s.size()) != nullptr;
-  if (!decode && !(Normalize && xplic::NeedsNormalize(s))) return s;
+std::string_view TkocHttpinterp::ConvertView(std::string_view s, std::size_t readable, std::string& buf) const {
+  bool decode = false;
+  bool normalize = false;
+  xplic::ConvertNeeds(s, readable, Translate, Normalize, decode, normalize);
+  return ConvertView(s, decode, normalize, buf);
+}
+
+std::string_view TkocHttpinterp::ConvertView(std::string_view s, bool decode, bool normalize,
+                                             std::string& buf) const {
+  decode = decode && Translate;
+  if (!decode && !(normalize && Normalize)) return s;
   buf.clear();
-  if (decode) {
-    xplic::DecodeAppend(s, buf);
-  } else {
-    buf.assign(s);
-  }
-  if (Normalize) xplic::NormalizeInPlace(buf, 0);
+  AppendConverted(s, decode, normalize, buf);
   return buf;
 }
 
-void TkocHttpinterp::AppendConverted(std::string_view s, std::string& out) const {
-  const bool decode = Translate && std::memchr(s.data(), '&', s.size()) != nullptr;
-  if (!decode && !(Normalize && xplic::NeedsNormalize(s))) {
+void TkocHttpinterp::AppendConverted(std::string_view s, bool decode, bool normalize, std::string& out) const {
+  decode = decode && Translate;
+  // Decoding may produce blanks, so a decoded token is normalised whatever s held.
+  normalize = Normalize && (normalize || decode);
+  if (!decode && !normalize) {
     out.append(s);
     return;
   }
-  const std::size_t from = out.size();
-  if (decode) {
-    xplic::DecodeAppend(s, out);
-  } else {
-    out.append(s);
+  if (!decode) {
+    xplic::NormalizeAppend(s, out);
+    return;
   }
-  if (Normalize) xplic::NormalizeInPlace(out, from);
+  const std::size_t from = out.size();
+  xplic::DecodeAppend(s, out);
+  if (normalize) xplic::NormalizeInPlace(out, from);
 }
 
 std::string TkocHttpinterp::ConvertToken(std::string_view s) const {
   std::string buf;
-  const std::string_view converted = ConvertView(s, buf);
+  const std::string_view converted = ConvertView(s, s.size(), buf);
   if (converted.data() == buf.data()) return buf;
   return std::string(converted);
 }
@@ -176,7 +191,7 @@ class TTokenScan {
     while (P < N) {
       const std::size_t before = P;
       const TState stateBefore = State;
-      Owner.RecycleAttributes();
+      if (!Owner.Attributes.empty() || !Owner.RawAttributes.empty()) Owner.RecycleAttributes();
       Error = 0;
       if (State == TState::Script) {
         ScriptCycle();
@@ -216,15 +231,36 @@ class TTokenScan {
     return !Stopped;
   }
 
+  // The loops below run on a local copy of P: a byte read may alias the member, so
+  // advancing the member itself would store it on every byte.
   bool SkipBlanks() {
-    while (P < N && IsBlank(static_cast<unsigned char>(T[P]))) ++P;
-    return P < N;
+    std::size_t p = P;
+    while (p < N && IsBlank(static_cast<unsigned char>(T[p]))) ++p;
+    P = p;
+    return p < N;
   }
-  // Advances to the first stop character; false at the end of the text.
-  bool ScanTo(const TStopSet& stops) {
-    while (P < N && !stops[static_cast<unsigned char>(T[P])]) ++P;
-    return P < N;
+  // Advances to the first stop character other than "&" and "<", noting whether the
+  // token holds a "&" and where the tag's first "<" is; false at the end of the text.
+  bool ScanToken(const TStopSet& stops, bool& amp) {
+    std::size_t p = P;
+    for (;;) {
+      while (p < N && !stops[static_cast<unsigned char>(T[p])]) ++p;
+      if (p >= N) break;
+      if (T[p] == '&') {
+        amp = true;
+      } else if (T[p] == '<') {
+        if (FirstLt == N) FirstLt = p;
+      } else {
+        break;
+      }
+      ++p;
+    }
+    P = p;
+    return p < N;
   }
+  // Bytes that may be read from the start of a token to the end of the text.
+  std::size_t Readable(std::string_view token) const { return N - static_cast<std::size_t>(token.data() - T); }
+
   std::size_t Find(char c, std::size_t from) const {
     if (from >= N) return N;
     const void* hit = std::memchr(T + from, c, N - from);
@@ -245,42 +281,38 @@ class TTokenScan {
       return;
     }
     if (!SkipBlanks()) return FailAtEnd(1);
+    FirstLt = N;
     const bool declaration = T[P] == '!';
     std::string_view token;
+    bool tokenHasAmp = false;
     if (declaration) {
       const std::size_t begin = ++P;
       P = Find('>', begin);
       if (P >= N) return FailAtEnd(1);
       token = Text.substr(begin, P - begin);
+      if (const void* lt = std::memchr(token.data(), '<', token.size())) {
+        FirstLt = static_cast<std::size_t>(static_cast<const char*>(lt) - T);
+      }
     } else {
       const std::size_t begin = P;
-      if (!ScanTo(TagNameStops)) return FailAtEnd(1);
+      if (!ScanToken(TagNameStops, tokenHasAmp)) return FailAtEnd(1);
       token = Text.substr(begin, P - begin);
       if (!token.empty() && !ScanAttributes()) return FailAtEnd(1);
       if (EqualsScript(token)) State = TState::Script;
     }
     if (P >= N) return FailAtEnd(1);
-    if (const void* lt = std::memchr(T + s + 1, '<', P - s)) {
-      Fail(4, static_cast<std::size_t>(static_cast<const char*>(lt) - T));
+    // The stop character at P is ">" or "=", and the scans above noted every other "<".
+    if (FirstLt != N) {
+      Fail(4, FirstLt);
       return;
     }
     if (!Fire(Owner.OnBlock, Text.substr(s, P - s + 1))) return;
     if (declaration) {
-      if (Owner.OnDTDTag && !Fire(Owner.OnDTDTag, Owner.ConvertView(token, Owner.TextBuffer))) return;
+      if (Owner.OnDTDTag && !Fire(Owner.OnDTDTag, Owner.ConvertView(token, Readable(token), Owner.TextBuffer))) return;
     } else if (Owner.OnTag) {
-      for (const auto& [name, value] : Owner.RawAttributes) {
-        std::string entry;
-        if (!Owner.SpareAttributes.empty()) {
-          entry = std::move(Owner.SpareAttributes.back());
-          Owner.SpareAttributes.pop_back();
-          entry.clear();
-        }
-        Owner.AppendConverted(name, entry);
-        entry.push_back('=');
-        Owner.AppendConverted(value, entry);
-        Owner.Attributes.push_back(std::move(entry));
-      }
-      Owner.OnTag(Owner, Owner.ConvertView(token, Owner.NameBuffer), Owner.Attributes);
+      BuildAttributeList();
+      // A tag name holds no blanks, so only decoding can change it.
+      Owner.OnTag(Owner, Owner.ConvertView(token, tokenHasAmp, false, Owner.NameBuffer), Owner.Attributes);
       if (Owner.ContentGeneration != Generation) {
         Stopped = true;
         return;
@@ -290,12 +322,43 @@ class TTokenScan {
     SkipOneLineEnd();
   }
 
+  // Converted "name=value" entries, in strings recycled from earlier tags.
+  void BuildAttributeList() {
+    for (const auto& raw : Owner.RawAttributes) {
+      std::string entry;
+      if (!Owner.SpareAttributes.empty()) {
+        entry = std::move(Owner.SpareAttributes.back());
+        Owner.SpareAttributes.pop_back();
+        entry.clear();
+      }
+      // Names and unquoted values hold no blanks, so only decoding can change them.
+      bool valueDecode = raw.ValueHasAmp;
+      bool valueNormalize = false;
+      if (raw.ValueQuoted) {
+        xplic::ConvertNeeds(raw.Value, Readable(raw.Value), Owner.Translate, Owner.Normalize, valueDecode,
+                            valueNormalize);
+      }
+      if (!(Owner.Translate && (raw.NameHasAmp || valueDecode)) && !valueNormalize) {
+        entry.reserve(raw.Name.size() + 1 + raw.Value.size());
+        entry.append(raw.Name).push_back('=');
+        entry.append(raw.Value);
+        Owner.Attributes.push_back(std::move(entry));
+        continue;
+      }
+      Owner.AppendConverted(raw.Name, raw.NameHasAmp, false, entry);
+      entry.push_back('=');
+      Owner.AppendConverted(raw.Value, valueDecode, valueNormalize, entry);
+      Owner.Attributes.push_back(std::move(entry));
+    }
+  }
+
   // Collects the raw attributes of a tag; false when the text ends among them.
   bool ScanAttributes() {
     while (P < N && T[P] != '>') {
       if (!SkipBlanks()) return false;
       const std::size_t nameBegin = P;
-      if (!ScanTo(AttributeNameStops)) return false;
+      bool nameHasAmp = false;
+      if (!ScanToken(AttributeNameStops, nameHasAmp)) return false;
       if (P == nameBegin) return true;
       const std::string_view name = Text.substr(nameBegin, P - nameBegin);
       if (!SkipBlanks()) return false;
@@ -303,18 +366,24 @@ class TTokenScan {
       ++P;
       if (!SkipBlanks()) return false;
       std::string_view value;
+      bool valueHasAmp = false;
       const char quote = T[P];
-      if (quote == '"' || quote == '\'') {
-        const std::size_t close = Find(quote, P + 1);
+      const bool quoted = quote == '"' || quote == '\'';
+      if (quoted) {
+        std::size_t close = xplic::FindEither(T, P + 1, N, quote, '<');
+        if (close < N && T[close] == '<') {
+          if (FirstLt == N) FirstLt = close;
+          close = Find(quote, close + 1);
+        }
         if (close >= N) return false;
         value = Text.substr(P + 1, close - P - 1);
         P = close + 1;
       } else {
         const std::size_t valueBegin = P;
-        if (!ScanTo(TagNameStops)) return false;
+        if (!ScanToken(TagNameStops, valueHasAmp)) return false;
         value = Text.substr(valueBegin, P - valueBegin);
       }
-      Owner.RawAttributes.emplace_back(name, value);
+      Owner.RawAttributes.push_back({name, value, nameHasAmp, valueHasAmp, quoted});
     }
     return true;
   }
@@ -339,7 +408,9 @@ class TTokenScan {
       if (dashes >= N) return FailAtEnd(2);
       bodyEnd = dashes;
       P = dashes;
-      while (P + 1 < N && T[P] == '-') ++P;
+      std::size_t p = P;
+      while (p + 1 < N && T[p] == '-') ++p;
+      P = p;
       if (!SkipBlanks()) return FailAtEnd(1);
       if (T[P] == '>') break;
     }
@@ -353,12 +424,13 @@ class TTokenScan {
 
   void TextCycle() {
     const std::size_t s = P;
-    P = Find('<', s);
-    std::string_view run = Text.substr(s, P - s);
-    if (const void* gt = std::memchr(run.data(), '>', run.size())) {
-      Fail(5, static_cast<std::size_t>(static_cast<const char*>(gt) - T));
+    P = xplic::FindEither(T, s, N, '<', '>');
+    if (P < N && T[P] == '>') {
+      Fail(5, P);
+      P = Find('<', P + 1);
       return;
     }
+    std::string_view run = Text.substr(s, P - s);
     if (run.size() >= 2 && run.substr(run.size() - 2) == "\r\n") {
       run.remove_suffix(2);
     } else if (!run.empty() && (run.back() == '\n' || run.back() == '\r')) {
@@ -367,7 +439,9 @@ class TTokenScan {
     if (run.empty()) return;
     if (!Fire(Owner.OnBlock, run)) return;
     if (!Owner.OnText) return;
-    const std::string_view text = Owner.ConvertView(TrimBlanks(run), Owner.TextBuffer);
+    const std::string_view trimmed = TrimLowCodes(run);
+    if (trimmed.empty()) return;
+    const std::string_view text = Owner.ConvertView(trimmed, Readable(trimmed), Owner.TextBuffer);
     if (!text.empty()) Fire(Owner.OnText, text);
   }
 
@@ -415,6 +489,8 @@ class TTokenScan {
   int Error = 0;
   int ErrorPosition = 0;
   bool Stopped = false;
+  // The first "<" met after a tag's own "<", or N.
+  std::size_t FirstLt = 0;
 };
 
 void TkocHttpinterp::Execute() {

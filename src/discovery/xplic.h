@@ -7,7 +7,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "text/StringLists.h"
@@ -53,11 +52,23 @@ class TkocHttpinterp {
 
   void BuildCache() const;
   // The converted form of s: s itself when conversion changes nothing, else a view of buf.
-  std::string_view ConvertView(std::string_view s, std::string& buf) const;
-  // Appends the converted form of s to out.
-  void AppendConverted(std::string_view s, std::string& out) const;
+  // readable bytes from s.data() on may be read (at least s.size()).
+  std::string_view ConvertView(std::string_view s, std::size_t readable, std::string& buf) const;
+  // The same when the caller knows which steps s needs (decode: it holds a "&";
+  // normalize: its blanks are not already normal).
+  std::string_view ConvertView(std::string_view s, bool decode, bool normalize, std::string& buf) const;
+  // Appends the converted form of s to out, given the steps s needs.
+  void AppendConverted(std::string_view s, bool decode, bool normalize, std::string& out) const;
   // Moves the attribute strings to the spare pool so their buffers serve the next tag.
   void RecycleAttributes();
+
+  struct TRawAttribute {
+    std::string_view Name;
+    std::string_view Value;
+    bool NameHasAmp;
+    bool ValueHasAmp;
+    bool ValueQuoted;  // only a quoted value can hold blanks
+  };
 
   mutable TStringList Lines;
   mutable bool LinesValid = true;
@@ -68,8 +79,8 @@ class TkocHttpinterp {
   bool Running = false;
   TStringList Attributes;
   TStringList SpareAttributes;
-  // Raw name and value of each attribute of the tag being scanned, views into the text.
-  std::vector<std::pair<std::string_view, std::string_view>> RawAttributes;
+  // The attributes of the tag being scanned, views into the text.
+  std::vector<TRawAttribute> RawAttributes;
   std::string NameBuffer;
   std::string TextBuffer;
 };

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "discovery/xplicScan.h"
+
 namespace xplic {
 
 // TAB, LF, CR and space.
@@ -13,11 +15,23 @@ inline bool IsBlank(unsigned char c) { return c == 32 || c == 9 || c == 10 || c 
 // Appends DecodeEntities(s) to out.
 void DecodeAppend(std::string_view s, std::string& out);
 
-// True when NormalizeSpaces would change s: a leading blank, a blank other than space,
-// or two blanks in a row.
-bool NeedsNormalize(std::string_view s);
+// Which conversion steps s needs of those asked for: decode when it holds a "&";
+// normalize when NormalizeSpaces would change it. readable bytes from s.data() on may be
+// read (at least s.size()).
+inline void ConvertNeeds(std::string_view s, std::size_t readable, bool askDecode, bool askNormalize, bool& decode,
+                         bool& normalize) {
+  decode = false;
+  normalize = false;
+  if (!askDecode && !askNormalize) return;
+  ConvertNeedsScan(s.data(), s.size(), readable, decode, normalize);
+  decode = decode && askDecode;
+  normalize = normalize && askNormalize;
+}
 
 // Applies NormalizeSpaces to the characters of text from index from on, in place.
 void NormalizeInPlace(std::string& text, std::size_t from);
+
+// Appends NormalizeSpaces(s) to out.
+void NormalizeAppend(std::string_view s, std::string& out);
 
 }  // namespace xplic

@@ -1,0 +1,76 @@
+#pragma once
+// Byte searches of the tokenizer, 16 bytes at a time where SSE2 is there (every x86-64),
+// byte by byte otherwise. They never read outside [from, n).
+
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace xplic {
+
+#if defined(__SSE2__)
+inline unsigned Mask16(__m128i v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); }
+#endif
+
+// Index of the first byte in t[from, n) that is a or b; n when none.
+inline std::size_t FindEither(const char* t, std::size_t from, std::size_t n, char a, char b) {
+  std::size_t i = from;
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi8(a);
+  const __m128i vb = _mm_set1_epi8(b);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+    const unsigned m = Mask16(_mm_or_si128(_mm_cmpeq_epi8(x, va), _mm_cmpeq_epi8(x, vb)));
+    if (m != 0) return i + static_cast<std::size_t>(__builtin_ctz(m));
+  }
+#endif
+  for (; i < n; ++i) {
+    if (t[i] == a || t[i] == b) return i;
+  }
+  return n;
+}
+
+// Which conversion steps t[0, n) needs: decode when it holds a "&"; normalize when
+// NormalizeSpaces would change it (a leading blank, a blank other than space, or two
+// blanks in a row). readable (at least n) bytes may be read from t, so short tokens
+// inside a longer text are checked as whole blocks.
+inline void ConvertNeedsScan(const char* t, std::size_t n, std::size_t readable, bool& decode, bool& normalize) {
+  decode = false;
+  normalize = n > 0 && (t[0] == ' ' || t[0] == '\t' || t[0] == '\n' || t[0] == '\r');
+  std::size_t i = 0;
+  bool previousBlank = false;
+#if defined(__SSE2__)
+  const __m128i amp = _mm_set1_epi8('&');
+  const __m128i space = _mm_set1_epi8(' ');
+  const __m128i tab = _mm_set1_epi8('\t');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  for (; i < n && i + 16 <= readable && !(decode && normalize); i += 16) {
+    const unsigned valid = n - i >= 16 ? 0xFFFFu : (1u << (n - i)) - 1;
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+    if ((Mask16(_mm_cmpeq_epi8(x, amp)) & valid) != 0) decode = true;
+    const unsigned other =
+        Mask16(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, tab), _mm_cmpeq_epi8(x, lf)), _mm_cmpeq_epi8(x, cr))) &
+        valid;
+    const unsigned blanks = (other | Mask16(_mm_cmpeq_epi8(x, space))) & valid;
+    if (other != 0 || (blanks & (blanks >> 1)) != 0 || (previousBlank && (blanks & 1) != 0)) normalize = true;
+    previousBlank = (blanks & 0x8000) != 0;
+  }
+#endif
+  for (; i < n && !(decode && normalize); ++i) {
+    const char c = t[i];
+    if (c == '&') {
+      decode = true;
+      previousBlank = false;
+      continue;
+    }
+    const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    if (blank && (c != ' ' || previousBlank)) normalize = true;
+    previousBlank = blank;
+  }
+}
+
+}  // namespace xplic
