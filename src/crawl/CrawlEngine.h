@@ -120,6 +120,7 @@ class TCrawlEngine : public QObject {
   void FreeSlotAndDispatch(TClientSlot& slot);
   void ReportEndOfCrawl();
   bool AnyClientActive() const;
+  void DropRefetchesAtFront();
   TClientSlot* SlotOf(const THttpCli& sender);
   // Aborts every request still in flight and makes its completion change nothing.
   void DiscardRequestsInFlight();
@@ -135,6 +136,7 @@ class TCrawlEngine : public QObject {
   std::string LastEntry;
   std::string PageTitle;
   TSortedStringList Queue, Visited, Indexed, SkipExt;
+  TSortedStringList Requeued;  // entries put back by a pause: fetched again even when visited
   TStringList PageLinkList, Candidates, Recent;
   TAdmissionSettings Admission;
   TCrawlSettings CrawlFields;  // the Site Map tab as the last Start took it over

@@ -63,6 +63,7 @@ void TCrawlEngine::StartSiteCrawl(bool fresh) {
     Visited.Clear();
     Indexed.Clear();
     Queue.Clear();
+    Requeued.Clear();
     Queue.Add("0!" + StringManager.TextBefore("#", CrawlFields.StartingUrl, 1));
     const TCharSet separators = MakeCharSet(" ,;");
     Admission.MustContainList.clear();
@@ -73,6 +74,7 @@ void TCrawlEngine::StartSiteCrawl(bool fresh) {
     Admission.MustNotContainAll = CrawlFields.MustNotContainAll;
   } else if (!LastEntry.empty()) {
     Queue.Add(LastEntry);
+    Requeued.Add(LastEntry);
   }
   DispatchQueue();
   Timer1.start();
@@ -84,7 +86,9 @@ void TCrawlEngine::StopAllClients() {
   for (TClientSlot& slot : Slots) {
     if (slot.Busy != 1) continue;
     THttpCli& client = *slot.Client;
-    Queue.Add(std::to_string(slot.Depth) + "!" + client.URL);
+    std::string entry = std::to_string(slot.Depth) + "!" + client.URL;
+    Queue.Add(entry);
+    Requeued.Add(std::move(entry));
     slot.Busy = 0;
     client.Abort();
   }

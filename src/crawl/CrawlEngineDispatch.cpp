@@ -20,6 +20,7 @@ std::uint32_t HandOutTick() {
 bool TCrawlEngine::DispatchQueue() {
   bool result = true;
   for (int k = 1; k <= Clients; ++k) {
+    DropRefetchesAtFront();
     if (Queue.Empty()) {
       if (!AnyClientActive()) result = false;
       break;
@@ -29,11 +30,26 @@ bool TCrawlEngine::DispatchQueue() {
 
     std::string entry = Queue.First();
     Queue.RemoveFirst();
+    if (!Requeued.Empty()) Requeued.Remove(entry);
     Visited.Add(StringManager.TextAfter("!", entry, 1));
     StartRequest(entry, slot);
     LastEntry = std::move(entry);
   }
   return result;
+}
+
+// Without a depth limit a page fetched once has admitted every link it can admit, so a
+// second entry for the same URL (queued at another depth before the first was handed out)
+// would only fetch it again. Entries put back by a pause are fetched again all the same.
+void TCrawlEngine::DropRefetchesAtFront() {
+  if (!Admission.NoDepthLimit) return;
+  while (!Queue.Empty()) {
+    const std::string& first = Queue.First();
+    const std::size_t bang = first.find('!');
+    if (bang == std::string::npos) return;
+    if (!Visited.Contains(std::string_view(first).substr(bang + 1)) || Requeued.Contains(first)) return;
+    Queue.RemoveFirst();
+  }
 }
 
 void TCrawlEngine::StartRequest(const std::string& entry, TClientSlot& slot) {

@@ -156,6 +156,26 @@ TEST_F(CrawlEngineTest, UrlsThatDifferInCaseAreFetchedOnce) {
   EXPECT_EQ(Engine->Results().size(), 2u);
 }
 
+// "/x" stands in the queue at depths 1 and 2 before it is first handed out.
+TEST_F(CrawlEngineTest, UrlQueuedAtTwoDepthsIsFetchedAgainOnlyUnderADepthLimit) {
+  Engine->SetClientCount(1);
+  Server.ServeSite({{"/", Link("/x") + Link("/a")}, {"/a", Link("/x")}, {"/x", "<title>X</title>" + Link("/y")},
+                    {"/y", "<title>Y</title>"}});
+  Start(Url("/"), 4);  // depth 3
+  ASSERT_TRUE(WaitForEnd());
+  // The second fetch queues "/y" a second time too.
+  EXPECT_EQ(Server.Targets(), (std::vector<std::string>{"/", "/a", "/x", "/x", "/y", "/y"}));
+  EXPECT_EQ(TitleOf("/x"), "X");
+  EXPECT_EQ(Engine->Results().size(), 4u);
+
+  Server.ClearRequests();
+  Start(Url("/"), 0);  // no depth limit: a second fetch could add nothing
+  ASSERT_TRUE(WaitForEnd(2));
+  EXPECT_EQ(Server.Targets(), (std::vector<std::string>{"/", "/a", "/x", "/y"}));
+  EXPECT_EQ(Engine->Results().size(), 4u);
+  EXPECT_TRUE(Engine->QueueList().Empty());
+}
+
 TEST_F(CrawlEngineTest, RedirectIsListedUnderTheRequestedUrl) {
   Server.Route("/", TestResponse::Html((Link("/old.html") + Link("/typeless")).c_str()));
   Server.Route("/old.html", TestResponse::Redirect(301, "/dir/new", "Moved", "text/html"));
