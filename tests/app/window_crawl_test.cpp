@@ -386,3 +386,32 @@ TEST_F(TWindowCrawlTest, SaveSpideredWritesTheThreeListsAndStopsAtAFailure) {
   EXPECT_TRUE(Catcher->Boxes.back().Text.contains("listalinkova.txt"));
   EXPECT_FALSE(QFile::exists(FilePath("indexed.txt")));
 }
+
+TEST_F(TWindowCrawlTest, OnlyAReleasedMouseButtonOtherThanTheRightOneOpensTheSaveMenu) {
+  MakeWindow();
+  for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) QTest::keyClick(Form->BitBtn7, key);
+  QTest::mouseClick(Form->BitBtn7, Qt::RightButton);
+  SpinFor(100);
+  EXPECT_FALSE(Form->PopupMenu2->isVisible());
+  QTest::mouseClick(Form->BitBtn7, Qt::MiddleButton);
+  EXPECT_TRUE(WaitFor([&] { return Form->PopupMenu2->isVisible(); }, 2000));
+  Form->PopupMenu2->close();
+}
+
+TEST_F(TWindowCrawlTest, ClosingDuringACrawlEndsAtOnceAndNothingArrivesLater) {
+  Server.Route("/slowhome", TestResponse::Html("<title>Slow</title><a href=\"/s1\">1</a><a href=\"/s2\">2</a>"));
+  for (const char* path : {"/s1", "/s2"}) {
+    TestResponse slow = TestResponse::Html("<title>Late</title>");
+    slow.DelayMs = 300;
+    Server.Route(path, slow);
+  }
+  MakeWindow();
+  StartCrawl(Server.Url("/slowhome"));
+  ASSERT_TRUE(WaitFor([&] { return Server.CountRequests("/s1") + Server.CountRequests("/s2") == 2; }, CrawlTimeoutMs));
+  Catcher->BoxAnswers = {QMessageBox::No};
+  EXPECT_TRUE(Form->close());
+  EXPECT_EQ(Catcher->Boxes.back().Text, "Save results before quitting?");
+  Form.reset();
+  SpinFor(600);  // the replies that were on their way find no window
+  EXPECT_EQ(Catcher->CountText("Indexing pages has been finished!"), 0);
+}
