@@ -116,7 +116,7 @@ class TCrawlEngine : public QObject {
   void HttpCli1RequestDone(THttpCli& sender, std::uint64_t requestId, int errCode);
   void HttpCli1StateChange(THttpCli& sender);
   void Timer1Timer();
-  // Step 10 of a completion: free the slot, hand out work, detect the end of the crawl.
+  // The last steps of a completion: free the slot, hand out work, detect the end of the crawl.
   void FreeSlotAndDispatch(TClientSlot& slot);
   void ReportEndOfCrawl();
   bool AnyClientActive() const;

@@ -310,6 +310,29 @@ TEST_F(CrawlEngineTest, FragmentIsCutFromTheSeedAndRecentListGrowsOnce) {
   EXPECT_EQ(Engine->RecentList(), (TStringList{Url("/"), Url("/#top")}));
 }
 
+// Lowering the client count while pages are in flight: the slots above the new count still
+// finish their pages before the crawl counts as ended.
+TEST_F(CrawlEngineTest, LoweredClientCountDoesNotEndTheCrawlEarly) {
+  Engine->SetClientCount(3);
+  Server.ServeSite({{"/", Link("/a") + Link("/b") + Link("/s")}, {"/a", "A"}, {"/b", "B"}});
+  TestResponse slow = TestResponse::Html("<title>Slow</title>");
+  slow.DelayMs = 500;
+  Server.Route("/s", slow);
+  Start(Url("/"));
+  ASSERT_TRUE(WaitFor([&] { return Server.CountRequests("/s") == 1; }, 5000));
+  Engine->SetClientCount(1);
+  bool slowListedAtEnd = false;
+  ASSERT_TRUE(WaitFor([&] {
+    if (Observer.Ended.empty()) return false;
+    slowListedAtEnd = TitleOf("/s") == "Slow";
+    return true;
+  }, 5000));
+  EXPECT_TRUE(slowListedAtEnd);
+  SpinFor(100);
+  EXPECT_EQ(Observer.Ended, std::vector<bool>{true});
+  EXPECT_EQ(Engine->Results().size(), 4u);
+}
+
 // Pausing while three pages at depths 1, 2 and 10 are in flight puts all three back; after
 // Continue one client takes them in the order of the sorted queue, and every page is
 // listed exactly once.
