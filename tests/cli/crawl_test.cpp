@@ -123,6 +123,27 @@ TEST_F(CliSmallSite, CrawlSettingsReachTheRequests) {
   EXPECT_EQ(firstOnly.Out.toStdString(), U("/") + "\r\n");
 }
 
+TEST_F(CliSmallSite, UrlFilterWordsAndTheirAllSwitches) {
+  struct TCase {
+    QStringList Filter;
+    std::vector<std::string> Paths;  // sorted by URL
+  };
+  const TCase cases[] = {
+      {{"--must-contain", "m,a"}, {"/", "/a", "/m"}},
+      {{"--must-contain", "m;a", "--must-contain-all"}, {"/"}},
+      {{"--must-not-contain", "m a"}, {"/", "/z"}},
+      {{"--must-not-contain", "m", "--must-not-contain", "a", "--must-not-contain-all"}, {"/", "/a", "/m", "/z"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Filter.join(' ').toStdString());
+    TProgramRun run = RunCli(c.Filter + QStringList{"--sort", "url", "--format", "txt", Url("/")});
+    EXPECT_EQ(run.ExitCode, 0);
+    std::string expected;
+    for (const std::string& path : c.Paths) expected += U(path) + "\r\n";
+    EXPECT_EQ(run.Out.toStdString(), expected);
+  }
+}
+
 TEST_F(CliSmallSite, ProxyPasswordIsUsedButNeverPrinted) {
   const QByteArray password = "Pw-4f9c1e-never-shown";
   Server.Route("http://site.invalid/",
@@ -148,10 +169,15 @@ TEST_F(CliSmallSite, ProxyPasswordIsUsedButNeverPrinted) {
     EXPECT_FALSE(run.Err.contains(password));
     EXPECT_FALSE(run.Out.contains(password.toBase64()));
   }
-  // The crawl went through the proxy: the request arrived in absolute form.
-  bool viaProxy = false;
-  for (const TestRequest& request : Server.Requests()) viaProxy |= request.Target == "http://site.invalid/";
+  // The crawl went through the proxy (absolute form) and answered its challenge with the
+  // password taken from the environment.
+  bool viaProxy = false, authenticated = false;
+  for (const TestRequest& request : Server.Requests()) {
+    viaProxy |= request.Target == "http://site.invalid/";
+    authenticated |= request.Header("proxy-authorization") == "Basic " + ("bob:" + password).toBase64();
+  }
   EXPECT_TRUE(viaProxy);
+  EXPECT_TRUE(authenticated);
 }
 
 // Pages that answer only after a long time keep requests in flight until the interrupt.
