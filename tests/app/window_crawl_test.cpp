@@ -321,6 +321,7 @@ TEST_F(TWindowCrawlTest, RecentAddressesShowTheNewestFirstThenTheFile) {
   QStringList items;
   for (int k = 0; k < Form->ComboBox4->count(); ++k) items << Form->ComboBox4->itemText(k);
   EXPECT_EQ(items, QStringList({"http://one.invalid/", "http://two.invalid/", "http://three.invalid/"}));
+  EXPECT_TRUE(Form->ComboBox4->currentText().isEmpty());
 
   CrawlSite();
   StartCrawl(Server.Url("/a.html"));
