@@ -14,8 +14,12 @@ if [ ! -x "$server" ]; then
   # Not part of the main build (yet): build the file server on its own.
   gen=()
   if command -v ninja >/dev/null 2>&1 && [ ! -f "$build/site-server/Makefile" ]; then gen=(-G Ninja); fi
-  cmake -S "$root/tools/site-server" -B "$build/site-server" "${gen[@]}" >/dev/null
-  cmake --build "$build/site-server" >&2
+  if ! log="$( { cmake -S "$root/tools/site-server" -B "$build/site-server" "${gen[@]}" &&
+                cmake --build "$build/site-server"; } 2>&1 )"; then
+    echo "$log" >&2
+    echo "demo: building the file server failed" >&2
+    exit 1
+  fi
   server="$build/site-server/varnholt-site-server"
 fi
 
