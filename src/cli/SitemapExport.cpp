@@ -1,5 +1,6 @@
 #include "cli/SitemapExport.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,19 +26,55 @@ std::string BuildSitemapBytes(TResultRows rows, std::size_t pageCount, TSitemapF
   return BuildXmlSitemap(rows, DefaultHeaderTemplate, DefaultEntryTemplate);
 }
 
-TSaveResult WriteSitemapBytes(const std::string& path, std::string_view bytes) {
-  if (!path.empty()) return SaveFileBytes(path, bytes);
-  TSaveResult result;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+namespace {
+
+bool WriteAllTo(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      result.Error = std::string("cannot write the site map to standard output: ") +
-                     (n < 0 ? std::strerror(errno) : "nothing was written");
-      return result;
+      if (n == 0) errno = EIO;
+      return false;
     }
-    done += static_cast<std::size_t>(n);
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// An existing target that is no regular file (a device such as /dev/null, a named pipe):
+// written into directly, since saving through a renamed temporary file would replace it.
+bool IsSpecialFile(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
+TSaveResult WriteIntoSpecialFile(const std::string& path, std::string_view bytes) {
+  TSaveResult result;
+  auto fail = [&](int error) {
+    result.Error = "cannot write the site map to \"" + path + "\": " + std::strerror(error);
+    return result;
+  };
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return fail(errno);
+  if (!WriteAllTo(fd, bytes)) {
+    const int error = errno;
+    ::close(fd);
+    return fail(error);
+  }
+  if (::close(fd) != 0) return fail(errno);
+  result.Ok = true;
+  return result;
+}
+
+}  // namespace
+
+TSaveResult WriteSitemapBytes(const std::string& path, std::string_view bytes) {
+  if (!path.empty() && IsSpecialFile(path)) return WriteIntoSpecialFile(path, bytes);
+  if (!path.empty()) return SaveFileBytes(path, bytes);
+  TSaveResult result;
+  if (!WriteAllTo(STDOUT_FILENO, bytes)) {
+    result.Error = std::string("cannot write the site map to standard output: ") + std::strerror(errno);
+    return result;
   }
   result.Ok = true;
   return result;
@@ -48,6 +85,7 @@ std::string OutputPathProblem(const std::string& path) {
   const std::string prefix = "cannot write the site map to \"" + path + "\": ";
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return prefix + std::strerror(EISDIR);
+  if (IsSpecialFile(path)) return {};
 
   const auto slash = path.find_last_of('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);

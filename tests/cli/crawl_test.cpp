@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <filesystem>
@@ -86,6 +88,43 @@ TEST_F(CliSmallSite, EachFormatWrittenToAFile) {
     EXPECT_FALSE(written.contains("/missing"));  // a 404 is not listed
     EXPECT_EQ(written.count(QByteArray::fromStdString(U("/z"))), c.Format == std::string("html-url") ? 2 : 1);
   }
+}
+
+// A named pipe or a symbolic link as the output stays what it is: the pipe receives the
+// site map, the link's target is replaced, the link itself is kept.
+TEST_F(CliSmallSite, OutputIntoAPipeOrThroughASymbolicLink) {
+  const std::string expected = U("/") + "\r\n" + U("/a") + "\r\n" + U("/m") + "\r\n" + U("/z") + "\r\n";
+  const QByteArray fifo = Dir.filePath("pipe").toLocal8Bit();
+  ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+  const int reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  QByteArray received;
+  auto drain = [&] {
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;) received.append(buffer, n);
+  };
+  TProgramOptions options;
+  options.WhileRunning = [&](QProcess&) { drain(); };
+  TProgramRun piped = RunCli({"--quiet", "--sort", "url", "--format", "txt", "-o", QString::fromLocal8Bit(fifo), Url("/")}, options);
+  drain();
+  ::close(reader);
+  EXPECT_EQ(piped.ExitCode, 0) << piped.Err.toStdString();
+  EXPECT_EQ(received.toStdString(), expected);
+  struct stat info {};
+  ASSERT_EQ(::lstat(fifo.constData(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+
+  const QString target = Dir.filePath("real.txt"), link = Dir.filePath("link.txt");
+  {
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("an older site map\n");
+  }
+  ASSERT_TRUE(QFile::link(target, link));
+  TProgramRun linked = RunCli({"--quiet", "--sort", "url", "--format", "txt", "-o", link, Url("/")});
+  EXPECT_EQ(linked.ExitCode, 0) << linked.Err.toStdString();
+  EXPECT_EQ(ReadFileBytes(target).toStdString(), expected);
+  EXPECT_EQ(QFileInfo(link).symLinkTarget(), target);
 }
 
 TEST_F(CliSmallSite, SortOrders) {
