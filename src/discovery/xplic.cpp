@@ -191,7 +191,7 @@ class TTokenScan {
     while (P < N) {
       const std::size_t before = P;
       const TState stateBefore = State;
-      if (!Owner.Attributes.empty() || !Owner.RawAttributes.empty()) Owner.RecycleAttributes();
+      Owner.RawAttributes.clear();
       Error = 0;
       if (State == TState::Script) {
         ScriptCycle();
@@ -241,10 +241,12 @@ class TTokenScan {
   }
   // Advances to the first stop character other than "&" and "<", noting whether the
   // token holds a "&" and where the tag's first "<" is; false at the end of the text.
+  // Every stop set holds CR, and the text ends with CR LF, so the inner loop needs no
+  // bound: it stops at the final CR at the latest.
   bool ScanToken(const TStopSet& stops, bool& amp) {
     std::size_t p = P;
     for (;;) {
-      while (p < N && !stops[static_cast<unsigned char>(T[p])]) ++p;
+      while (!stops[static_cast<unsigned char>(T[p])]) ++p;
       if (p >= N) break;
       if (T[p] == '&') {
         amp = true;
@@ -312,7 +314,9 @@ class TTokenScan {
     } else if (Owner.OnTag) {
       BuildAttributeList();
       // A tag name holds no blanks, so only decoding can change it.
-      Owner.OnTag(Owner, Owner.ConvertView(token, tokenHasAmp, false, Owner.NameBuffer), Owner.Attributes);
+      const std::string_view name =
+          tokenHasAmp && Owner.Translate ? Owner.ConvertView(token, true, false, Owner.NameBuffer) : token;
+      Owner.OnTag(Owner, name, Owner.Attributes);
       if (Owner.ContentGeneration != Generation) {
         Stopped = true;
         return;
@@ -322,33 +326,39 @@ class TTokenScan {
     SkipOneLineEnd();
   }
 
-  // Converted "name=value" entries, in strings recycled from earlier tags.
+  // Converted "name=value" entries for OnTag. The list keeps its strings from tag to tag
+  // (the surplus waits in the spare pool), so their buffers are reused.
   void BuildAttributeList() {
-    for (const auto& raw : Owner.RawAttributes) {
-      std::string entry;
-      if (!Owner.SpareAttributes.empty()) {
-        entry = std::move(Owner.SpareAttributes.back());
-        Owner.SpareAttributes.pop_back();
-        entry.clear();
+    TStringList& list = Owner.Attributes;
+    TStringList& spare = Owner.SpareAttributes;
+    const std::size_t count = Owner.RawAttributes.size();
+    while (list.size() > count) {
+      spare.push_back(std::move(list.back()));
+      list.pop_back();
+    }
+    while (list.size() < count) {
+      if (spare.empty()) {
+        list.emplace_back();
+      } else {
+        list.push_back(std::move(spare.back()));
+        spare.pop_back();
       }
-      // Names and unquoted values hold no blanks, so only decoding can change them.
-      bool valueDecode = raw.ValueHasAmp;
-      bool valueNormalize = false;
-      if (raw.ValueQuoted) {
-        xplic::ConvertNeeds(raw.Value, Readable(raw.Value), Owner.Translate, Owner.Normalize, valueDecode,
-                            valueNormalize);
-      }
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      const TkocHttpinterp::TRawAttribute& raw = Owner.RawAttributes[i];
+      std::string& entry = list[i];
+      entry.clear();
+      const bool valueDecode = raw.ValueHasAmp;
+      const bool valueNormalize = raw.ValueNeedsNormalize && Owner.Normalize;
       if (!(Owner.Translate && (raw.NameHasAmp || valueDecode)) && !valueNormalize) {
         entry.reserve(raw.Name.size() + 1 + raw.Value.size());
         entry.append(raw.Name).push_back('=');
         entry.append(raw.Value);
-        Owner.Attributes.push_back(std::move(entry));
         continue;
       }
       Owner.AppendConverted(raw.Name, raw.NameHasAmp, false, entry);
       entry.push_back('=');
       Owner.AppendConverted(raw.Value, valueDecode, valueNormalize, entry);
-      Owner.Attributes.push_back(std::move(entry));
     }
   }
 
@@ -367,23 +377,23 @@ class TTokenScan {
       if (!SkipBlanks()) return false;
       std::string_view value;
       bool valueHasAmp = false;
+      bool valueNeedsNormalize = false;
       const char quote = T[P];
-      const bool quoted = quote == '"' || quote == '\'';
-      if (quoted) {
-        std::size_t close = xplic::FindEither(T, P + 1, N, quote, '<');
-        if (close < N && T[close] == '<') {
-          if (FirstLt == N) FirstLt = close;
-          close = Find(quote, close + 1);
-        }
-        if (close >= N) return false;
-        value = Text.substr(P + 1, close - P - 1);
-        P = close + 1;
+      if (quote == '"' || quote == '\'') {
+        // Names and unquoted values hold no blanks; a quoted value may.
+        const xplic::TQuotedValue quoted = xplic::ScanQuotedValue(T, P + 1, N, quote);
+        if (quoted.Close >= N) return false;
+        if (FirstLt == N) FirstLt = quoted.FirstLt;
+        value = Text.substr(P + 1, quoted.Close - P - 1);
+        valueHasAmp = quoted.HasAmp;
+        valueNeedsNormalize = quoted.NeedsNormalize;
+        P = quoted.Close + 1;
       } else {
         const std::size_t valueBegin = P;
         if (!ScanToken(TagNameStops, valueHasAmp)) return false;
         value = Text.substr(valueBegin, P - valueBegin);
       }
-      Owner.RawAttributes.push_back({name, value, nameHasAmp, valueHasAmp, quoted});
+      Owner.RawAttributes.push_back({name, value, nameHasAmp, valueHasAmp, valueNeedsNormalize});
     }
     return true;
   }
@@ -497,6 +507,8 @@ void TkocHttpinterp::Execute() {
   // A handler that calls Execute again would scan the text the outer call is reading.
   if (Running) return;
   if (!CacheValid) BuildCache();
+  // The scan relies on the text ending with CR LF, as every built text does.
+  if (!Cached.empty() && (Cached.size() < 2 || Cached.compare(Cached.size() - 2, 2, "\r\n") != 0)) return;
   struct TRunningGuard {
     TkocHttpinterp& Owner;
     ~TRunningGuard() {

@@ -59,7 +59,7 @@ class TkocHttpinterp {
   std::string_view ConvertView(std::string_view s, bool decode, bool normalize, std::string& buf) const;
   // Appends the converted form of s to out, given the steps s needs.
   void AppendConverted(std::string_view s, bool decode, bool normalize, std::string& out) const;
-  // Moves the attribute strings to the spare pool so their buffers serve the next tag.
+  // Empties the attribute list, keeping its strings in the spare pool for later tags.
   void RecycleAttributes();
 
   struct TRawAttribute {
@@ -67,7 +67,7 @@ class TkocHttpinterp {
     std::string_view Value;
     bool NameHasAmp;
     bool ValueHasAmp;
-    bool ValueQuoted;  // only a quoted value can hold blanks
+    bool ValueNeedsNormalize;  // only a quoted value can hold blanks
   };
 
   mutable TStringList Lines;

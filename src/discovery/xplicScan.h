@@ -73,4 +73,63 @@ inline void ConvertNeedsScan(const char* t, std::size_t n, std::size_t readable,
   }
 }
 
+// A quoted attribute value, read in one pass: where its closing quote is (n when there is
+// none), the first "<" in it (n when none), whether it holds a "&" and whether
+// NormalizeSpaces would change it.
+struct TQuotedValue {
+  std::size_t Close;
+  std::size_t FirstLt;
+  bool HasAmp;
+  bool NeedsNormalize;
+};
+
+inline TQuotedValue ScanQuotedValue(const char* t, std::size_t from, std::size_t n, char quote) {
+  TQuotedValue v{n, n, false, false};
+  std::size_t i = from;
+  bool previousBlank = true;  // a blank right after the quote is a leading blank
+#if defined(__SSE2__)
+  const __m128i vq = _mm_set1_epi8(quote);
+  const __m128i lt = _mm_set1_epi8('<');
+  const __m128i amp = _mm_set1_epi8('&');
+  const __m128i space = _mm_set1_epi8(' ');
+  const __m128i tab = _mm_set1_epi8('\t');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+    const unsigned quotes = Mask16(_mm_cmpeq_epi8(x, vq));
+    // Only the bytes before the closing quote belong to the value.
+    const unsigned valid = quotes != 0 ? (quotes & (0u - quotes)) - 1 : 0xFFFFu;
+    const unsigned lts = Mask16(_mm_cmpeq_epi8(x, lt)) & valid;
+    if (lts != 0 && v.FirstLt == n) v.FirstLt = i + static_cast<std::size_t>(__builtin_ctz(lts));
+    if ((Mask16(_mm_cmpeq_epi8(x, amp)) & valid) != 0) v.HasAmp = true;
+    const unsigned other =
+        Mask16(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, tab), _mm_cmpeq_epi8(x, lf)), _mm_cmpeq_epi8(x, cr))) &
+        valid;
+    const unsigned blanks = (other | Mask16(_mm_cmpeq_epi8(x, space))) & valid;
+    if (other != 0 || (blanks & (blanks >> 1)) != 0 || (previousBlank && (blanks & 1) != 0)) {
+      v.NeedsNormalize = true;
+    }
+    if (quotes != 0) {
+      v.Close = i + static_cast<std::size_t>(__builtin_ctz(quotes));
+      return v;
+    }
+    previousBlank = (blanks & 0x8000) != 0;
+  }
+#endif
+  for (; i < n; ++i) {
+    const char c = t[i];
+    if (c == quote) {
+      v.Close = i;
+      return v;
+    }
+    if (c == '<' && v.FirstLt == n) v.FirstLt = i;
+    if (c == '&') v.HasAmp = true;
+    const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    if (blank && (c != ' ' || previousBlank)) v.NeedsNormalize = true;
+    previousBlank = blank;
+  }
+  return v;
+}
+
 }  // namespace xplic

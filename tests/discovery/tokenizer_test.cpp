@@ -156,6 +156,31 @@ TEST(Tokenizer, ReusedAttributeListHoldsOnlyTheCurrentTag) {
   EXPECT_EQ(seen, 1u);
 }
 
+TEST(Tokenizer, QuotedValuesAndTextsOfAnyLengthAndPlace) {
+  // Values and texts are checked in blocks of bytes: put the characters that matter at
+  // every place around block edges, in values and texts of many lengths.
+  const char* inserts[] = {"  ", "\t", " ", "&amp;", "<", "\r\n"};
+  for (std::size_t pad = 0; pad < 17; pad += 4) {
+    for (std::size_t at = 0; at < 36; ++at) {
+      for (const char* insert : inserts) {
+        const std::string value = std::string(at, 'v') + insert + std::string(35 - at, 'w') + " ";
+        const bool lt = std::string_view(insert) == "<";
+        const std::string text = std::string(at, 't') + (lt ? "" : insert) + "u";
+        const std::string page = std::string(pad, ' ') + "<a title='" + value + "'>" + text + "</a>";
+        Events expected;
+        if (lt) {
+          // The tag is rejected at the "<"; the run from its ">" on is dropped.
+          expected = {"Error:4@" + std::to_string(pad + 11 + at), "Error:5@" + std::to_string(pad + 49), "Tag:/a[]"};
+        } else {
+          expected = {"Tag:a[title=" + NormalizeSpaces(DecodeEntities(value)) + "]",
+                      "Text:" + NormalizeSpaces(DecodeEntities(text)), "Tag:/a[]"};
+        }
+        ASSERT_EQ(Tokenize(page), expected) << "page: " << page;
+      }
+    }
+  }
+}
+
 TEST(Tokenizer, TranslateAndNormalizeOff) {
   const char* page = "<a href='&amp;  x'>  a &lt;\r\n  b  </a><!x &amp;>";
   EXPECT_EQ(Tokenize(page, false, true), (Events{"Tag:a[href=&amp; x]", "Text:a &lt; b", "Tag:/a[]", "DTD:x &amp;"}));
