@@ -41,35 +41,9 @@ bool WriteAllTo(int fd, std::string_view bytes) {
   return true;
 }
 
-// An existing target that is no regular file (a device such as /dev/null, a named pipe):
-// written into directly, since saving through a renamed temporary file would replace it.
-bool IsSpecialFile(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
-}
-
-TSaveResult WriteIntoSpecialFile(const std::string& path, std::string_view bytes) {
-  TSaveResult result;
-  auto fail = [&](int error) {
-    result.Error = "cannot write the site map to \"" + path + "\": " + std::strerror(error);
-    return result;
-  };
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return fail(errno);
-  if (!WriteAllTo(fd, bytes)) {
-    const int error = errno;
-    ::close(fd);
-    return fail(error);
-  }
-  if (::close(fd) != 0) return fail(errno);
-  result.Ok = true;
-  return result;
-}
-
 }  // namespace
 
 TSaveResult WriteSitemapBytes(const std::string& path, std::string_view bytes) {
-  if (!path.empty() && IsSpecialFile(path)) return WriteIntoSpecialFile(path, bytes);
   if (!path.empty()) return SaveFileBytes(path, bytes);
   TSaveResult result;
   if (!WriteAllTo(STDOUT_FILENO, bytes)) {
@@ -85,7 +59,7 @@ std::string OutputPathProblem(const std::string& path) {
   const std::string prefix = "cannot write the site map to \"" + path + "\": ";
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return prefix + std::strerror(EISDIR);
-  if (IsSpecialFile(path)) return {};
+  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return {};  // a device or pipe
 
   const auto slash = path.find_last_of('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);

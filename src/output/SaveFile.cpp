@@ -75,6 +75,25 @@ void SyncFolder(const std::string& folder) {
   close(fd);
 }
 
+// A device or named pipe (such as /dev/null) is written into: renaming a file over it
+// would replace the device itself.
+TSaveResult WriteIntoSpecialFile(const std::string& path, const std::string& target, std::string_view bytes) {
+  TSaveResult result;
+  const int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) {
+    result.Error = SaveError(path, errno);
+    return result;
+  }
+  int error = WriteAll(fd, bytes) ? 0 : errno;
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) {
+    result.Error = SaveError(path, error);
+    return result;
+  }
+  result.Ok = true;
+  return result;
+}
+
 }  // namespace
 
 TSaveResult SaveFileBytes(const std::string& path, std::string_view bytes) {
@@ -91,6 +110,7 @@ TSaveResult SaveFileBytes(const std::string& path, std::string_view bytes) {
     result.Error = SaveError(path, EISDIR);
     return result;
   }
+  if (replacing && !S_ISREG(existing.st_mode)) return WriteIntoSpecialFile(path, target, bytes);
 
   std::string tempPath;
   const int fd = CreateTemporary(target, tempPath);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -90,6 +91,21 @@ TEST_F(SaveFileBytesTest, SymbolicLinkReplacesItsTarget) {
   ASSERT_TRUE(SaveFileBytes(link.string(), "new").Ok);
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(Read(real), "new");
+}
+
+TEST_F(SaveFileBytesTest, NamedPipeIsWrittenIntoNotReplaced) {
+  const fs::path pipe = Dir / "pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const TSaveResult result = SaveFileBytes(pipe.string(), "abc\r\n");
+  EXPECT_TRUE(result.Ok) << result.Error;
+  char got[16] = {};
+  EXPECT_EQ(read(reader, got, sizeof got), 5);
+  close(reader);
+  EXPECT_STREQ(got, "abc\r\n");
+  EXPECT_TRUE(fs::is_fifo(pipe));
+  EXPECT_EQ(EntriesIn(Dir), 1u);
 }
 
 TEST_F(SaveFileBytesTest, FailuresNameThePathAndReason) {
