@@ -7,21 +7,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VARNHOLT_BUILD:-$root/build}"
 program="$build/bin/varnholt-sitemap"
-[ -x "$program" ] || bash "$root/scripts/build.sh" "$build" >&2
-
 server="$build/bin/varnholt-site-server"
-if [ ! -x "$server" ]; then
-  # Not part of the main build (yet): build the file server on its own.
-  gen=()
-  if command -v ninja >/dev/null 2>&1 && [ ! -f "$build/site-server/Makefile" ]; then gen=(-G Ninja); fi
-  if ! log="$( { cmake -S "$root/tools/site-server" -B "$build/site-server" "${gen[@]}" &&
-                cmake --build "$build/site-server"; } 2>&1 )"; then
-    echo "$log" >&2
-    echo "demo: building the file server failed" >&2
-    exit 1
-  fi
-  server="$build/site-server/varnholt-site-server"
-fi
+if [ ! -x "$program" ] || [ ! -x "$server" ]; then bash "$root/scripts/build.sh" "$build" >&2; fi
 
 work="$(mktemp -d)"
 server_pid=""
