@@ -10,6 +10,7 @@
 
 #include "discovery/xplic.h"
 #include "discovery/xplicConvert.h"
+#include "discovery/xplicScan.h"
 
 namespace {
 
@@ -148,18 +149,22 @@ void DecodeAppend(std::string_view s, std::string& out) {
 namespace {
 
 // Writes NormalizeSpaces of [in, in + n) to out, which may be in itself; returns the
-// length written. Without branches: a blank is written as a space, and the write
-// position stays put for a blank after a blank (or at the start), so the next
-// character overwrites it.
+// length written. Stretches without work are copied whole; each run of blanks with work
+// becomes one space.
 std::size_t NormalizeInto(const char* in, std::size_t n, char* out) {
+  std::size_t r = 0;
   std::size_t w = 0;
-  bool previousBlank = true;
-  for (std::size_t r = 0; r < n; ++r) {
-    const char c = in[r];
-    const bool blank = IsBlank(static_cast<unsigned char>(c));
-    out[w] = blank ? ' ' : c;
-    w += static_cast<std::size_t>(!(blank && previousBlank));
-    previousBlank = blank;
+  while (r < n && IsBlank(static_cast<unsigned char>(in[r]))) ++r;
+  while (r < n) {
+    const std::size_t q = FindIrregularBlank(in, r, n);
+    if (q > r) {
+      std::memmove(out + w, in + r, q - r);
+      w += q - r;
+    }
+    if (q >= n) break;
+    out[w++] = ' ';
+    r = q;
+    while (r < n && IsBlank(static_cast<unsigned char>(in[r]))) ++r;
   }
   return w;
 }

@@ -351,7 +351,6 @@ class TTokenScan {
       const bool valueDecode = raw.ValueHasAmp;
       const bool valueNormalize = raw.ValueNeedsNormalize && Owner.Normalize;
       if (!(Owner.Translate && (raw.NameHasAmp || valueDecode)) && !valueNormalize) {
-        entry.reserve(raw.Name.size() + 1 + raw.Value.size());
         entry.append(raw.Name).push_back('=');
         entry.append(raw.Value);
         continue;

@@ -2,6 +2,7 @@
 // Building blocks of the tokenizer's token conversion, appending into caller buffers so
 // the scan can reuse them without allocating per token.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -9,8 +10,11 @@
 
 namespace xplic {
 
-// TAB, LF, CR and space.
-inline bool IsBlank(unsigned char c) { return c == 32 || c == 9 || c == 10 || c == 13; }
+// TAB, LF, CR and space: one bit test, no table.
+inline bool IsBlank(unsigned char c) {
+  constexpr std::uint64_t Blanks = (1ull << 9) | (1ull << 10) | (1ull << 13) | (1ull << 32);
+  return c <= 32 && ((Blanks >> c) & 1) != 0;
+}
 
 // Appends DecodeEntities(s) to out.
 void DecodeAppend(std::string_view s, std::string& out);

@@ -95,26 +95,40 @@ inline TQuotedValue ScanQuotedValue(const char* t, std::size_t from, std::size_t
   const __m128i tab = _mm_set1_epi8('\t');
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i low = _mm_set1_epi8(32);
   for (; i + 16 <= n; i += 16) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
-    const unsigned quotes = Mask16(_mm_cmpeq_epi8(x, vq));
+    const __m128i isQuote = _mm_cmpeq_epi8(x, vq);
+    const __m128i isLt = _mm_cmpeq_epi8(x, lt);
+    const __m128i isAmp = _mm_cmpeq_epi8(x, amp);
+    const __m128i isLow = _mm_cmpeq_epi8(_mm_min_epu8(x, low), x);  // codes 0 to 32
+    // Most blocks of a value hold none of these: one test passes them.
+    if (Mask16(_mm_or_si128(_mm_or_si128(isQuote, isLt), _mm_or_si128(isAmp, isLow))) == 0) {
+      previousBlank = false;
+      continue;
+    }
+    const unsigned quotes = Mask16(isQuote);
     // Only the bytes before the closing quote belong to the value.
     const unsigned valid = quotes != 0 ? (quotes & (0u - quotes)) - 1 : 0xFFFFu;
-    const unsigned lts = Mask16(_mm_cmpeq_epi8(x, lt)) & valid;
+    const unsigned lts = Mask16(isLt) & valid;
     if (lts != 0 && v.FirstLt == n) v.FirstLt = i + static_cast<std::size_t>(__builtin_ctz(lts));
-    if ((Mask16(_mm_cmpeq_epi8(x, amp)) & valid) != 0) v.HasAmp = true;
-    const unsigned other =
-        Mask16(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, tab), _mm_cmpeq_epi8(x, lf)), _mm_cmpeq_epi8(x, cr))) &
-        valid;
-    const unsigned blanks = (other | Mask16(_mm_cmpeq_epi8(x, space))) & valid;
-    if (other != 0 || (blanks & (blanks >> 1)) != 0 || (previousBlank && (blanks & 1) != 0)) {
-      v.NeedsNormalize = true;
+    if ((Mask16(isAmp) & valid) != 0) v.HasAmp = true;
+    if ((Mask16(isLow) & valid) != 0) {
+      const unsigned other =
+          Mask16(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, tab), _mm_cmpeq_epi8(x, lf)), _mm_cmpeq_epi8(x, cr))) &
+          valid;
+      const unsigned blanks = (other | Mask16(_mm_cmpeq_epi8(x, space))) & valid;
+      if (other != 0 || (blanks & (blanks >> 1)) != 0 || (previousBlank && (blanks & 1) != 0)) {
+        v.NeedsNormalize = true;
+      }
+      previousBlank = (blanks & 0x8000) != 0;
+    } else {
+      previousBlank = false;
     }
     if (quotes != 0) {
       v.Close = i + static_cast<std::size_t>(__builtin_ctz(quotes));
       return v;
     }
-    previousBlank = (blanks & 0x8000) != 0;
   }
 #endif
   for (; i < n; ++i) {
@@ -130,6 +144,36 @@ inline TQuotedValue ScanQuotedValue(const char* t, std::size_t from, std::size_t
     previousBlank = blank;
   }
   return v;
+}
+
+// Index of the first place in t[from, n) where NormalizeSpaces has work: a TAB, LF or CR,
+// or a space followed by a blank; n when none. Such a place always starts a run of blanks.
+inline std::size_t FindIrregularBlank(const char* t, std::size_t from, std::size_t n) {
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  std::size_t i = from;
+#if defined(__SSE2__)
+  const __m128i space = _mm_set1_epi8(' ');
+  const __m128i tab = _mm_set1_epi8('\t');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+    const unsigned other =
+        Mask16(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, tab), _mm_cmpeq_epi8(x, lf)), _mm_cmpeq_epi8(x, cr)));
+    const unsigned spaces = Mask16(_mm_cmpeq_epi8(x, space));
+    unsigned irregular = other | (spaces & ((other | spaces) >> 1));
+    if ((spaces & 0x8000) != 0 && i + 16 < n && blank(t[i + 16])) irregular |= 0x8000;
+    if (irregular != 0) return i + static_cast<std::size_t>(__builtin_ctz(irregular));
+  }
+#endif
+  for (; i < n; ++i) {
+    if (t[i] == ' ') {
+      if (i + 1 < n && blank(t[i + 1])) return i;
+    } else if (blank(t[i])) {
+      return i;
+    }
+  }
+  return n;
 }
 
 }  // namespace xplic
