@@ -39,6 +39,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Raw pieces are views into the text being scanned.
     Check(token.empty() || (token.data() >= text.data() && token.data() + token.size() <= text.data() + text.size()));
   };
+  // Page handlers first, then the checks: a normalised token is a fixed point of
+  // NormalizeSpaces, which the fast paths that skip conversion must keep true.
+  static const TkocHttpinterp::ThttptopOccur handlerTag = parser.OnTag;
+  static const TkocHttpinterp::ThttprecenOccur handlerText = parser.OnText;
+  parser.OnTag = [](TkocHttpinterp& sender, std::string_view tag, const TStringList& attributes) {
+    handlerTag(sender, tag, attributes);
+    if (!sender.Normalize) return;
+    Check(NormalizeSpaces(tag) == tag);
+    for (const std::string& entry : attributes) Check(NormalizeSpaces(entry) == entry);
+  };
+  parser.OnText = [](TkocHttpinterp& sender, std::string_view token) {
+    handlerText(sender, token);
+    Check(!token.empty());
+    if (sender.Normalize) Check(NormalizeSpaces(token) == token);
+  };
   parser.OnBlock = fire;
   parser.OnComment = fire;
   parser.OnScript = fire;
@@ -61,8 +76,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   parser.Execute();
   for (const std::string& link : pageLinkList) Check(link.size() <= text.size());
 
-  // Conversion never grows a token.
-  Check(parser.ConvertToken(page).size() <= page.size());
+  // Conversion never grows a token, and its fast paths agree with the plain steps.
+  const std::string converted = parser.ConvertToken(page);
+  Check(converted.size() <= page.size());
+  std::string expected(page);
+  if (parser.Translate) expected = DecodeEntities(expected);
+  if (parser.Normalize) expected = NormalizeSpaces(expected);
+  Check(converted == expected);
   Check(DecodeEntities(page).size() <= page.size());
   Check(NormalizeSpaces(page).size() <= page.size());
   return 0;
