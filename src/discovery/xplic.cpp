@@ -92,28 +92,19 @@ void TkocHttpinterp::LoadContent(std::string_view bytes) {
   Cached.clear();
   CacheValid = true;
 
+  // One pass: lines end at CR, LF or CR LF, and a NUL ends the text.
   const char* p = bytes.data();
-  const char* end = p + bytes.size();
-  if (const void* nul = std::memchr(p, '\0', bytes.size())) end = static_cast<const char*>(nul);
-  if (p == end) return;
-  const std::size_t size = static_cast<std::size_t>(end - p);
-  Cached.reserve(size + size / 16 + 2);
-
-  // Next CR and LF, each searched again only once passed, so the pass stays linear.
-  const char* nextCr = nullptr;
-  const char* nextLf = nullptr;
-  auto find = [end](const char* from, char c) {
-    const void* hit = std::memchr(from, c, static_cast<std::size_t>(end - from));
-    return hit != nullptr ? static_cast<const char*>(hit) : end;
-  };
-  while (p < end) {
-    if (nextCr == nullptr || nextCr < p) nextCr = find(p, '\r');
-    if (nextLf == nullptr || nextLf < p) nextLf = find(p, '\n');
-    const char* lineEnd = nextCr < nextLf ? nextCr : nextLf;
-    Cached.append(p, lineEnd);
+  const std::size_t n = bytes.size();
+  if (n == 0 || p[0] == '\0') return;
+  Cached.reserve(n + n / 16 + 2);
+  std::size_t i = 0;
+  while (i < n) {
+    const std::size_t lineEnd = xplic::FindOneOf3(p, i, n, '\r', '\n', '\0');
+    Cached.append(p + i, lineEnd - i);
     Cached.append("\r\n", 2);
-    if (lineEnd == end) break;
-    p = lineEnd + ((*lineEnd == '\r' && lineEnd + 1 < end && lineEnd[1] == '\n') ? 2 : 1);
+    if (lineEnd == n || p[lineEnd] == '\0') break;
+    i = lineEnd + ((p[lineEnd] == '\r' && lineEnd + 1 < n && p[lineEnd + 1] == '\n') ? 2 : 1);
+    if (i < n && p[i] == '\0') break;
   }
 }
 

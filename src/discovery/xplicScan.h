@@ -33,6 +33,26 @@ inline std::size_t FindEither(const char* t, std::size_t from, std::size_t n, ch
   return n;
 }
 
+// Index of the first byte in t[from, n) that is a, b or c; n when none.
+inline std::size_t FindOneOf3(const char* t, std::size_t from, std::size_t n, char a, char b, char c) {
+  std::size_t i = from;
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi8(a);
+  const __m128i vb = _mm_set1_epi8(b);
+  const __m128i vc = _mm_set1_epi8(c);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+    const unsigned m = Mask16(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, va), _mm_cmpeq_epi8(x, vb)), _mm_cmpeq_epi8(x, vc)));
+    if (m != 0) return i + static_cast<std::size_t>(__builtin_ctz(m));
+  }
+#endif
+  for (; i < n; ++i) {
+    if (t[i] == a || t[i] == b || t[i] == c) return i;
+  }
+  return n;
+}
+
 // Which conversion steps t[0, n) needs: decode when it holds a "&"; normalize when
 // NormalizeSpaces would change it (a leading blank, a blank other than space, or two
 // blanks in a row). readable (at least n) bytes may be read from t, so short tokens
