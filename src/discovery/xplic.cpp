@@ -15,7 +15,7 @@ namespace {
 
 using TStopSet = std::array<bool, 256>;
 
-TStopSet MakeStopSet(std::string_view stops, bool withBlanks) {
+constexpr TStopSet MakeStopSet(std::string_view stops, bool withBlanks) {
   TStopSet set{};
   for (const char c : stops) set[static_cast<unsigned char>(c)] = true;
   if (withBlanks) set[9] = set[10] = set[13] = set[32] = true;
@@ -24,8 +24,8 @@ TStopSet MakeStopSet(std::string_view stops, bool withBlanks) {
 
 // Tag names and unquoted values end at a blank or ">"; attribute names also at "=".
 // "&" and "<" are in the sets too, to be noted on the way (see ScanToken).
-const TStopSet TagNameStops = MakeStopSet("><&", true);
-const TStopSet AttributeNameStops = MakeStopSet("=><&", true);
+constexpr TStopSet TagNameStops = MakeStopSet("><&", true);
+constexpr TStopSet AttributeNameStops = MakeStopSet("=><&", true);
 
 bool EqualsScript(std::string_view name) {
   static constexpr char Script[] = "script";
