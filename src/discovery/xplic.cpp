@@ -13,19 +13,24 @@ using xplic::IsBlank;
 
 namespace {
 
-using TStopSet = std::array<bool, 256>;
+// Character classes of the tag scan, one table lookup per byte.
+enum : unsigned char { ClassBlank = 1, ClassGt = 2, ClassEq = 4, ClassAmp = 8, ClassLt = 16 };
 
-constexpr TStopSet MakeStopSet(std::string_view stops, bool withBlanks) {
-  TStopSet set{};
-  for (const char c : stops) set[static_cast<unsigned char>(c)] = true;
-  if (withBlanks) set[9] = set[10] = set[13] = set[32] = true;
-  return set;
+constexpr std::array<unsigned char, 256> MakeClasses() {
+  std::array<unsigned char, 256> classes{};
+  classes['\t'] = classes['\n'] = classes['\r'] = classes[' '] = ClassBlank;
+  classes['>'] = ClassGt;
+  classes['='] = ClassEq;
+  classes['&'] = ClassAmp;
+  classes['<'] = ClassLt;
+  return classes;
 }
+constexpr std::array<unsigned char, 256> Classes = MakeClasses();
 
 // Tag names and unquoted values end at a blank or ">"; attribute names also at "=".
-// "&" and "<" are in the sets too, to be noted on the way (see ScanToken).
-constexpr TStopSet TagNameStops = MakeStopSet("><&", true);
-constexpr TStopSet AttributeNameStops = MakeStopSet("=><&", true);
+// "&" and "<" stop the scans too, to be noted on the way (see ScanToken).
+constexpr unsigned char TagNameStops = ClassBlank | ClassGt | ClassAmp | ClassLt;
+constexpr unsigned char AttributeNameStops = TagNameStops | ClassEq;
 
 bool EqualsScript(std::string_view name) {
   static constexpr char Script[] = "script";
@@ -56,7 +61,6 @@ int ToPosition(std::size_t index) {
 TkocHttpinterp::TkocHttpinterp() {
   Attributes.reserve(200);
   SpareAttributes.reserve(200);
-  RawAttributes.reserve(200);
   EntityNames();
 }
 
@@ -89,23 +93,23 @@ void TkocHttpinterp::LoadContent(std::string_view bytes) {
   ++ContentGeneration;
   Lines.clear();
   LinesValid = false;
-  Cached.clear();
   CacheValid = true;
 
-  // One pass: lines end at CR, LF or CR LF, and a NUL ends the text.
-  const char* p = bytes.data();
-  const std::size_t n = bytes.size();
-  if (n == 0 || p[0] == '\0') return;
-  Cached.reserve(n + n / 16 + 2);
-  std::size_t i = 0;
-  while (i < n) {
-    const std::size_t lineEnd = xplic::FindOneOf3(p, i, n, '\r', '\n', '\0');
-    Cached.append(p + i, lineEnd - i);
-    Cached.append("\r\n", 2);
-    if (lineEnd == n || p[lineEnd] == '\0') break;
-    i = lineEnd + ((p[lineEnd] == '\r' && lineEnd + 1 < n && p[lineEnd + 1] == '\n') ? 2 : 1);
-    if (i < n && p[i] == '\0') break;
+  // The text ends at the first NUL. Every line end (CR, LF or CR LF) becomes CR LF, and
+  // a last line without one gets it.
+  const std::size_t n = xplic::FindByte(bytes.data(), 0, bytes.size(), '\0');
+  if (n == 0) {
+    Cached.clear();
+    return;
   }
+  // Bytes that are the cached text itself would be overwritten while read.
+  const char* own = Cached.data();
+  if (bytes.data() < own + Cached.size() && own < bytes.data() + n) {
+    const std::string copy(bytes.substr(0, n));
+    xplic::CopyWithCrLf(copy.data(), n, Cached);
+    return;
+  }
+  xplic::CopyWithCrLf(bytes.data(), n, Cached);
 }
 
 void TkocHttpinterp::BuildCache() const {
@@ -168,7 +172,6 @@ std::string TkocHttpinterp::ConvertToken(std::string_view s) const {
 void TkocHttpinterp::RecycleAttributes() {
   for (std::string& entry : Attributes) SpareAttributes.push_back(std::move(entry));
   Attributes.clear();
-  RawAttributes.clear();
 }
 
 // One Execute: the scanning cycles over the cached text. Indexes are 0-based here;
@@ -182,7 +185,6 @@ class TTokenScan {
     while (P < N) {
       const std::size_t before = P;
       const TState stateBefore = State;
-      Owner.RawAttributes.clear();
       Error = 0;
       if (State == TState::Script) {
         ScriptCycle();
@@ -225,31 +227,32 @@ class TTokenScan {
   // The loops below run on a local copy of P: a byte read may alias the member, so
   // advancing the member itself would store it on every byte.
   bool SkipBlanks() {
-    std::size_t p = P;
-    while (p < N && IsBlank(static_cast<unsigned char>(T[p]))) ++p;
-    P = p;
-    return p < N;
+    P = SkipBlanksFrom(P);
+    return P < N;
   }
-  // Advances to the first stop character other than "&" and "<", noting whether the
-  // token holds a "&" and where the tag's first "<" is; false at the end of the text.
-  // Every stop set holds CR, and the text ends with CR LF, so the inner loop needs no
-  // bound: it stops at the final CR at the latest.
-  bool ScanToken(const TStopSet& stops, bool& amp) {
-    std::size_t p = P;
+  // The text is a std::string's, so T[N] is a NUL, which stops the loop.
+  std::size_t SkipBlanksFrom(std::size_t p) const {
+    while (Classes[static_cast<unsigned char>(T[p])] == ClassBlank) ++p;
+    return p;
+  }
+  // Advances p to the first stop character other than "&" and "<", noting whether the
+  // token holds a "&" and where the tag's first "<" is. Every stop set holds CR, and the
+  // text ends with CR LF, so the inner loop needs no bound: it stops at the final CR at
+  // the latest. The result is N or more at the end of the text.
+  std::size_t ScanToken(std::size_t p, unsigned char stops, bool& amp, std::size_t& firstLt) const {
     for (;;) {
-      while (!stops[static_cast<unsigned char>(T[p])]) ++p;
-      if (p >= N) break;
-      if (T[p] == '&') {
+      unsigned char c;
+      while (((c = Classes[static_cast<unsigned char>(T[p])]) & stops) == 0) ++p;
+      if (p >= N) return p;
+      if (c == ClassAmp) {
         amp = true;
-      } else if (T[p] == '<') {
-        if (FirstLt == N) FirstLt = p;
+      } else if (c == ClassLt) {
+        if (firstLt == N) firstLt = p;
       } else {
-        break;
+        return p;
       }
       ++p;
     }
-    P = p;
-    return p < N;
   }
   // Bytes that may be read from the start of a token to the end of the text.
   std::size_t Readable(std::string_view token) const { return N - static_cast<std::size_t>(token.data() - T); }
@@ -268,42 +271,49 @@ class TTokenScan {
 
   void TagCycle() {
     const std::size_t s = P;
-    P = s + 1;
-    if (N - P >= 3 && T[P] == '!' && T[P + 1] == '-' && T[P + 2] == '-') {
+    std::size_t p = s + 1;
+    if (N - p >= 3 && T[p] == '!' && T[p + 1] == '-' && T[p + 2] == '-') {
+      P = p;
       CommentCycle(s);
       return;
     }
-    if (!SkipBlanks()) return FailAtEnd(1);
-    FirstLt = N;
-    const bool declaration = T[P] == '!';
+    p = SkipBlanksFrom(p);
+    if (p >= N) return FailAtEnd(1);
+    std::size_t firstLt = N;
+    const bool declaration = T[p] == '!';
     std::string_view token;
     bool tokenHasAmp = false;
+    Used = 0;
     if (declaration) {
-      const std::size_t begin = ++P;
-      P = Find('>', begin);
-      if (P >= N) return FailAtEnd(1);
-      token = Text.substr(begin, P - begin);
+      const std::size_t begin = ++p;
+      p = Find('>', begin);
+      if (p >= N) return FailAtEnd(1);
+      token = Text.substr(begin, p - begin);
       if (const void* lt = std::memchr(token.data(), '<', token.size())) {
-        FirstLt = static_cast<std::size_t>(static_cast<const char*>(lt) - T);
+        firstLt = static_cast<std::size_t>(static_cast<const char*>(lt) - T);
       }
     } else {
-      const std::size_t begin = P;
-      if (!ScanToken(TagNameStops, tokenHasAmp)) return FailAtEnd(1);
-      token = Text.substr(begin, P - begin);
-      if (!token.empty() && !ScanAttributes()) return FailAtEnd(1);
+      const std::size_t begin = p;
+      p = ScanToken(p, TagNameStops, tokenHasAmp, firstLt);
+      if (p >= N) return FailAtEnd(1);
+      token = Text.substr(begin, p - begin);
+      if (!token.empty()) {
+        p = Owner.OnTag ? ScanAttributes<true>(p, firstLt) : ScanAttributes<false>(p, firstLt);
+        if (p >= N) return FailAtEnd(1);
+      }
       if (EqualsScript(token)) State = TState::Script;
     }
-    if (P >= N) return FailAtEnd(1);
-    // The stop character at P is ">" or "=", and the scans above noted every other "<".
-    if (FirstLt != N) {
-      Fail(4, FirstLt);
+    P = p;
+    // The stop character at p is ">" or "=", and the scans above noted every other "<".
+    if (firstLt != N) {
+      Fail(4, firstLt);
       return;
     }
-    if (!Fire(Owner.OnBlock, Text.substr(s, P - s + 1))) return;
+    if (!Fire(Owner.OnBlock, Text.substr(s, p - s + 1))) return;
     if (declaration) {
       if (Owner.OnDTDTag && !Fire(Owner.OnDTDTag, Owner.ConvertView(token, Readable(token), Owner.TextBuffer))) return;
     } else if (Owner.OnTag) {
-      BuildAttributeList();
+      TrimAttributeList();
       // A tag name holds no blanks, so only decoding can change it.
       const std::string_view name =
           tokenHasAmp && Owner.Translate ? Owner.ConvertView(token, true, false, Owner.NameBuffer) : token;
@@ -317,17 +327,12 @@ class TTokenScan {
     SkipOneLineEnd();
   }
 
-  // Converted "name=value" entries for OnTag. The list keeps its strings from tag to tag
+  // The next entry of the attribute list. The list keeps its strings from tag to tag
   // (the surplus waits in the spare pool), so their buffers are reused.
-  void BuildAttributeList() {
+  std::string& NextEntry() {
     TStringList& list = Owner.Attributes;
-    TStringList& spare = Owner.SpareAttributes;
-    const std::size_t count = Owner.RawAttributes.size();
-    while (list.size() > count) {
-      spare.push_back(std::move(list.back()));
-      list.pop_back();
-    }
-    while (list.size() < count) {
+    if (Used == list.size()) {
+      TStringList& spare = Owner.SpareAttributes;
       if (spare.empty()) {
         list.emplace_back();
       } else {
@@ -335,57 +340,73 @@ class TTokenScan {
         spare.pop_back();
       }
     }
-    for (std::size_t i = 0; i < count; ++i) {
-      const TkocHttpinterp::TRawAttribute& raw = Owner.RawAttributes[i];
-      std::string& entry = list[i];
-      entry.clear();
-      const bool valueDecode = raw.ValueHasAmp;
-      const bool valueNormalize = raw.ValueNeedsNormalize && Owner.Normalize;
-      if (!(Owner.Translate && (raw.NameHasAmp || valueDecode)) && !valueNormalize) {
-        entry.append(raw.Name).push_back('=');
-        entry.append(raw.Value);
-        continue;
-      }
-      Owner.AppendConverted(raw.Name, raw.NameHasAmp, false, entry);
-      entry.push_back('=');
-      Owner.AppendConverted(raw.Value, valueDecode, valueNormalize, entry);
+    return list[Used++];
+  }
+  // Leaves exactly this tag's entries in the list.
+  void TrimAttributeList() {
+    TStringList& list = Owner.Attributes;
+    while (list.size() > Used) {
+      Owner.SpareAttributes.push_back(std::move(list.back()));
+      list.pop_back();
     }
   }
 
-  // Collects the raw attributes of a tag; false when the text ends among them.
-  bool ScanAttributes() {
-    while (P < N && T[P] != '>') {
-      if (!SkipBlanks()) return false;
-      const std::size_t nameBegin = P;
+  // Appends the converted "name=value" entry to the attribute list.
+  void AddAttribute(std::string_view name, bool nameHasAmp, std::string_view value, bool valueHasAmp,
+                    bool valueNeedsNormalize) {
+    std::string& entry = NextEntry();
+    const bool translate = Owner.Translate;
+    const bool valueNormalize = valueNeedsNormalize && Owner.Normalize;
+    if (!(translate && (nameHasAmp || valueHasAmp)) && !valueNormalize) {
+      entry.assign(name.data(), name.size());
+      entry.push_back('=');
+      entry.append(value.data(), value.size());
+      return;
+    }
+    entry.clear();
+    Owner.AppendConverted(name, nameHasAmp, false, entry);
+    entry.push_back('=');
+    Owner.AppendConverted(value, valueHasAmp, valueNormalize, entry);
+  }
+
+  // Scans the attributes of a tag from p, adding them to the list when Build; returns
+  // where they end (">" or "=", or N or more when the text ends among them).
+  template <bool Build>
+  std::size_t ScanAttributes(std::size_t p, std::size_t& firstLt) {
+    while (T[p] != '>') {
+      p = SkipBlanksFrom(p);
+      if (p >= N) return N;
+      const std::size_t nameBegin = p;
       bool nameHasAmp = false;
-      if (!ScanToken(AttributeNameStops, nameHasAmp)) return false;
-      if (P == nameBegin) return true;
-      const std::string_view name = Text.substr(nameBegin, P - nameBegin);
-      if (!SkipBlanks()) return false;
-      if (T[P] != '=') continue;
-      ++P;
-      if (!SkipBlanks()) return false;
-      std::string_view value;
-      bool valueHasAmp = false;
-      bool valueNeedsNormalize = false;
-      const char quote = T[P];
+      p = ScanToken(p, AttributeNameStops, nameHasAmp, firstLt);
+      if (p >= N) return N;
+      if (p == nameBegin) return p;
+      const std::string_view name = Text.substr(nameBegin, p - nameBegin);
+      p = SkipBlanksFrom(p);
+      if (p >= N) return N;
+      if (T[p] != '=') continue;
+      p = SkipBlanksFrom(p + 1);
+      if (p >= N) return N;
+      const char quote = T[p];
       if (quote == '"' || quote == '\'') {
         // Names and unquoted values hold no blanks; a quoted value may.
-        const xplic::TQuotedValue quoted = xplic::ScanQuotedValue(T, P + 1, N, quote);
-        if (quoted.Close >= N) return false;
-        if (FirstLt == N) FirstLt = quoted.FirstLt;
-        value = Text.substr(P + 1, quoted.Close - P - 1);
-        valueHasAmp = quoted.HasAmp;
-        valueNeedsNormalize = quoted.NeedsNormalize;
-        P = quoted.Close + 1;
+        const xplic::TQuotedValue quoted = xplic::ScanQuotedValue(T, p + 1, N, quote);
+        if (quoted.Close >= N) return N;
+        if (firstLt == N) firstLt = quoted.FirstLt;
+        if (Build) {
+          AddAttribute(name, nameHasAmp, Text.substr(p + 1, quoted.Close - p - 1), quoted.HasAmp,
+                       quoted.NeedsNormalize);
+        }
+        p = quoted.Close + 1;
       } else {
-        const std::size_t valueBegin = P;
-        if (!ScanToken(TagNameStops, valueHasAmp)) return false;
-        value = Text.substr(valueBegin, P - valueBegin);
+        const std::size_t valueBegin = p;
+        bool valueHasAmp = false;
+        p = ScanToken(p, TagNameStops, valueHasAmp, firstLt);
+        if (p >= N) return N;
+        if (Build) AddAttribute(name, nameHasAmp, Text.substr(valueBegin, p - valueBegin), valueHasAmp, false);
       }
-      Owner.RawAttributes.push_back({name, value, nameHasAmp, valueHasAmp, valueNeedsNormalize});
     }
-    return true;
+    return p;
   }
 
   // The next "--" at or after from, or N.
@@ -489,8 +510,8 @@ class TTokenScan {
   int Error = 0;
   int ErrorPosition = 0;
   bool Stopped = false;
-  // The first "<" met after a tag's own "<", or N.
-  std::size_t FirstLt = 0;
+  // How many entries of the attribute list belong to the tag being scanned.
+  std::size_t Used = 0;
 };
 
 void TkocHttpinterp::Execute() {

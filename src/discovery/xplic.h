@@ -62,14 +62,6 @@ class TkocHttpinterp {
   // Empties the attribute list, keeping its strings in the spare pool for later tags.
   void RecycleAttributes();
 
-  struct TRawAttribute {
-    std::string_view Name;
-    std::string_view Value;
-    bool NameHasAmp;
-    bool ValueHasAmp;
-    bool ValueNeedsNormalize;  // only a quoted value can hold blanks
-  };
-
   mutable TStringList Lines;
   mutable bool LinesValid = true;
   mutable std::string Cached;
@@ -79,8 +71,6 @@ class TkocHttpinterp {
   bool Running = false;
   TStringList Attributes;
   TStringList SpareAttributes;
-  // The attributes of the tag being scanned, views into the text.
-  std::vector<TRawAttribute> RawAttributes;
   std::string NameBuffer;
   std::string TextBuffer;
 };

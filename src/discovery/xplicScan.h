@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -194,6 +196,71 @@ inline std::size_t FindIrregularBlank(const char* t, std::size_t from, std::size
     }
   }
   return n;
+}
+
+}  // namespace xplic
+
+namespace xplic {
+
+// Index of the first c in t[from, n); n when none.
+inline std::size_t FindByte(const char* t, std::size_t from, std::size_t n, char c) {
+  if (from >= n) return n;
+  const void* hit = std::memchr(t + from, c, n - from);
+  return hit != nullptr ? static_cast<std::size_t>(static_cast<const char*>(hit) - t) : n;
+}
+
+// Writes in[0, n) into out with every line end (CR, LF or CR LF) written as CR LF, and
+// CR LF added when the last line has none; out ends up holding exactly that text. out's
+// old bytes are overwritten, not cleared first, so a reused buffer is not filled twice.
+inline void CopyWithCrLf(const char* in, std::size_t n, std::string& out) {
+  // Room for the rest of the input, one line end and a 16-byte block of slack.
+  auto ensure = [&out, n](std::size_t w, std::size_t i) {
+    const std::size_t need = w + (n - i) + 2 + 16;
+    if (out.size() < need) out.resize(need > 2 * out.size() ? need : 2 * out.size());
+    return out.data();
+  };
+  std::size_t i = 0;
+  std::size_t w = 0;
+  char* o = ensure(0, 0);
+  for (;;) {
+    std::size_t lineEnd = n;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (;;) {
+      if (i + 16 > n) {
+        lineEnd = FindEither(in, i, n, '\r', '\n');
+        std::memcpy(o + w, in + i, lineEnd - i);
+        w += lineEnd - i;
+        break;
+      }
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+      // The whole block is stored; only its bytes before a line end count.
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + w), x);
+      const unsigned m = Mask16(_mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, lf)));
+      if (m != 0) {
+        const std::size_t k = static_cast<std::size_t>(__builtin_ctz(m));
+        lineEnd = i + k;
+        w += k;
+        break;
+      }
+      i += 16;
+      w += 16;
+    }
+#else
+    lineEnd = FindEither(in, i, n, '\r', '\n');
+    std::memcpy(o + w, in + i, lineEnd - i);
+    w += lineEnd - i;
+#endif
+    o[w++] = '\r';
+    o[w++] = '\n';
+    // At the top of the loop i < n, so a last line without a line end is never empty.
+    if (lineEnd >= n) break;
+    i = lineEnd + ((in[lineEnd] == '\r' && lineEnd + 1 < n && in[lineEnd + 1] == '\n') ? 2 : 1);
+    if (i >= n) break;
+    o = ensure(w, i);
+  }
+  out.resize(w);
 }
 
 }  // namespace xplic
