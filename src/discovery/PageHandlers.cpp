@@ -3,7 +3,6 @@
 #include "discovery/PageHandlers.h"
 
 #include "text/CharTables.h"
-#include "text/StrMan.h"
 
 namespace {
 
@@ -48,13 +47,39 @@ void TPageHandlers::Attach(TkocHttpinterp& parser) {
   parser.OnText = [this](TkocHttpinterp& sender, std::string_view token) { LegHtmlParser1Text(sender, token); };
 }
 
+namespace {
+
+// AttributeValue for a key of lower-case ASCII letters: the entry's part before its
+// first "=" is the key exactly when the key's length is followed by "=".
+std::string_view LetterKeyValue(const TStringList& attributes, std::string_view key) {
+  const std::size_t k = key.size();
+  for (const std::string& entry : attributes) {
+    if (entry.size() > k && entry[k] == '=' && EqualsAsciiNoCase(std::string_view(entry.data(), k), key)) {
+      return std::string_view(entry).substr(k + 1);
+    }
+  }
+  return {};
+}
+
+// Drops leading and trailing characters with codes 0 to 32.
+std::string_view TrimLowCodes(std::string_view s) {
+  std::size_t begin = 0;
+  std::size_t end = s.size();
+  while (begin < end && static_cast<unsigned char>(s[begin]) <= 32) ++begin;
+  while (end > begin && static_cast<unsigned char>(s[end - 1]) <= 32) --end;
+  return s.substr(begin, end - begin);
+}
+
+}  // namespace
+
 void TPageHandlers::LegHtmlParser1Tag(TkocHttpinterp& /*sender*/, std::string_view htmlTag,
                                       const TStringList& attributes) {
-  LastTag.assign(htmlTag);
-  if (EqualsAsciiNoCase(htmlTag, "a")) {
-    PageLinkList.emplace_back(TrimBlanks(AttributeValue(attributes, "href")));
-  } else if (EqualsAsciiNoCase(htmlTag, "frame")) {
-    PageLinkList.emplace_back(TrimBlanks(AttributeValue(attributes, "src")));
+  LastTag.assign(htmlTag.data(), htmlTag.size());
+  // Only "a" and "frame" give links; the length rules out every other name at once.
+  if (htmlTag.size() == 1) {
+    if ((htmlTag[0] | 0x20) == 'a') PageLinkList.emplace_back(TrimLowCodes(LetterKeyValue(attributes, "href")));
+  } else if (htmlTag.size() == 5 && EqualsAsciiNoCase(htmlTag, "frame")) {
+    PageLinkList.emplace_back(TrimLowCodes(LetterKeyValue(attributes, "src")));
   }
 }
 
