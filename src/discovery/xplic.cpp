@@ -358,9 +358,15 @@ class TTokenScan {
     const bool translate = Owner.Translate;
     const bool valueNormalize = valueNeedsNormalize && Owner.Normalize;
     if (!(translate && (nameHasAmp || valueHasAmp)) && !valueNormalize) {
-      entry.assign(name.data(), name.size());
-      entry.push_back('=');
-      entry.append(value.data(), value.size());
+      // Joined in a scratch block first: one assign costs less than three appends.
+      const std::size_t total = name.size() + 1 + value.size();
+      std::string& scratch = Owner.EntryScratch;
+      if (scratch.size() < total) scratch.resize(total < 256 ? 256 : total);
+      char* out = scratch.data();
+      xplic::CopyBytes(out, name.data(), name.size());
+      out[name.size()] = '=';
+      xplic::CopyBytes(out + name.size() + 1, value.data(), value.size());
+      entry.assign(out, total);
       return;
     }
     entry.clear();

@@ -202,6 +202,29 @@ inline std::size_t FindIrregularBlank(const char* t, std::size_t from, std::size
 
 namespace xplic {
 
+// Copies n bytes; short copies inline, reading and writing only [s, s + n) and [d, d + n).
+inline void CopyBytes(char* d, const char* s, std::size_t n) {
+  if (n >= 16) {
+    std::memcpy(d, s, n);
+  } else if (n >= 8) {
+    std::uint64_t head, tail;
+    std::memcpy(&head, s, 8);
+    std::memcpy(&tail, s + n - 8, 8);
+    std::memcpy(d, &head, 8);
+    std::memcpy(d + n - 8, &tail, 8);
+  } else if (n >= 4) {
+    std::uint32_t head, tail;
+    std::memcpy(&head, s, 4);
+    std::memcpy(&tail, s + n - 4, 4);
+    std::memcpy(d, &head, 4);
+    std::memcpy(d + n - 4, &tail, 4);
+  } else if (n > 0) {
+    d[0] = s[0];
+    d[n - 1] = s[n - 1];
+    if (n == 3) d[1] = s[1];
+  }
+}
+
 // Index of the first c in t[from, n); n when none.
 inline std::size_t FindByte(const char* t, std::size_t from, std::size_t n, char c) {
   if (from >= n) return n;
