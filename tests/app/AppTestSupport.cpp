@@ -57,10 +57,11 @@ void TModalCatcher::Poll() {
       dialog->reject();
       return;
     }
-    // Typed into the dialog's own name field and confirmed like a user does.
-    auto* nameField = dialog->findChild<QLineEdit*>("fileNameEdit");
-    if (nameField) nameField->setText(answer);
-    else dialog->selectFile(answer);
+    // Typed into the dialog's own name field and confirmed like a user does. A user's typing
+    // (with the field focused) drops the file the dialog had selected, the name proposed
+    // from the last save; without focus the dialog keeps it, so the selection is cleared first.
+    dialog->selectFile(answer);
+    if (auto* nameField = dialog->findChild<QLineEdit*>("fileNameEdit")) nameField->setText(answer);
     // Confirmed from the event loop, so the overwrite question it may ask is caught by a
     // later poll.
     Answered = dialog;
