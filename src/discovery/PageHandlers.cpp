@@ -2,6 +2,7 @@
 
 #include "discovery/PageHandlers.h"
 
+#include "discovery/xplicScan.h"
 #include "text/CharTables.h"
 
 namespace {
@@ -74,7 +75,14 @@ std::string_view TrimLowCodes(std::string_view s) {
 
 void TPageHandlers::LegHtmlParser1Tag(TkocHttpinterp& /*sender*/, std::string_view htmlTag,
                                       const TStringList& attributes) {
-  LastTag.assign(htmlTag.data(), htmlTag.size());
+  if (htmlTag.size() <= ShortTagRoom) {
+    xplic::CopyBytes(ShortTag, htmlTag.data(), htmlTag.size());
+    ShortTagLength = htmlTag.size();
+    TagIsLong = false;
+  } else {
+    LongTag.assign(htmlTag.data(), htmlTag.size());
+    TagIsLong = true;
+  }
   // Only "a" and "frame" give links; the length rules out every other name at once.
   if (htmlTag.size() == 1) {
     if ((htmlTag[0] | 0x20) == 'a') PageLinkList.emplace_back(TrimLowCodes(LetterKeyValue(attributes, "href")));
@@ -84,5 +92,14 @@ void TPageHandlers::LegHtmlParser1Tag(TkocHttpinterp& /*sender*/, std::string_vi
 }
 
 void TPageHandlers::LegHtmlParser1Text(TkocHttpinterp& /*sender*/, std::string_view token) {
-  if (EqualsAsciiNoCase(LastTag, "title")) PageTitle.assign(token);
+  if (EqualsAsciiNoCase(LastTag(), "title")) PageTitle.assign(token);
+}
+
+std::string_view TPageHandlers::LastTag() const {
+  return TagIsLong ? std::string_view(LongTag) : std::string_view(ShortTag, ShortTagLength);
+}
+
+const std::string& TPageHandlers::LastTagName() const {
+  LastTagCopy.assign(LastTag());
+  return LastTagCopy;
 }

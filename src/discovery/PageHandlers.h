@@ -3,6 +3,7 @@
 // (the last text run right after a "title" tag) and the raw links of its "a href" and
 // "frame src" tags. The title and link list belong to the caller.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -20,12 +21,21 @@ class TPageHandlers {
   void LegHtmlParser1Text(TkocHttpinterp& sender, std::string_view token);
 
   // The most recent tag name; lives across pages and crawls.
-  const std::string& LastTagName() const { return LastTag; }
+  const std::string& LastTagName() const;
 
  private:
+  std::string_view LastTag() const;
+
   std::string& PageTitle;
   TStringList& PageLinkList;
-  std::string LastTag;
+  // The last tag name, kept without a string assignment per tag: a short name in
+  // ShortTag (LongTag unused), a longer one in LongTag.
+  static constexpr std::size_t ShortTagRoom = 32;
+  char ShortTag[ShortTagRoom] = {};
+  std::size_t ShortTagLength = 0;
+  bool TagIsLong = false;
+  std::string LongTag;
+  mutable std::string LastTagCopy;
 };
 
 // Value of the first "key=value" entry whose key matches (case ignored); empty when none.

@@ -43,15 +43,6 @@ bool EqualsScript(std::string_view name) {
   return true;
 }
 
-// Drops leading and trailing characters with codes 0 to 32.
-std::string_view TrimLowCodes(std::string_view s) {
-  std::size_t begin = 0;
-  std::size_t end = s.size();
-  while (begin < end && static_cast<unsigned char>(s[begin]) <= 32) ++begin;
-  while (end > begin && static_cast<unsigned char>(s[end - 1]) <= 32) --end;
-  return s.substr(begin, end - begin);
-}
-
 int ToPosition(std::size_t index) {
   return index >= static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(index) + 1;
 }
@@ -358,15 +349,14 @@ class TTokenScan {
     const bool translate = Owner.Translate;
     const bool valueNormalize = valueNeedsNormalize && Owner.Normalize;
     if (!(translate && (nameHasAmp || valueHasAmp)) && !valueNormalize) {
-      // Joined in a scratch block first: one assign costs less than three appends.
+      // Written in place: shrinking a string only sets its length, so most entries
+      // (which reuse the string of an earlier tag) cost no library call.
       const std::size_t total = name.size() + 1 + value.size();
-      std::string& scratch = Owner.EntryScratch;
-      if (scratch.size() < total) scratch.resize(total < 256 ? 256 : total);
-      char* out = scratch.data();
+      entry.resize(total);
+      char* out = entry.data();
       xplic::CopyBytes(out, name.data(), name.size());
       out[name.size()] = '=';
       xplic::CopyBytes(out + name.size() + 1, value.data(), value.size());
-      entry.assign(out, total);
       return;
     }
     entry.clear();
@@ -451,23 +441,27 @@ class TTokenScan {
 
   void TextCycle() {
     const std::size_t s = P;
-    P = xplic::FindEither(T, s, N, '<', '>');
+    const xplic::TTextRun scanned = xplic::ScanTextRun(T, s, N);
+    P = scanned.End;
     if (P < N && T[P] == '>') {
       Fail(5, P);
       P = Find('<', P + 1);
       return;
     }
     std::string_view run = Text.substr(s, P - s);
-    if (run.size() >= 2 && run.substr(run.size() - 2) == "\r\n") {
+    if (run.size() >= 2 && run[run.size() - 2] == '\r' && run.back() == '\n') {
       run.remove_suffix(2);
     } else if (!run.empty() && (run.back() == '\n' || run.back() == '\r')) {
       run.remove_suffix(1);
     }
     if (run.empty()) return;
     if (!Fire(Owner.OnBlock, run)) return;
-    if (!Owner.OnText) return;
-    const std::string_view trimmed = TrimLowCodes(run);
-    if (trimmed.empty()) return;
+    // Trimmed: from the first byte above 32 to the last one; a run of low codes only is
+    // empty once trimmed.
+    if (!Owner.OnText || scanned.FirstHigh >= P) return;
+    std::size_t end = P;
+    while (static_cast<unsigned char>(T[end - 1]) <= 32) --end;
+    const std::string_view trimmed = Text.substr(scanned.FirstHigh, end - scanned.FirstHigh);
     const std::string_view text = Owner.ConvertView(trimmed, Readable(trimmed), Owner.TextBuffer);
     if (!text.empty()) Fire(Owner.OnText, text);
   }

@@ -72,8 +72,6 @@ class TkocHttpinterp {
   TStringList Attributes;
   TStringList SpareAttributes;
   std::string NameBuffer;
-  // Room to join an attribute entry; its size only grows.
-  std::string EntryScratch;
   std::string TextBuffer;
 };
 

@@ -202,6 +202,41 @@ inline std::size_t FindIrregularBlank(const char* t, std::size_t from, std::size
 
 namespace xplic {
 
+// A text run from t[from]: End is the first "<" or ">" at or after from (n when none);
+// FirstHigh the first byte before End with a code above 32 (End when none).
+struct TTextRun {
+  std::size_t End;
+  std::size_t FirstHigh;
+};
+
+inline TTextRun ScanTextRun(const char* t, std::size_t from, std::size_t n) {
+  std::size_t i = from;
+  std::size_t firstHigh = n;
+#if defined(__SSE2__)
+  const __m128i lt = _mm_set1_epi8('<');
+  const __m128i gt = _mm_set1_epi8('>');
+  const __m128i low = _mm_set1_epi8(32);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+    const unsigned stops = Mask16(_mm_or_si128(_mm_cmpeq_epi8(x, lt), _mm_cmpeq_epi8(x, gt)));
+    if (firstHigh == n) {
+      const unsigned high = ~Mask16(_mm_cmpeq_epi8(_mm_min_epu8(x, low), x)) & 0xFFFFu;
+      if (high != 0) firstHigh = i + static_cast<std::size_t>(__builtin_ctz(high));
+    }
+    if (stops != 0) {
+      const std::size_t end = i + static_cast<std::size_t>(__builtin_ctz(stops));
+      return {end, firstHigh < end ? firstHigh : end};
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    const char c = t[i];
+    if (c == '<' || c == '>') break;
+    if (firstHigh == n && static_cast<unsigned char>(c) > 32) firstHigh = i;
+  }
+  return {i, firstHigh < i ? firstHigh : i};
+}
+
 // Copies n bytes; short copies inline, reading and writing only [s, s + n) and [d, d + n).
 inline void CopyBytes(char* d, const char* s, std::size_t n) {
   if (n >= 16) {
