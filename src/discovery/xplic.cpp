@@ -170,7 +170,7 @@ void TkocHttpinterp::RecycleAttributes() {
 class TTokenScan {
  public:
   TTokenScan(TkocHttpinterp& owner, std::string_view text)
-      : Owner(owner), Text(text), T(text.data()), N(text.size()), Generation(owner.ContentGeneration) {}
+      : Owner(owner), T(text.data()), N(text.size()), Generation(owner.ContentGeneration) {}
 
   void Run() {
     while (P < N) {
@@ -245,6 +245,8 @@ class TTokenScan {
       ++p;
     }
   }
+  // The text from index begin on, length characters; both lie inside the text.
+  std::string_view Piece(std::size_t begin, std::size_t length) const { return std::string_view(T + begin, length); }
   // Bytes that may be read from the start of a token to the end of the text.
   std::size_t Readable(std::string_view token) const { return N - static_cast<std::size_t>(token.data() - T); }
 
@@ -279,7 +281,7 @@ class TTokenScan {
       const std::size_t begin = ++p;
       p = Find('>', begin);
       if (p >= N) return FailAtEnd(1);
-      token = Text.substr(begin, p - begin);
+      token = Piece(begin, p - begin);
       if (const void* lt = std::memchr(token.data(), '<', token.size())) {
         firstLt = static_cast<std::size_t>(static_cast<const char*>(lt) - T);
       }
@@ -287,7 +289,7 @@ class TTokenScan {
       const std::size_t begin = p;
       p = ScanToken(p, TagNameStops, tokenHasAmp, firstLt);
       if (p >= N) return FailAtEnd(1);
-      token = Text.substr(begin, p - begin);
+      token = Piece(begin, p - begin);
       if (!token.empty()) {
         p = Owner.OnTag ? ScanAttributes<true>(p, firstLt) : ScanAttributes<false>(p, firstLt);
         if (p >= N) return FailAtEnd(1);
@@ -300,7 +302,7 @@ class TTokenScan {
       Fail(4, firstLt);
       return;
     }
-    if (!Fire(Owner.OnBlock, Text.substr(s, p - s + 1))) return;
+    if (!Fire(Owner.OnBlock, Piece(s, p - s + 1))) return;
     if (declaration) {
       if (Owner.OnDTDTag && !Fire(Owner.OnDTDTag, Owner.ConvertView(token, Readable(token), Owner.TextBuffer))) return;
     } else if (Owner.OnTag) {
@@ -377,7 +379,7 @@ class TTokenScan {
       p = ScanToken(p, AttributeNameStops, nameHasAmp, firstLt);
       if (p >= N) return N;
       if (p == nameBegin) return p;
-      const std::string_view name = Text.substr(nameBegin, p - nameBegin);
+      const std::string_view name = Piece(nameBegin, p - nameBegin);
       p = SkipBlanksFrom(p);
       if (p >= N) return N;
       if (T[p] != '=') continue;
@@ -390,7 +392,7 @@ class TTokenScan {
         if (quoted.Close >= N) return N;
         if (firstLt == N) firstLt = quoted.FirstLt;
         if (Build) {
-          AddAttribute(name, nameHasAmp, Text.substr(p + 1, quoted.Close - p - 1), quoted.HasAmp,
+          AddAttribute(name, nameHasAmp, Piece(p + 1, quoted.Close - p - 1), quoted.HasAmp,
                        quoted.NeedsNormalize);
         }
         p = quoted.Close + 1;
@@ -399,7 +401,7 @@ class TTokenScan {
         bool valueHasAmp = false;
         p = ScanToken(p, TagNameStops, valueHasAmp, firstLt);
         if (p >= N) return N;
-        if (Build) AddAttribute(name, nameHasAmp, Text.substr(valueBegin, p - valueBegin), valueHasAmp, false);
+        if (Build) AddAttribute(name, nameHasAmp, Piece(valueBegin, p - valueBegin), valueHasAmp, false);
       }
     }
     return p;
@@ -431,8 +433,8 @@ class TTokenScan {
       if (!SkipBlanks()) return FailAtEnd(1);
       if (T[P] == '>') break;
     }
-    if (!Fire(Owner.OnBlock, Text.substr(s, P - s + 1))) return;
-    const std::string_view body = Text.substr(bodyBegin, bodyEnd - bodyBegin);
+    if (!Fire(Owner.OnBlock, Piece(s, P - s + 1))) return;
+    const std::string_view body = Piece(bodyBegin, bodyEnd - bodyBegin);
     if (!Fire(State == TState::Normal ? Owner.OnComment : Owner.OnScript, body)) return;
     State = TState::Normal;
     ++P;
@@ -448,7 +450,7 @@ class TTokenScan {
       P = Find('<', P + 1);
       return;
     }
-    std::string_view run = Text.substr(s, P - s);
+    std::string_view run = Piece(s, P - s);
     if (run.size() >= 2 && run[run.size() - 2] == '\r' && run.back() == '\n') {
       run.remove_suffix(2);
     } else if (!run.empty() && (run.back() == '\n' || run.back() == '\r')) {
@@ -461,7 +463,7 @@ class TTokenScan {
     if (!Owner.OnText || scanned.FirstHigh >= P) return;
     std::size_t end = P;
     while (static_cast<unsigned char>(T[end - 1]) <= 32) --end;
-    const std::string_view trimmed = Text.substr(scanned.FirstHigh, end - scanned.FirstHigh);
+    const std::string_view trimmed = Piece(scanned.FirstHigh, end - scanned.FirstHigh);
     const std::string_view text = Owner.ConvertView(trimmed, Readable(trimmed), Owner.TextBuffer);
     if (!text.empty()) Fire(Owner.OnText, text);
   }
@@ -493,7 +495,7 @@ class TTokenScan {
     P = r;
     const std::size_t end = FindScriptEnd(P);
     if (end >= N) return FailAtEnd(6);
-    const std::string_view script = Text.substr(r, end - r);
+    const std::string_view script = Piece(r, end - r);
     if (!Fire(Owner.OnBlock, script)) return;
     if (!Fire(Owner.OnScript, script)) return;
     P = end;
@@ -501,7 +503,6 @@ class TTokenScan {
   }
 
   TkocHttpinterp& Owner;
-  const std::string_view Text;
   const char* const T;
   const std::size_t N;
   const unsigned Generation;

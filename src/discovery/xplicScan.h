@@ -97,7 +97,9 @@ inline void ConvertNeedsScan(const char* t, std::size_t n, std::size_t readable,
 
 // A quoted attribute value, read in one pass: where its closing quote is (n when there is
 // none), the first "<" in it (n when none), whether it holds a "&" and whether
-// NormalizeSpaces would change it.
+// NormalizeSpaces may change it. That last one errs on the safe side: it is true for a
+// leading space, two spaces in a row or any code below 32, so it may ask for work that
+// turns out to change nothing, but never skips work that would.
 struct TQuotedValue {
   std::size_t Close;
   std::size_t FirstLt;
@@ -114,44 +116,35 @@ inline TQuotedValue ScanQuotedValue(const char* t, std::size_t from, std::size_t
   const __m128i lt = _mm_set1_epi8('<');
   const __m128i amp = _mm_set1_epi8('&');
   const __m128i space = _mm_set1_epi8(' ');
-  const __m128i tab = _mm_set1_epi8('\t');
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i low = _mm_set1_epi8(32);
+  const __m128i control = _mm_set1_epi8(31);
+  unsigned carry = 1;  // bit 0: the byte before this block was a space (or the quote)
   for (; i + 16 <= n; i += 16) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
-    const __m128i isQuote = _mm_cmpeq_epi8(x, vq);
-    const __m128i isLt = _mm_cmpeq_epi8(x, lt);
-    const __m128i isAmp = _mm_cmpeq_epi8(x, amp);
-    const __m128i isLow = _mm_cmpeq_epi8(_mm_min_epu8(x, low), x);  // codes 0 to 32
-    // Most blocks of a value hold none of these: one test passes them.
-    if (Mask16(_mm_or_si128(_mm_or_si128(isQuote, isLt), _mm_or_si128(isAmp, isLow))) == 0) {
-      previousBlank = false;
-      continue;
-    }
-    const unsigned quotes = Mask16(isQuote);
+    const unsigned quotes = Mask16(_mm_cmpeq_epi8(x, vq));
+    const unsigned spaces = Mask16(_mm_cmpeq_epi8(x, space));
+    const unsigned rare = Mask16(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, lt), _mm_cmpeq_epi8(x, amp)),
+                                              _mm_cmpeq_epi8(_mm_min_epu8(x, control), x)));
     // Only the bytes before the closing quote belong to the value.
     const unsigned valid = quotes != 0 ? (quotes & (0u - quotes)) - 1 : 0xFFFFu;
-    const unsigned lts = Mask16(isLt) & valid;
-    if (lts != 0 && v.FirstLt == n) v.FirstLt = i + static_cast<std::size_t>(__builtin_ctz(lts));
-    if ((Mask16(isAmp) & valid) != 0) v.HasAmp = true;
-    if ((Mask16(isLow) & valid) != 0) {
-      const unsigned other =
-          Mask16(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, tab), _mm_cmpeq_epi8(x, lf)), _mm_cmpeq_epi8(x, cr))) &
-          valid;
-      const unsigned blanks = (other | Mask16(_mm_cmpeq_epi8(x, space))) & valid;
-      if (other != 0 || (blanks & (blanks >> 1)) != 0 || (previousBlank && (blanks & 1) != 0)) {
-        v.NeedsNormalize = true;
+    // A space after a space (or after the opening quote) or a code below 32 needs work.
+    if ((((spaces & ((spaces << 1) | carry)) | rare) & valid) != 0) {
+      const unsigned special = rare & valid;
+      if ((spaces & ((spaces << 1) | carry) & valid) != 0) v.NeedsNormalize = true;
+      if (special != 0) {
+        const unsigned lts = Mask16(_mm_cmpeq_epi8(x, lt)) & valid;
+        if (lts != 0 && v.FirstLt == n) v.FirstLt = i + static_cast<std::size_t>(__builtin_ctz(lts));
+        const unsigned amps = Mask16(_mm_cmpeq_epi8(x, amp)) & valid;
+        if (amps != 0) v.HasAmp = true;
+        if ((special & ~(lts | amps)) != 0) v.NeedsNormalize = true;
       }
-      previousBlank = (blanks & 0x8000) != 0;
-    } else {
-      previousBlank = false;
     }
     if (quotes != 0) {
       v.Close = i + static_cast<std::size_t>(__builtin_ctz(quotes));
       return v;
     }
+    carry = spaces >> 15;
   }
+  previousBlank = carry != 0;
 #endif
   for (; i < n; ++i) {
     const char c = t[i];
@@ -163,7 +156,8 @@ inline TQuotedValue ScanQuotedValue(const char* t, std::size_t from, std::size_t
     if (c == '&') v.HasAmp = true;
     const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r';
     if (blank && (c != ' ' || previousBlank)) v.NeedsNormalize = true;
-    previousBlank = blank;
+    if (static_cast<unsigned char>(c) < 32) v.NeedsNormalize = true;
+    previousBlank = c == ' ';
   }
   return v;
 }
