@@ -306,11 +306,14 @@ class TTokenScan {
     if (declaration) {
       if (Owner.OnDTDTag && !Fire(Owner.OnDTDTag, Owner.ConvertView(token, Readable(token), Owner.TextBuffer))) return;
     } else if (Owner.OnTag) {
-      TrimAttributeList();
+      // A tag without attributes gets a list that is always empty, so the strings of
+      // the shared list stay where they are for the next tag that has some.
+      if (Used != 0) TrimAttributeList();
+      const TStringList& attributes = Used != 0 ? Owner.Attributes : Owner.NoAttributes;
       // A tag name holds no blanks, so only decoding can change it.
       const std::string_view name =
           tokenHasAmp && Owner.Translate ? Owner.ConvertView(token, true, false, Owner.NameBuffer) : token;
-      Owner.OnTag(Owner, name, Owner.Attributes);
+      Owner.OnTag(Owner, name, attributes);
       if (Owner.ContentGeneration != Generation) {
         Stopped = true;
         return;

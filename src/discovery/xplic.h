@@ -71,6 +71,8 @@ class TkocHttpinterp {
   bool Running = false;
   TStringList Attributes;
   TStringList SpareAttributes;
+  // What OnTag gets for a tag without attributes; never filled.
+  const TStringList NoAttributes;
   std::string NameBuffer;
   std::string TextBuffer;
 };
