@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -110,6 +111,47 @@ TEST(LoadContent, SplitsLinesAtCrLfCrOrLfAndEndsEachWithCrLf) {
     EXPECT_EQ(parser.CachedText(), c.Text);
     EXPECT_EQ(parser.Content(), c.Lines);
   }
+}
+
+// The plain rule: the text ends at the first NUL, every CR, LF or CR LF becomes CR LF,
+// and a last line without a line end gets one.
+std::string CrLfText(std::string_view bytes) {
+  bytes = bytes.substr(0, std::min(bytes.find('\0'), bytes.size()));
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != '\r' && bytes[i] != '\n') {
+      text += bytes[i];
+      continue;
+    }
+    text += "\r\n";
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+  }
+  if (!bytes.empty() && bytes.back() != '\r' && bytes.back() != '\n') text += "\r\n";
+  return text;
+}
+
+TEST(LoadContent, LongLinesAndLineEndsAtEveryPlaceOfABlock) {
+  // Lines are copied in blocks of bytes: put each kind of line end at every place around
+  // block edges, in one reused parser whose texts grow and shrink from page to page.
+  TkocHttpinterp parser;
+  const char* ends[] = {"\n", "\r", "\r\n", "\n\r", "\r\r\n", ""};
+  for (std::size_t length = 0; length < 70; ++length) {
+    for (const char* end : ends) {
+      for (const std::size_t tail : {std::size_t{0}, std::size_t{1}, std::size_t{17}, std::size_t{40}}) {
+        const std::string bytes = std::string(length, 'x') + end + std::string(tail, 'y') + end;
+        parser.LoadContent(bytes);
+        ASSERT_EQ(parser.CachedText(), CrLfText(bytes)) << length << " " << tail;
+      }
+    }
+    const std::string withNul = std::string(length, 'a') + '\0' + std::string(20, 'b');
+    parser.LoadContent(withNul);
+    ASSERT_EQ(parser.CachedText(), CrLfText(withNul));
+  }
+  // Loading the cached text itself gives the same text.
+  parser.LoadContent(std::string(50, 'z') + "\n" + std::string(30, 'w'));
+  const std::string expected = parser.CachedText();
+  parser.LoadContent(parser.CachedText());
+  EXPECT_EQ(parser.CachedText(), expected);
 }
 
 TEST(Content, SettingLinesDropsTheLoadedText) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "discovery/xplic.h"
+#include "text/StrMan.h"
 
 namespace {
 
@@ -159,7 +160,7 @@ TEST(Tokenizer, ReusedAttributeListHoldsOnlyTheCurrentTag) {
 TEST(Tokenizer, QuotedValuesAndTextsOfAnyLengthAndPlace) {
   // Values and texts are checked in blocks of bytes: put the characters that matter at
   // every place around block edges, in values and texts of many lengths.
-  const char* inserts[] = {"  ", "\t", " ", "&amp;", "<", "\r\n"};
+  const char* inserts[] = {"  ", "\t", " ", "&amp;", "<", "\r\n", "\x01"};
   for (std::size_t pad = 0; pad < 17; pad += 4) {
     for (std::size_t at = 0; at < 36; ++at) {
       for (const char* insert : inserts) {
@@ -173,7 +174,7 @@ TEST(Tokenizer, QuotedValuesAndTextsOfAnyLengthAndPlace) {
           expected = {"Error:4@" + std::to_string(pad + 11 + at), "Error:5@" + std::to_string(pad + 49), "Tag:/a[]"};
         } else {
           expected = {"Tag:a[title=" + NormalizeSpaces(DecodeEntities(value)) + "]",
-                      "Text:" + NormalizeSpaces(DecodeEntities(text)), "Tag:/a[]"};
+                      "Text:" + NormalizeSpaces(DecodeEntities(TrimBlanks(text))), "Tag:/a[]"};
         }
         ASSERT_EQ(Tokenize(page), expected) << "page: " << page;
       }
