@@ -1,6 +1,7 @@
 // Arbitrary bytes as a received page: loaded and tokenized with the page handlers and
 // every event wired. The first byte picks Translate, Normalize and whether OnError aborts.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +15,23 @@ namespace {
 
 void Check(bool ok) {
   if (!ok) std::abort();
+}
+
+// The loaded text by the plain rule: it ends at the first NUL, every CR, LF or CR LF
+// becomes CR LF, and a last line without a line end gets one.
+std::string PlainCrLfText(std::string_view bytes) {
+  bytes = bytes.substr(0, std::min(bytes.find('\0'), bytes.size()));
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != '\r' && bytes[i] != '\n') {
+      text += bytes[i];
+      continue;
+    }
+    text += "\r\n";
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+  }
+  if (!bytes.empty() && bytes.back() != '\r' && bytes.back() != '\n') text += "\r\n";
+  return text;
 }
 
 }  // namespace
@@ -71,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   pageLinkList.clear();
   parser.LoadContent(page);
   const std::string& text = parser.CachedText();
-  Check(text.size() <= 2 * page.size() + 2);
+  Check(text == PlainCrLfText(page));
   Check(text.empty() || text.size() >= 2);
   parser.Execute();
   for (const std::string& link : pageLinkList) Check(link.size() <= text.size());
