@@ -12,17 +12,18 @@ constexpr std::string_view LinkPattern = "<a href=\"@@@url\">@@@caption</a><br>"
 // so a URL holding "@@@caption" gets it filled as well. Title and URL are escaped so a page
 // cannot inject markup.
 void AppendLink(std::string& links, const TResultRow& row, TLinkText linkText) {
-  const std::string_view caption = linkText == TLinkText::Title ? row.Title : row.Url;
+  const bool titleLink = linkText == TLinkText::Title;
   if (row.Url.find('@') == std::string::npos) {
     // Without '@' in the URL the only "@@@caption" is the pattern's own.
     links.append("<a href=\"");
     AppendEscapedHtml(links, row.Url);
     links.append("\">");
-    AppendEscapedHtml(links, caption);
+    if (titleLink) AppendEscapedHtmlTitle(links, row.Title);
+    else AppendEscapedHtml(links, row.Url);
     links.append("</a><br>");
   } else {
     const std::string link = FillPlaceholder("@@@url", EscapeHtmlText(row.Url), LinkPattern);
-    links.append(FillPlaceholder("@@@caption", EscapeHtmlText(caption), link));
+    links.append(FillPlaceholder("@@@caption", titleLink ? EscapeHtmlTitle(row.Title) : EscapeHtmlText(row.Url), link));
   }
   links.append("\r\n");
 }

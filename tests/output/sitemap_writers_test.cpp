@@ -99,6 +99,14 @@ TEST(HtmlSitemap, EscapesTitlesAndUrls) {
   // A URL with '@' takes the general fill path; it is escaped all the same.
   EXPECT_EQ(BuildHtmlSitemap({{"<b>", "http://h/@x&y"}}, 1, "@@@linkovi", "D", TLinkText::Title),
             "<a href=\"http://h/@x&amp;y\">&lt;b&gt;</a><br>\r\n\r\n");
+  // A character reference the tokenizer left in a title reaches the browser as a reference;
+  // a bare or broken "&" is escaped, and so is every "&" of a URL.
+  EXPECT_EQ(BuildHtmlSitemap({{"A &mdash; B &#8211; C &#x2014; &copy &; &#; &#xg; &amp;", "http://h/?a=1&copy;"}}, 1,
+                             "@@@linkovi", "D", TLinkText::Title),
+            "<a href=\"http://h/?a=1&amp;copy;\">A &mdash; B &#8211; C &#x2014; &amp;copy &amp;; &amp;#; "
+            "&amp;#xg; &amp;</a><br>\r\n\r\n");
+  EXPECT_EQ(BuildHtmlSitemap({{"T", "http://h/@&mdash;"}}, 1, "@@@linkovi", "D", TLinkText::Title),
+            "<a href=\"http://h/@&amp;mdash;\">T</a><br>\r\n\r\n");
   // An apostrophe needs no escape inside a double-quoted attribute.
   EXPECT_EQ(BuildHtmlSitemap({{"it's", "http://h/it's"}}, 1, "@@@linkovi", "D", TLinkText::Title),
             "<a href=\"http://h/it's\">it's</a><br>\r\n\r\n");
