@@ -106,6 +106,11 @@ int RunCliCrawl(const TCliOptions& options, const std::string& programFolder) {
       std::fprintf(stderr, "Crawl interrupted: %s so far\n", PageCountText(pageCount).c_str());
     else
       std::fprintf(stderr, "Indexing pages has been finished!\n%s\n", PageCountText(pageCount).c_str());
+    // A site map without a single page is almost always a wrong address or a server that
+    // did not answer; say so, since the crawl itself reports no failed request.
+    if (!interrupted && pageCount == 0)
+      std::fprintf(stderr, "No page was indexed: the starting page %s could not be fetched or holds no text.\n",
+                   startingUrl.c_str());
     std::fflush(stderr);
   }
 

@@ -62,6 +62,16 @@ TEST_F(CliSmallSite, TextSitemapToStdoutWithOnlyTheSummaryOnStderr) {
   }
 }
 
+TEST_F(CliSmallSite, StartingPageThatFailsSaysSoAndStillWritesTheEmptyMap) {
+  TProgramRun run = RunCli({"--format", "txt", Url("/missing")});
+  ASSERT_TRUE(run.Finished);
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_TRUE(run.Out.isEmpty());
+  EXPECT_EQ(run.Err.toStdString(), "Indexing pages has been finished!\n0 pages indexed\n"
+                                   "No page was indexed: the starting page " + U("/missing") +
+                                   " could not be fetched or holds no text.\n");
+}
+
 TEST_F(CliSmallSite, EachFormatWrittenToAFile) {
   struct TCase {
     const char* Format;
