@@ -158,6 +158,12 @@ TEST(XmlSitemap, EscapesUrlOnly) {
       {"http://h/<x>", "http://h/&lt;x&gt;"},
       {"http://h/?a=1&amp;b=2", "http://h/?a=1&amp;amp;b=2"},
       {"http://h/'\"", "http://h/&apos;&quot;"},
+      // Bytes that would make the UTF-8 file ill-formed go out percent-encoded; UTF-8 stays.
+      {"http://h/caf\xC3\xA9/\xE2\x82\xAC\xF0\x9F\x98\x80", "http://h/caf\xC3\xA9/\xE2\x82\xAC\xF0\x9F\x98\x80"},
+      {"http://h/caf\xE9.html", "http://h/caf%E9.html"},
+      {"http://h/\xC3", "http://h/%C3"},
+      {"http://h/\xC0\xAF\xED\xA0\x80\xF4\x90\x80\x80", "http://h/%C0%AF%ED%A0%80%F4%90%80%80"},
+      {"http://h/a\rb\nc\x01\x7F&", "http://h/a%0Db%0Ac%01%7F&amp;"},
   };
   for (const Case& c : cases) {
     const TResultRows rows = {{"<title & more>", c.url}};
