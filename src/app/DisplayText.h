@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-bool IsValidUtf8(std::string_view bytes);
+#include "text/Utf8.h"
+
 QString DecodeWindows1252(std::string_view bytes);
 QString DisplayText(std::string_view bytes);
 // DisplayText for one line of a list or status bar: control characters become spaces.

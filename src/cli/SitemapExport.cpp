@@ -26,27 +26,11 @@ std::string BuildSitemapBytes(TResultRows rows, std::size_t pageCount, TSitemapF
   return BuildXmlSitemap(rows, DefaultHeaderTemplate, DefaultEntryTemplate);
 }
 
-namespace {
-
-bool WriteAllTo(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-}  // namespace
 
 TSaveResult WriteSitemapBytes(const std::string& path, std::string_view bytes) {
   if (!path.empty()) return SaveFileBytes(path, bytes);
   TSaveResult result;
-  if (!WriteAllTo(STDOUT_FILENO, bytes)) {
+  if (!WriteAllBytes(STDOUT_FILENO, bytes)) {
     result.Error = std::string("cannot write the site map to standard output: ") + std::strerror(errno);
     return result;
   }

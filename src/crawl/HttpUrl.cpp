@@ -1,6 +1,6 @@
 #include "crawl/HttpUrl.h"
 
-#include <QStringDecoder>
+#include "text/Utf8.h"
 
 namespace {
 
@@ -9,13 +9,6 @@ void AppendEscape(QByteArray& out, unsigned char c) {
   out += '%';
   out += hex[c >> 4];
   out += hex[c & 15];
-}
-
-bool IsValidUtf8(const QByteArray& bytes) {
-  QStringDecoder decoder(QStringDecoder::Utf8);
-  const QString text = decoder.decode(bytes);
-  (void)text;
-  return !decoder.hasError();
 }
 
 }  // namespace
@@ -34,7 +27,7 @@ QUrl HttpUrlFromBytes(const std::string& bytes) {
     }
   }
   if (!nonAscii) return QUrl::fromEncoded(ascii, QUrl::TolerantMode);
-  if (IsValidUtf8(ascii)) return QUrl(QString::fromUtf8(ascii), QUrl::TolerantMode);
+  if (IsValidUtf8(std::string_view(ascii.constData(), static_cast<std::size_t>(ascii.size())))) return QUrl(QString::fromUtf8(ascii), QUrl::TolerantMode);
   QByteArray escaped;
   escaped.reserve(ascii.size() * 3);
   for (const char ch : ascii) {

@@ -56,18 +56,6 @@ int CreateTemporary(const std::string& target, std::string& tempPath) {
   return -1;
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
 void SyncFolder(const std::string& folder) {
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
@@ -84,7 +72,7 @@ TSaveResult WriteIntoSpecialFile(const std::string& path, const std::string& tar
     result.Error = SaveError(path, errno);
     return result;
   }
-  int error = WriteAll(fd, bytes) ? 0 : errno;
+  int error = WriteAllBytes(fd, bytes) ? 0 : errno;
   if (close(fd) != 0 && error == 0) error = errno;
   if (error != 0) {
     result.Error = SaveError(path, error);
@@ -121,7 +109,7 @@ TSaveResult SaveFileBytes(const std::string& path, std::string_view bytes) {
 
   int error = 0;
   if (replacing && fchmod(fd, existing.st_mode & 07777) != 0) error = errno;
-  if (error == 0 && !WriteAll(fd, bytes)) error = errno;
+  if (error == 0 && !WriteAllBytes(fd, bytes)) error = errno;
   if (error == 0 && fsync(fd) != 0) error = errno;
   if (close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && rename(tempPath.c_str(), target.c_str()) != 0) error = errno;
@@ -133,4 +121,20 @@ TSaveResult SaveFileBytes(const std::string& path, std::string_view bytes) {
   SyncFolder(FolderOf(target));
   result.Ok = true;
   return result;
+}
+
+bool WriteAllBytes(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (written == 0) {
+      errno = EIO;  // nothing taken: give up rather than spin
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
 }

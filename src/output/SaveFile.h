@@ -10,3 +10,7 @@ struct TSaveResult {
 // Writes bytes to path in one piece through a temporary file in the same folder that is
 // renamed over the target, so a failed save never replaces a good file.
 TSaveResult SaveFileBytes(const std::string& path, std::string_view bytes);
+
+// Writes all of bytes to an open descriptor, over short writes and interruptions.
+// False with errno set when the system refuses.
+bool WriteAllBytes(int fd, std::string_view bytes);
