@@ -1,5 +1,7 @@
 #include "crawl/CrawlEngine.h"
 
+#include "crawl/HttpCli.h"
+
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -17,11 +19,14 @@ bool ReadWholeFile(const std::string& name, std::string& bytes) {
 }  // namespace
 
 TCrawlEngine::TCrawlEngine(TCrawlObserver& observer, std::string programFolder,
-                           std::string extensionTemplate, QObject* parent)
+                           std::string extensionTemplate, TCrawlServices services, QObject* parent)
     : QObject(parent),
       Observer(observer),
+      Services(std::move(services)),
       ProgramFolder(std::move(programFolder)),
       PageHandlers(PageTitle, PageLinkList) {
+  if (!Services.MakeClient) Services.MakeClient = MakeQtHttpClient;
+  if (!Services.Clock) Services.Clock = CurrentTickCount;
   if (!ProgramFolder.empty() && ProgramFolder.back() != '/') ProgramFolder += '/';
   Clients = 10;
   Timeout = 60000;
@@ -54,14 +59,14 @@ TCrawlEngine::~TCrawlEngine() {
 void TCrawlEngine::CreateClientPool() {
   for (int k = 1; k <= MaxClientSlots; ++k) {
     TClientSlot& slot = Slots[k - 1];
-    slot.Client = std::make_unique<THttpCli>();
-    THttpCli& client = *slot.Client;
+    slot.Client = Services.MakeClient();
+    THttpClient& client = *slot.Client;
     client.Tag = k;
-    client.OnHeaderEnd = [this](THttpCli& sender) { HttpCli1HeaderEnd(sender); };
-    client.OnRequestDone = [this](THttpCli& sender, std::uint64_t requestId, int errCode) {
+    client.OnHeaderEnd = [this](THttpClient& sender) { HttpCli1HeaderEnd(sender); };
+    client.OnRequestDone = [this](THttpClient& sender, std::uint64_t requestId, int errCode) {
       HttpCli1RequestDone(sender, requestId, errCode);
     };
-    client.OnStateChange = [this](THttpCli& sender) { HttpCli1StateChange(sender); };
+    client.OnStateChange = [this](THttpClient& sender) { HttpCli1StateChange(sender); };
     slot.ReceiveStream.clear();
     slot.Busy = 0;
     slot.StartTick = 0;
@@ -70,7 +75,7 @@ void TCrawlEngine::CreateClientPool() {
   }
 }
 
-TClientSlot* TCrawlEngine::SlotOf(const THttpCli& sender) {
+TClientSlot* TCrawlEngine::SlotOf(const THttpClient& sender) {
   if (sender.Tag < 1 || sender.Tag > MaxClientSlots) return nullptr;
   TClientSlot& slot = Slots[sender.Tag - 1];
   return slot.Client.get() == &sender ? &slot : nullptr;
@@ -78,7 +83,7 @@ TClientSlot* TCrawlEngine::SlotOf(const THttpCli& sender) {
 
 void TCrawlEngine::ApplyHttpSettings(const THttpSettings& http) {
   for (TClientSlot& slot : Slots) {
-    THttpCli& client = *slot.Client;
+    THttpClient& client = *slot.Client;
     client.Agent = http.Agent;
     client.Proxy.clear();  // no cookie is ever stored or sent by the client
     if (http.UseProxy) {

@@ -11,7 +11,8 @@
 #include <string>
 
 #include "crawl/CrawlObserver.h"
-#include "crawl/HttpCli.h"
+#include "crawl/CrawlTick.h"
+#include "crawl/HttpClient.h"
 #include "discovery/LinkAdmission.h"
 #include "discovery/PageHandlers.h"
 #include "discovery/xplic.h"
@@ -21,7 +22,7 @@
 constexpr int MaxClientSlots = 30;
 
 struct TClientSlot {
-  std::unique_ptr<THttpCli> Client;
+  std::unique_ptr<THttpClient> Client;
   std::string ReceiveStream;
   std::int32_t Busy = 0;
   std::uint32_t StartTick = 0;
@@ -37,6 +38,13 @@ struct THttpSettings {
   std::string ProxyPort = "80";
   std::string ProxyUsername;
   std::string ProxyPassword;
+};
+
+// What the engine is built from besides its settings: the client of each slot and the clock
+// of the watchdog. Left empty, the Qt client and the steady clock are used.
+struct TCrawlServices {
+  THttpClientFactory MakeClient;
+  TTickClock Clock;
 };
 
 // What a fresh Start takes over from the Site Map tab.
@@ -57,7 +65,8 @@ class TCrawlEngine : public QObject {
   // of 30 clients, the lists, SkipExtList from the extension template text, and
   // RecentList from programFolder + "recent.dat" when that file exists.
   TCrawlEngine(TCrawlObserver& observer, std::string programFolder,
-               std::string extensionTemplate = DefaultSkipExtensionsText, QObject* parent = nullptr);
+               std::string extensionTemplate = DefaultSkipExtensionsText, TCrawlServices services = {},
+               QObject* parent = nullptr);
   ~TCrawlEngine() override;
 
   // Cleans the starting address in place (trim, "www" -> "http://www", spaces -> "%20")
@@ -77,8 +86,10 @@ class TCrawlEngine : public QObject {
   void StartSiteCrawl(bool fresh);
   bool DispatchQueue();
   int CountActiveClients() const;
-  static std::string ClientStateName(const THttpCli& client);
+  static std::string ClientStateName(const THttpClient& client);
   void AbortStalledRequests();
+  // The once-a-second timer's work: the active-client count and the watchdog.
+  void Timer1Timer();
 
   // Take effect at once. Out-of-range values are clamped (5..300 s, 1..30 clients).
   void SetTimeoutSeconds(int seconds);
@@ -112,20 +123,22 @@ class TCrawlEngine : public QObject {
  private:
   void CreateClientPool();
   void StartRequest(const std::string& entry, TClientSlot& slot);
-  void HttpCli1HeaderEnd(THttpCli& sender);
-  void HttpCli1RequestDone(THttpCli& sender, std::uint64_t requestId, int errCode);
-  void HttpCli1StateChange(THttpCli& sender);
-  void Timer1Timer();
+  void HttpCli1HeaderEnd(THttpClient& sender);
+  void HttpCli1RequestDone(THttpClient& sender, std::uint64_t requestId, int errCode);
+  void HttpCli1StateChange(THttpClient& sender);
+  // Never 0 at hand-out: 0 marks a slot that was never used.
+  std::uint32_t HandOutTick() const;
   // The last steps of a completion: free the slot, hand out work, detect the end of the crawl.
   void FreeSlotAndDispatch(TClientSlot& slot);
   void ReportEndOfCrawl();
   bool AnyClientActive() const;
   void DropRefetchesAtFront();
-  TClientSlot* SlotOf(const THttpCli& sender);
+  TClientSlot* SlotOf(const THttpClient& sender);
   // Aborts every request still in flight and makes its completion change nothing.
   void DiscardRequestsInFlight();
 
   TCrawlObserver& Observer;
+  TCrawlServices Services;
   std::string ProgramFolder;
   std::array<TClientSlot, MaxClientSlots> Slots;
   int Clients = 10;

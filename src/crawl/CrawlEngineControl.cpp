@@ -2,7 +2,6 @@
 #include <utility>
 
 #include "crawl/CrawlEngine.h"
-#include "crawl/CrawlTick.h"
 #include "text/StrMan.h"
 
 bool TCrawlEngine::ValidateStartingUrl(std::string& text) {
@@ -85,7 +84,7 @@ void TCrawlEngine::StopAllClients() {
   Stopped = true;
   for (TClientSlot& slot : Slots) {
     if (slot.Busy != 1) continue;
-    THttpCli& client = *slot.Client;
+    THttpClient& client = *slot.Client;
     std::string entry = std::to_string(slot.Depth) + "!" + client.URL;
     Queue.Add(entry);
     Requeued.Add(std::move(entry));
@@ -101,7 +100,7 @@ void TCrawlEngine::Timer1Timer() {
 }
 
 void TCrawlEngine::AbortStalledRequests() {
-  const std::uint32_t now = CurrentTickCount();
+  const std::uint32_t now = Services.Clock();
   for (TClientSlot& slot : Slots) {
     if (slot.StartTick == 0 || slot.Busy == 0) continue;
     const std::uint32_t age = now - slot.StartTick;

@@ -3,19 +3,13 @@
 #include <exception>
 
 #include "crawl/CrawlEngine.h"
-#include "crawl/CrawlTick.h"
 #include "discovery/PercentDecode.h"
 #include "text/StrMan.h"
 
-namespace {
-
-// Never 0 at hand-out: 0 marks a slot that was never used.
-std::uint32_t HandOutTick() {
-  const std::uint32_t tick = CurrentTickCount();
+std::uint32_t TCrawlEngine::HandOutTick() const {
+  const std::uint32_t tick = Services.Clock();
   return tick == 0 ? 1u : tick;
 }
-
-}  // namespace
 
 bool TCrawlEngine::DispatchQueue() {
   bool result = true;
@@ -57,7 +51,7 @@ void TCrawlEngine::StartRequest(const std::string& entry, TClientSlot& slot) {
   int depth = 0;
   std::from_chars(depthText.data(), depthText.data() + depthText.size(), depth);
 
-  THttpCli& client = *slot.Client;
+  THttpClient& client = *slot.Client;
   client.URL = StringManager.ReplaceAll(" ", "%20", PercentDecode(StringManager.TextAfter("!", entry, 1)),
                                         false, false, false, WordDelimiters());
   slot.ReceiveStream.clear();
@@ -92,4 +86,4 @@ bool TCrawlEngine::AnyClientActive() const {
   return false;
 }
 
-std::string TCrawlEngine::ClientStateName(const THttpCli& client) { return HttpStateName(client.State()); }
+std::string TCrawlEngine::ClientStateName(const THttpClient& client) { return HttpStateName(client.State()); }

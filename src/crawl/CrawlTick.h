@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 
 inline std::uint32_t CurrentTickCount() {
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -11,3 +12,6 @@ inline std::uint32_t CurrentTickCount() {
                       .count();
   return static_cast<std::uint32_t>(ms);
 }
+
+// Where the engine reads the tick; tests give it a clock they move by hand.
+using TTickClock = std::function<std::uint32_t()>;

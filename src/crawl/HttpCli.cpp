@@ -11,6 +11,11 @@
 #include "crawl/HttpNoCookieJar.h"
 #include "crawl/HttpUrl.h"
 
+// The client's own error codes are Qt's numbers for the same failures.
+static_assert(THttpClient::ErrAborted == QNetworkReply::OperationCanceledError);
+static_assert(THttpClient::ErrBadProxy == QNetworkReply::UnknownProxyError);
+static_assert(THttpClient::ErrInvalidUrl == QNetworkReply::ProtocolUnknownError);
+
 namespace {
 
 bool IsRedirectStatus(int status) {
@@ -32,29 +37,7 @@ bool IsHttpStatusError(QNetworkReply::NetworkError error) {
   return (code >= 201 && code <= 299) || (code >= 401 && code <= 499);
 }
 
-std::uint64_t NextRequestId() {
-  static std::uint64_t last = 0;  // shared by all clients; only touched on the owner's thread
-  return ++last;
-}
-
 }  // namespace
-
-const char* HttpStateName(THttpState state) {
-  switch (state) {
-    case THttpState::httpReady: return "httpReady";
-    case THttpState::httpNotConnected: return "httpNotConnected";
-    case THttpState::httpConnected: return "httpConnected";
-    case THttpState::httpDnsLookup: return "httpDnsLookup";
-    case THttpState::httpDnsLookupDone: return "httpDnsLookupDone";
-    case THttpState::httpWaitingHeader: return "httpWaitingHeader";
-    case THttpState::httpWaitingBody: return "httpWaitingBody";
-    case THttpState::httpBodyReceived: return "httpBodyReceived";
-    case THttpState::httpWaitingProxyConnect: return "httpWaitingProxyConnect";
-    case THttpState::httpClosing: return "httpClosing";
-    case THttpState::httpAborting: return "httpAborting";
-  }
-  return "httpReady";
-}
 
 THttpCli::THttpCli(QObject* owner) : QObject(owner), Manager(std::make_unique<QNetworkAccessManager>()) {
   Manager->setCookieJar(new THttpNoCookieJar(Manager.get()));
@@ -248,3 +231,5 @@ void THttpCli::DeliverCompletion(std::uint64_t requestId, int errCode) {
   SetState(THttpState::httpReady);
   if (OnRequestDone) OnRequestDone(*this, requestId, errCode);
 }
+
+std::unique_ptr<THttpClient> MakeQtHttpClient() { return std::make_unique<THttpCli>(); }

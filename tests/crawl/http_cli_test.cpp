@@ -34,12 +34,12 @@ class HttpCliTest : public ::testing::Test {
     client = std::make_unique<THttpCli>();
     client->Agent = "VarnholtTest/1.0";
     client->SetReceiveStream(&stream);
-    client->OnStateChange = [this](THttpCli& sender) { states.push_back(sender.State()); };
-    client->OnHeaderEnd = [this](THttpCli& sender) {
+    client->OnStateChange = [this](THttpClient& sender) { states.push_back(sender.State()); };
+    client->OnHeaderEnd = [this](THttpClient& sender) {
       headers.push_back({sender.StatusCode(), sender.ContentType(), stream.size()});
       if (abortAtHeader) sender.Abort();
     };
-    client->OnRequestDone = [this](THttpCli& sender, std::uint64_t id, int err) {
+    client->OnRequestDone = [this](THttpClient& sender, std::uint64_t id, int err) {
       EXPECT_FALSE(insideCall) << "completion raised inside GetASync or Abort";
       EXPECT_EQ(sender.State(), THttpState::httpReady);
       ++doneCount;
@@ -224,7 +224,7 @@ TEST_F(HttpCliTest, AbortAtHeaderEndStoresNothingAndCompletesLater) {
   server.Route("/img", TestResponse::WithType(200, "image/png", QByteArray(5000, 'p')));
   abortAtHeader = true;
   insideCall = true;  // the completion must not come from inside the header handler's Abort
-  client->OnHeaderEnd = [this](THttpCli& sender) {
+  client->OnHeaderEnd = [this](THttpClient& sender) {
     headers.push_back({sender.StatusCode(), sender.ContentType(), stream.size()});
     sender.Abort();
     EXPECT_EQ(sender.State(), THttpState::httpAborting);
@@ -341,7 +341,7 @@ TEST_F(HttpCliTest, HugeHeaderEndsInOneCompletion) {
   EXPECT_EQ(stream, "after the big header");
   ExpectSingleCompletion();
 
-  client->OnHeaderEnd = [this](THttpCli& sender) {
+  client->OnHeaderEnd = [this](THttpClient& sender) {
     headers.push_back({sender.StatusCode(), sender.ContentType(), stream.size()});
     if (sender.ContentType().find("text") == std::string::npos) sender.Abort();
   };
@@ -474,7 +474,7 @@ TEST_F(HttpCliTest, BusyClientRefusesASecondRequest) {
 TEST_F(HttpCliTest, NextRequestMayStartInsideTheCompletionHandler) {
   server.ServeSite({{"/1", "one"}, {"/2", "two"}, {"/3", "three"}});
   std::vector<std::uint64_t> ids;
-  client->OnRequestDone = [this, &ids](THttpCli& sender, std::uint64_t id, int err) {
+  client->OnRequestDone = [this, &ids](THttpClient& sender, std::uint64_t id, int err) {
     EXPECT_EQ(err, 0);
     ids.push_back(id);
     if (ids.size() < 3) {
@@ -501,7 +501,7 @@ TEST_F(HttpCliTest, DestroyingABusyClientCallsNoHandler) {
 
   // Also with a completion already posted.
   client = std::make_unique<THttpCli>();
-  client->OnRequestDone = [this](THttpCli&, std::uint64_t, int) { ++doneCount; };
+  client->OnRequestDone = [this](THttpClient&, std::uint64_t, int) { ++doneCount; };
   client->URL = "file:///etc/passwd";
   client->GetASync();
   client.reset();

@@ -1,0 +1,387 @@
+// Whole crawls against scripted clients: what is fetched, in which order, what is listed,
+// how pauses, fresh starts and the watchdog act. No sockets and no real time: every event
+// happens when the test says so.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FakeHttpClient.h"
+#include "RecordingObserver.h"
+#include "TestHttpServer.h"
+#include "crawl/CrawlEngine.h"
+
+namespace {
+
+const std::string Site = "http://site.test";
+
+std::string Link(const std::string& href) { return "<a href=\"" + href + "\">x</a>"; }
+
+class ScriptedCrawlTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { EnsureCoreApplication(); }
+
+  void SetUp() override {
+    Engine = std::make_unique<TCrawlEngine>(Observer, std::filesystem::temp_directory_path().string(),
+                                            DefaultSkipExtensionsText, Pool.Services());
+  }
+
+  static std::string Url(const std::string& path) { return Site + path; }
+
+  void Page(const std::string& path, TFakeResponse response) { Pool.Page(Url(path), std::move(response)); }
+  void ServeSite(const std::map<std::string, std::string>& pages) {
+    for (const auto& [path, body] : pages) Page(path, TFakeResponse::Html(body));
+  }
+
+  void Start(const std::string& path, int depthIndex = 0) {
+    TCrawlSettings crawl;
+    crawl.StartingUrl = Url(path);
+    crawl.DepthIndex = depthIndex;
+    Engine->Start(crawl, THttpSettings{});
+  }
+
+  // Paths of the requests made since the test began (or since `from`), in order.
+  std::vector<std::string> Targets(std::size_t from = 0) const {
+    std::vector<std::string> paths;
+    for (std::size_t k = from; k < Pool.Requested.size(); ++k) paths.push_back(Pool.Requested[k].substr(Site.size()));
+    return paths;
+  }
+
+  std::string TitleOf(const std::string& path) const {
+    for (const TResultRow& row : Engine->Results()) {
+      if (row.Url == Url(path)) return row.Title;
+    }
+    return "-";
+  }
+
+  std::vector<std::string> RowPaths() const {
+    std::vector<std::string> paths;
+    for (const TResultRow& row : Engine->Results()) paths.push_back(row.Url.substr(Site.size()));
+    return paths;
+  }
+
+  // Declared before the engine: the engine's clients report to the pool while it ends.
+  TFakeHttpPool Pool;
+  TRecordingObserver Observer;
+  std::unique_ptr<TCrawlEngine> Engine;
+};
+
+TEST_F(ScriptedCrawlTest, DepthChoicesLimitTheCrawl) {
+  ServeSite({{"/", Link("/d1")}, {"/d1", Link("/d2")}, {"/d2", Link("/d3")}, {"/d3", "end"}});
+  Start("/", 3);  // "Depth 2"
+  EXPECT_EQ(Engine->DepthLimit(), 2);
+  ASSERT_TRUE(Pool.Run());
+  EXPECT_EQ(RowPaths(), (std::vector<std::string>{"/", "/d1", "/d2"}));
+  EXPECT_EQ(Observer.Ended, std::vector<bool>{true});
+
+  Start("/", 0);  // all pages
+  EXPECT_TRUE(Engine->NoDepthLimit());
+  EXPECT_EQ(Engine->DepthLimit(), -1);
+  ASSERT_TRUE(Pool.Run());
+  EXPECT_EQ(RowPaths(), (std::vector<std::string>{"/", "/d1", "/d2", "/d3"}));
+  EXPECT_EQ(Observer.Ended, (std::vector<bool>{true, true}));
+}
+
+TEST_F(ScriptedCrawlTest, OnlyPagesWithTextAreListed) {
+  Page("/", TFakeResponse::Html("<title>Home</title>" + Link("/missing") + Link("/pic") + Link("/doc") +
+                                Link("/plain") + Link("/empty") + Link("/error") + Link("/notype") + Link("/xhtml")));
+  Page("/pic", TFakeResponse::WithType(200, "image/png", "PNGDATA <a href=/frompic>x</a>"));
+  Page("/doc", TFakeResponse::WithType(200, "application/pdf", "%PDF"));
+  Page("/xhtml", TFakeResponse::WithType(200, "application/xhtml+xml", "<title>X</title>"));
+  Page("/notype", TFakeResponse::WithType(200, "", "<title>N</title>"));
+  Page("/plain", TFakeResponse::WithType(200, "text/plain", "see <a href=\"/fromplain\">here</a>"));
+  Page("/fromplain", TFakeResponse::Html("<title>From plain</title>"));
+  Page("/empty", TFakeResponse::Html(""));
+  Page("/error", TFakeResponse::Html("<title>Oops</title>", 500));
+  Start("/");
+  ASSERT_TRUE(Pool.Run());
+
+  EXPECT_EQ(TitleOf("/"), "Home");
+  EXPECT_EQ(TitleOf("/plain"), "Untitled");
+  EXPECT_EQ(TitleOf("/fromplain"), "From plain");
+  EXPECT_EQ(TitleOf("/error"), "Oops");
+  for (const char* path : {"/missing", "/pic", "/doc", "/xhtml", "/notype", "/empty"}) {
+    EXPECT_EQ(TitleOf(path), "-") << path;
+    EXPECT_EQ(Pool.CountRequests(Url(path)), 1) << path;
+    EXPECT_TRUE(Engine->VisitedList().Contains(Url(path))) << path;
+  }
+  EXPECT_EQ(Pool.CountRequests(Url("/frompic")), 0);
+  EXPECT_EQ(Engine->Results().size(), 4u);
+  EXPECT_EQ(Observer.Panels[2], "Pages: 4");
+  EXPECT_EQ(Engine->IndexedList().Count(), 4u);
+  EXPECT_EQ(Observer.Ended, std::vector<bool>{true});
+}
+
+TEST_F(ScriptedCrawlTest, UrlsThatDifferInCaseAreFetchedOnce) {
+  ServeSite({{"/", Link("/Page.html") + Link("/page.html") + Link("/PAGE.html#part")},
+             {"/Page.html", "<title>P</title>"},
+             {"/page.html", "<title>p</title>"},
+             {"/PAGE.html", "<title>PP</title>"}});
+  Start("/");
+  ASSERT_TRUE(Pool.Run());
+  EXPECT_EQ(Pool.CountRequests(Url("/Page.html")) + Pool.CountRequests(Url("/page.html")) +
+                Pool.CountRequests(Url("/PAGE.html")),
+            1);
+  EXPECT_EQ(Engine->Results().size(), 2u);
+}
+
+// "/x" stands in the queue at depths 1 and 2 before it is first handed out.
+TEST_F(ScriptedCrawlTest, UrlQueuedAtTwoDepthsIsFetchedAgainOnlyUnderADepthLimit) {
+  Engine->SetClientCount(1);
+  ServeSite({{"/", Link("/x") + Link("/a")}, {"/a", Link("/x")}, {"/x", "<title>X</title>" + Link("/y")},
+             {"/y", "<title>Y</title>"}});
+  Start("/", 4);  // depth 3
+  ASSERT_TRUE(Pool.Run());
+  // The second fetch queues "/y" a second time too.
+  EXPECT_EQ(Targets(), (std::vector<std::string>{"/", "/a", "/x", "/x", "/y", "/y"}));
+  EXPECT_EQ(TitleOf("/x"), "X");
+  EXPECT_EQ(Engine->Results().size(), 4u);
+
+  const std::size_t before = Pool.Requested.size();
+  Start("/", 0);  // no depth limit: a second fetch could add nothing
+  ASSERT_TRUE(Pool.Run());
+  EXPECT_EQ(Targets(before), (std::vector<std::string>{"/", "/a", "/x", "/y"}));
+  EXPECT_EQ(Engine->Results().size(), 4u);
+  EXPECT_TRUE(Engine->QueueList().Empty());
+}
+
+TEST_F(ScriptedCrawlTest, EscapesAreDecodedForTheRequestOnly) {
+  Page("/", TFakeResponse::Html(Link("/x%2Fy.html") + Link("/a%20b.html")));
+  Page("/x/y.html", TFakeResponse::Html("<title>XY</title>"));
+  Page("/a%20b.html", TFakeResponse::Html("<title>AB</title>"));
+  Start("/");
+  ASSERT_TRUE(Pool.Run());
+  EXPECT_EQ(Targets(), (std::vector<std::string>{"/", "/a%20b.html", "/x/y.html"}));
+  EXPECT_TRUE(Engine->VisitedList().Contains(Url("/x%2Fy.html")));
+  EXPECT_FALSE(Engine->VisitedList().Contains(Url("/x/y.html")));
+  EXPECT_TRUE(Engine->IndexedList().Contains(Url("/x/y.html")));
+  EXPECT_EQ(TitleOf("/x/y.html"), "XY");
+  EXPECT_EQ(TitleOf("/a%20b.html"), "AB");
+}
+
+TEST_F(ScriptedCrawlTest, StartingPage404EndsTheCrawlAtOnce) {
+  Start("/");
+  ASSERT_TRUE(Pool.Run());
+  EXPECT_TRUE(Engine->Results().empty());
+  EXPECT_EQ(Observer.Panels[2], "Pages: 0");
+  EXPECT_EQ(Observer.Panels[0], Url("/"));
+  EXPECT_EQ(Observer.Ended, std::vector<bool>{true});
+  EXPECT_EQ(Targets(), std::vector<std::string>{"/"});
+}
+
+TEST_F(ScriptedCrawlTest, EachStartShowsTheNoticeOnceAndBeginsAfresh) {
+  ServeSite({{"/one", "<title>One</title>" + Link("/one-a")}, {"/one-a", "<title>OneA</title>"}, {"/two", "<title>Two</title>"}});
+  Start("/one");
+  ASSERT_TRUE(Pool.Run());
+  EXPECT_EQ(Engine->Results().size(), 2u);
+  EXPECT_EQ(Observer.ClearedCount, 0);
+
+  Start("/two");
+  EXPECT_EQ(Observer.ClearedCount, 1);
+  EXPECT_TRUE(Engine->Results().empty());
+  EXPECT_EQ(Engine->FinishedNoticeCount(), 0);
+  EXPECT_TRUE(Observer.Panels[2].empty());
+  ASSERT_TRUE(Pool.Run());
+  EXPECT_EQ(Observer.Ended, (std::vector<bool>{true, true}));
+  EXPECT_EQ(RowPaths(), std::vector<std::string>{"/two"});
+  EXPECT_FALSE(Engine->VisitedList().Contains(Url("/one")));
+  EXPECT_FALSE(Engine->IndexedList().Contains(Url("/one-a")));
+  EXPECT_EQ(Engine->VisitedList().Count(), 1u);
+  EXPECT_EQ(Observer.AddedRows, (std::vector<std::size_t>{0, 1, 0}));
+}
+
+TEST_F(ScriptedCrawlTest, FragmentIsCutFromTheSeedAndRecentListGrowsOnce) {
+  Page("/", TFakeResponse::Html("<title>Home</title>"));
+  Start("/#top");
+  EXPECT_TRUE(Engine->VisitedList().Contains(Url("/")));
+  ASSERT_TRUE(Pool.Run());
+  EXPECT_EQ(Targets(), std::vector<std::string>{"/"});
+  EXPECT_EQ(Engine->RecentList(), TStringList{Url("/#top")});
+
+  Start("/#TOP");  // the same address in other letter case is not added again
+  ASSERT_TRUE(Pool.Run());
+  Start("/");
+  ASSERT_TRUE(Pool.Run());
+  EXPECT_EQ(Engine->RecentList(), (TStringList{Url("/"), Url("/#top")}));
+}
+
+// Lowering the client count while pages are in flight: the slots above the new count still
+// finish their pages before the crawl counts as ended.
+TEST_F(ScriptedCrawlTest, LoweredClientCountDoesNotEndTheCrawlEarly) {
+  Engine->SetClientCount(3);
+  ServeSite({{"/", Link("/a") + Link("/b") + Link("/s")}, {"/a", "A"}, {"/b", "B"}, {"/s", "<title>Slow</title>"}});
+  Pool.Hold(Url("/s"));
+  Start("/");
+  ASSERT_TRUE(Pool.Run());
+  ASSERT_EQ(Pool.CountRequests(Url("/s")), 1);
+  EXPECT_TRUE(Observer.Ended.empty());
+  Engine->SetClientCount(1);
+  Pool.Release(Url("/s"));
+  ASSERT_TRUE(Pool.Run());
+  EXPECT_EQ(TitleOf("/s"), "Slow");
+  EXPECT_EQ(Observer.Ended, std::vector<bool>{true});
+  EXPECT_EQ(Engine->Results().size(), 4u);
+}
+
+// Pausing while three pages at depths 1, 2 and 10 are in flight puts all three back; after
+// Continue one client takes them in the order of the sorted queue, and every page is
+// listed exactly once.
+TEST_F(ScriptedCrawlTest, PauseRequeuesPagesInFlightAndContinueLosesNothing) {
+  Engine->SetClientCount(3);
+  std::map<std::string, std::string> site{{"/", Link("/a1") + Link("/s1")}, {"/a1", Link("/a2") + Link("/t2")}};
+  for (int d = 2; d <= 9; ++d) site["/a" + std::to_string(d)] = Link("/a" + std::to_string(d + 1));
+  ServeSite(site);
+  for (const char* hanging : {"/s1", "/t2", "/a10"}) {
+    Page(hanging, TFakeResponse::Html(std::string("<title>") + hanging + "</title>"));
+    Pool.Hold(Url(hanging));
+  }
+  Start("/");
+  ASSERT_TRUE(Pool.Run());
+  EXPECT_EQ(Engine->CountActiveClients(), 3);
+  Engine->StopAllClients();
+  EXPECT_TRUE(Engine->CrawlStopped());
+  EXPECT_FALSE(Engine->Running());
+  EXPECT_FALSE(Engine->TimerActive());
+  const std::vector<std::string> queued(Engine->QueueList().begin(), Engine->QueueList().end());
+  EXPECT_EQ(queued, (std::vector<std::string>{"1!" + Url("/s1"), "10!" + Url("/a10"), "2!" + Url("/t2")}));
+
+  // The aborted requests complete while paused: nothing arrived, nothing is listed or handed out.
+  EXPECT_EQ(Pool.DeliverPosted(), 3u);
+  EXPECT_EQ(Engine->CountActiveClients(), 0);
+  EXPECT_EQ(Engine->QueueList().Count(), 3u);
+  EXPECT_TRUE(Observer.Ended.empty());
+  const std::size_t before = Pool.Requested.size();
+
+  for (const char* path : {"/s1", "/t2", "/a10"}) Pool.Release(Url(path));
+  Engine->SetClientCount(1);
+  Engine->Continue();
+  EXPECT_TRUE(Engine->Running());
+  ASSERT_TRUE(Pool.Run());
+  EXPECT_EQ(Targets(before), (std::vector<std::string>{"/s1", "/a10", "/t2"}));
+
+  std::vector<std::string> paths = RowPaths();
+  std::sort(paths.begin(), paths.end());
+  std::vector<std::string> expected{"/", "/s1", "/t2"};
+  for (int d = 1; d <= 10; ++d) expected.push_back("/a" + std::to_string(d));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(paths, expected);
+  EXPECT_EQ(TitleOf("/a10"), "/a10");
+  EXPECT_EQ(Observer.Ended, std::vector<bool>{true});
+}
+
+// A page whose header and first bytes have arrived, still running.
+void BeginDrip(TFakeHttpClient& client) {
+  client.SendHeader(200, "text/html");
+  client.SendBody("<title>Drip</title><a href=\"/after\">after</a>   ");
+}
+
+TEST_F(ScriptedCrawlTest, PageCompletedWhilePausedIsListedButHandsOutNothing) {
+  Page("/", TFakeResponse::Html(Link("/drip") + Link("/later")));
+  Page("/later", TFakeResponse::Html("<title>Later</title>"));
+  Pool.Hold(Url("/drip"));
+  Engine->SetClientCount(1);
+  Start("/");
+  ASSERT_TRUE(Pool.Run());
+  TFakeHttpClient* drip = Pool.RunningRequestOf(Url("/drip"));
+  ASSERT_NE(drip, nullptr);
+  BeginDrip(*drip);
+  Engine->StopAllClients();
+  Pool.DeliverPosted();
+  EXPECT_EQ(TitleOf("/drip"), "Drip");
+  EXPECT_EQ(Pool.CountRequests(Url("/later")), 0);
+  EXPECT_EQ(Pool.CountRequests(Url("/after")), 0);
+  EXPECT_TRUE(Engine->QueueList().Contains("1!" + Url("/drip")));
+  EXPECT_TRUE(Engine->QueueList().Contains("2!" + Url("/after")));
+  EXPECT_TRUE(Observer.Ended.empty());
+
+  Page("/drip", TFakeResponse::Html("<title>Drip again</title>"));
+  Pool.Release(Url("/drip"));
+  Engine->Continue();
+  ASSERT_TRUE(Pool.Run());
+  EXPECT_EQ(Pool.CountRequests(Url("/drip")), 2);
+  EXPECT_EQ(TitleOf("/drip"), "Drip");  // listed once, with the title of its first completion
+  EXPECT_EQ(TitleOf("/later"), "Later");
+  EXPECT_EQ(Pool.CountRequests(Url("/after")), 1);
+  EXPECT_EQ(Engine->Results().size(), 3u);
+}
+
+// A fresh Start while a paused page is still ending: that page belongs to the old crawl and
+// is not listed in the new one, and its client goes on working for the new crawl.
+TEST_F(ScriptedCrawlTest, FreshStartDiscardsTheOldCrawlsPagesInFlight) {
+  Page("/", TFakeResponse::Html(Link("/drip")));
+  Page("/other", TFakeResponse::Html("<title>Other</title>" + Link("/other2")));
+  Page("/other2", TFakeResponse::Html("<title>Other 2</title>"));
+  Pool.Hold(Url("/drip"));
+  Engine->SetClientCount(1);
+  Start("/");
+  ASSERT_TRUE(Pool.Run());
+  TFakeHttpClient* drip = Pool.RunningRequestOf(Url("/drip"));
+  ASSERT_NE(drip, nullptr);
+  BeginDrip(*drip);
+  Engine->StopAllClients();
+  Start("/other");  // slot 1 still waits for the completion of "/drip"
+  ASSERT_TRUE(Pool.Run());
+  EXPECT_EQ(RowPaths(), (std::vector<std::string>{"/other", "/other2"}));
+  EXPECT_EQ(Observer.Ended, std::vector<bool>{true});
+  EXPECT_EQ(Pool.CountRequests(Url("/after")), 0);
+}
+
+// The watchdog aborts a request older than the time-out (not one exactly as old); what the
+// page delivered before is processed, and the crawl goes on.
+TEST_F(ScriptedCrawlTest, WatchdogAbortsStalledRequestsAndKeepsWhatArrived) {
+  Engine->SetTimeoutSeconds(5);
+  Page("/", TFakeResponse::Html("<title>Home</title>" + Link("/drip")));
+  Page("/after", TFakeResponse::Html("<title>After</title>"));
+  Pool.Hold(Url("/drip"));
+  Start("/");
+  ASSERT_TRUE(Pool.Run());
+  TFakeHttpClient* drip = Pool.RunningRequestOf(Url("/drip"));
+  ASSERT_NE(drip, nullptr);
+  BeginDrip(*drip);
+  const int slot = drip->Tag;
+  EXPECT_EQ(Engine->Slot(slot).StartTick, Pool.NowMs);
+
+  Pool.NowMs += 5000;
+  Engine->Timer1Timer();
+  EXPECT_EQ(Pool.DeliverPosted(), 0u);
+  EXPECT_EQ(Observer.Counters["Label7"], "aktivno1tredova");
+
+  Pool.NowMs += 1;
+  Engine->Timer1Timer();
+  ASSERT_TRUE(Pool.Run());
+  EXPECT_EQ(Observer.Ended, std::vector<bool>{true});
+  EXPECT_EQ(TitleOf("/drip"), "Drip");
+  EXPECT_EQ(TitleOf("/after"), "After");
+  for (int k = 1; k <= MaxClientSlots; ++k) EXPECT_EQ(Engine->Slot(k).Busy, 0) << k;
+  Engine->Timer1Timer();
+  EXPECT_EQ(Observer.Counters["Label7"], "aktivno0tredova");
+}
+
+// Ages are unsigned differences of the 32-bit tick, and a hand-out at tick 0 is kept as 1,
+// since 0 marks a slot that was never used.
+TEST_F(ScriptedCrawlTest, WatchdogAgesSurviveTheTickWrap) {
+  Engine->SetTimeoutSeconds(5);
+  Pool.Hold(Url("/"));
+  Pool.NowMs = 0xFFFFF000u;
+  Start("/");
+  Pool.NowMs = 0x00000F00u;  // 7936 ms later, across the wrap
+  Engine->AbortStalledRequests();
+  EXPECT_EQ(Pool.DeliverPosted(), 1u);
+  EXPECT_EQ(Observer.Ended, std::vector<bool>{true});
+
+  Pool.NowMs = 0;
+  Start("/");
+  EXPECT_EQ(Engine->Slot(1).StartTick, 1u);
+  Pool.NowMs = 5001;
+  Engine->AbortStalledRequests();
+  EXPECT_EQ(Pool.DeliverPosted(), 0u);  // 5000 ms old: not yet
+  Pool.NowMs = 5002;
+  Engine->AbortStalledRequests();
+  EXPECT_EQ(Pool.DeliverPosted(), 1u);
+}
+
+}  // namespace

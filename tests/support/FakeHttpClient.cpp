@@ -1,0 +1,127 @@
+#include "FakeHttpClient.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "crawl/HttpException.h"
+
+TFakeHttpClient::~TFakeHttpClient() {
+  if (Pool != nullptr) Pool->Forget(*this);
+}
+
+void TFakeHttpClient::SetState(THttpState state) {
+  if (state == CurrentState) return;
+  CurrentState = state;
+  if (OnStateChange) OnStateChange(*this);
+}
+
+std::uint64_t TFakeHttpClient::GetASync() {
+  if (Running || CompletionPending || CurrentState != THttpState::httpReady) {
+    throw EHttpException("HTTP client is busy");
+  }
+  CurrentRequestId = NextRequestId();
+  LastStatusCode = 0;
+  LastContentType.clear();
+  Running = true;
+  Pool->Requested.push_back(URL);
+  SetState(THttpState::httpWaitingHeader);
+  return CurrentRequestId;
+}
+
+void TFakeHttpClient::SendHeader(int status, std::string contentType) {
+  if (!Running) return;
+  LastStatusCode = status;
+  LastContentType = std::move(contentType);
+  SetState(THttpState::httpWaitingBody);
+  if (OnHeaderEnd) OnHeaderEnd(*this);
+}
+
+void TFakeHttpClient::SendBody(std::string_view bytes) {
+  if (!Running) return;
+  if (ReceiveStream != nullptr) ReceiveStream->append(bytes);
+}
+
+void TFakeHttpClient::Finish(int errCode) {
+  if (!Running) return;
+  EndRequest(errCode == 0 ? THttpState::httpBodyReceived : THttpState::httpClosing, errCode);
+}
+
+void TFakeHttpClient::Abort() {
+  if (!Running) return;
+  EndRequest(THttpState::httpAborting, ErrAborted);
+}
+
+void TFakeHttpClient::EndRequest(THttpState state, int errCode) {
+  Running = false;
+  CompletionPending = true;
+  Pool->Posted.push_back({this, CurrentRequestId, errCode});
+  SetState(state);
+}
+
+void TFakeHttpClient::DeliverCompletion(std::uint64_t requestId, int errCode) {
+  if (!CompletionPending || requestId != CurrentRequestId) return;
+  CompletionPending = false;
+  SetState(THttpState::httpReady);
+  if (OnRequestDone) OnRequestDone(*this, requestId, errCode);
+}
+
+TCrawlServices TFakeHttpPool::Services() {
+  TCrawlServices services;
+  services.MakeClient = [this] {
+    auto client = std::make_unique<TFakeHttpClient>(*this);
+    Clients.push_back(client.get());
+    return std::unique_ptr<THttpClient>(std::move(client));
+  };
+  services.Clock = [this] { return NowMs; };
+  return services;
+}
+
+void TFakeHttpPool::Forget(TFakeHttpClient& client) {
+  Clients.erase(std::remove(Clients.begin(), Clients.end(), &client), Clients.end());
+  std::erase_if(Posted, [&](const TPosted& posted) { return posted.Client == &client; });
+}
+
+std::size_t TFakeHttpPool::DeliverPosted() {
+  std::size_t count = 0;
+  while (!Posted.empty()) {
+    const TPosted posted = Posted.front();
+    Posted.pop_front();
+    posted.Client->DeliverCompletion(posted.RequestId, posted.ErrCode);
+    ++count;
+  }
+  return count;
+}
+
+void TFakeHttpPool::Answer(TFakeHttpClient& client) {
+  const auto page = Pages.find(client.URL);
+  const TFakeResponse response = page != Pages.end() ? page->second : TFakeResponse::Html("", 404);
+  client.SendHeader(response.Status, response.ContentType);
+  client.SendBody(response.Body);
+  client.Finish();
+}
+
+bool TFakeHttpPool::Run() {
+  for (int round = 0; round < 100000; ++round) {
+    bool answered = false;
+    // By index: a handler may start requests on other clients meanwhile.
+    for (std::size_t k = 0; k < Clients.size(); ++k) {
+      TFakeHttpClient& client = *Clients[k];
+      if (!client.RequestRunning() || Held.contains(client.URL)) continue;
+      Answer(client);
+      answered = true;
+    }
+    if (DeliverPosted() == 0 && !answered) return true;
+  }
+  return false;
+}
+
+TFakeHttpClient* TFakeHttpPool::RunningRequestOf(const std::string& url) {
+  for (TFakeHttpClient* client : Clients) {
+    if (client->RequestRunning() && client->URL == url) return client;
+  }
+  return nullptr;
+}
+
+int TFakeHttpPool::CountRequests(const std::string& url) const {
+  return static_cast<int>(std::count(Requested.begin(), Requested.end(), url));
+}
