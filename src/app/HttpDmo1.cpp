@@ -100,7 +100,8 @@ Tform1::Tform1(std::string programFolder, QWidget* parent)
   BuildWindow();
 
   // The extension list is read once, now; later edits of Memo5 change nothing.
-  Crawl = std::make_unique<TCrawlEngine>(*this, Folder, TemplateText(Memo5));
+  Crawl = std::make_unique<TCrawlEngine>(*this, TemplateText(Memo5));
+  Recent.Load(Folder + "recent.dat");
   Model = new TResultsModel(Crawl->Results(), this);
   ListView1->setModel(Model);
   ListView1->setColumnWidth(0, 200);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "app/RecentAddresses.h"
 #include "crawl/CrawlEngine.h"
 #include "crawl/CrawlObserver.h"
 #include "output/SitemapWriters.h"
@@ -49,12 +50,16 @@ class Tform1 : public QWidget, public TCrawlObserver {
   TResultsModel& ResultsModel() { return *Model; }
   bool DeveloperMode() const { return ShowAllTabs; }
   const std::string& ProgramFolder() const { return Folder; }
+  // The "Starting URL:" history, as the combo box lists it.
+  const TStringList& RecentList() const { return Recent.Lines(); }
+  // False from the first row of a crawl until a site map of it has been written; closing
+  // asks to save while rows are unsaved.
+  bool ResultsSaved = false;
 
   // Observer of the engine.
   void RowAdded(std::size_t row) override;
   void RowsCleared() override;
-  void StatusTextChanged(int panel, const std::string& text) override;
-  void CounterChanged(const char* label, const std::string& text) override;
+  void ProgressChanged(TProgressCause cause, const TCrawlProgress& progress) override;
   void CrawlEnded(bool showNotice) override;
 
   // Crawl control.
@@ -159,6 +164,7 @@ class Tform1 : public QWidget, public TCrawlObserver {
   std::string Folder;
   bool ShowAllTabs = false;
   bool EnterDownInStartingUrl = false;
+  TRecentAddresses Recent;
   std::unique_ptr<TCrawlEngine> Crawl;
   TResultsModel* Model = nullptr;
   QString LastFileName1, LastFileName2, LastFileName3;

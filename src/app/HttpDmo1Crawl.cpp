@@ -45,6 +45,7 @@ void Tform1::BitBtn5Click() {
   // The window enters the running state first, so an end the engine reports at once
   // leaves it idle again.
   EnterRunningState();
+  Recent.Remember(crawl.StartingUrl);
   try {
     Crawl->Start(crawl, http);
   } catch (...) {
@@ -136,24 +137,38 @@ void Tform1::ShowRecentAddresses() {
   const QString text = ComboBox4->currentText();
   const QSignalBlocker blocker(ComboBox4);  // the field keeps its text; the engine has it already
   ComboBox4->clear();
-  for (const std::string& address : Crawl->RecentList()) ComboBox4->addItem(DisplayLine(address));
+  for (const std::string& address : Recent.Lines()) ComboBox4->addItem(DisplayLine(address));
   ComboBox4->setCurrentIndex(-1);
   ComboBox4->setEditText(text);
 }
 
-void Tform1::RowAdded(std::size_t row) { Model->RowAdded(row); }
+void Tform1::RowAdded(std::size_t row) {
+  ResultsSaved = false;
+  Model->RowAdded(row);
+}
 
 void Tform1::RowsCleared() { Model->RowsCleared(); }
 
-void Tform1::StatusTextChanged(int panel, const std::string& text) {
-  StatusBar1->SetPanelText(panel, DisplayLine(text));
-}
-
-void Tform1::CounterChanged(const char* label, const std::string& text) {
-  if (!label) return;
-  const QString name = QString::fromLatin1(label);
-  for (QLabel* counter : {Label3, Label4, Label6, Label7})
-    if (counter->objectName() == name) counter->setText(DisplayLine(text));
+// The developer tab's counters and the status bar, in the window's own words.
+// "aktivno N tredova" is untranslated ("N active threads"), kept as the window shows it.
+void Tform1::ProgressChanged(TProgressCause cause, const TCrawlProgress& progress) {
+  switch (cause) {
+    case TProgressCause::Started:
+      for (int panel = 0; panel < 3; ++panel) StatusBar1->SetPanelText(panel, QString());
+      break;
+    case TProgressCause::ClientState:
+      Label6->setText(QString::fromLatin1(progress.LastClientState));
+      break;
+    case TProgressCause::PageDone:
+      StatusBar1->SetPanelText(0, DisplayLine(progress.LastUrl));
+      StatusBar1->SetPanelText(2, QStringLiteral("Pages: %1").arg(progress.Indexed));
+      Label3->setText(QString::number(progress.Rows));
+      Label4->setText(QStringLiteral("Threads:%1").arg(progress.BusyClients));
+      break;
+    case TProgressCause::Tick:
+      Label7->setText(QStringLiteral("aktivno%1tredova").arg(progress.BusyClients));
+      break;
+  }
 }
 
 void Tform1::CrawlEnded(bool showNotice) {

@@ -78,15 +78,15 @@ void Tform1::WriteSiteMap(const QString& path, const std::string& bytes, bool sa
   const TSaveResult result = SaveFileBytes(QFile::encodeName(path).toStdString(), bytes);
   if (result.Ok) return;
   // The rows are not in any file: closing must still ask.
-  Crawl->ResultsSaved = savedBefore;
+  ResultsSaved = savedBefore;
   ShowMessage("Warning!", "The site map could not be saved.\n" + DisplayText(result.Error));
 }
 
 void Tform1::SaveHtmlSitemap(TLinkText linkText) {
   QString path;
   if (!RunSaveDialog(SaveDialog2, path)) return;
-  const bool savedBefore = Crawl->ResultsSaved;
-  Crawl->ResultsSaved = true;
+  const bool savedBefore = ResultsSaved;
+  ResultsSaved = true;
   const std::string date = UserBytes(QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
   WriteSiteMap(path,
                BuildHtmlSitemap(Crawl->Results(), Crawl->IndexedList().Count(), TemplateText(Memo4), date, linkText),
@@ -96,15 +96,15 @@ void Tform1::SaveHtmlSitemap(TLinkText linkText) {
 void Tform1::SaveXmlSitemap() {
   QString path;
   if (!RunSaveDialog(SaveDialog3, path)) return;
-  const bool savedBefore = Crawl->ResultsSaved;
-  Crawl->ResultsSaved = true;
+  const bool savedBefore = ResultsSaved;
+  ResultsSaved = true;
   WriteSiteMap(path, BuildXmlSitemap(Crawl->Results(), TemplateText(Memo10), TemplateText(Memo11)), savedBefore);
 }
 
 void Tform1::SaveTextSitemap() {
   QString path;
   if (!RunSaveDialog(SaveDialog1, path)) return;
-  const bool savedBefore = Crawl->ResultsSaved;
-  Crawl->ResultsSaved = true;
+  const bool savedBefore = ResultsSaved;
+  ResultsSaved = true;
   WriteSiteMap(path, BuildTextSitemap(Crawl->Results()), savedBefore);
 }

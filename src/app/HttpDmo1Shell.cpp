@@ -46,7 +46,7 @@ bool Tform1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Tform1::closeEvent(QCloseEvent* event) {
-  if (Crawl->Results().empty() || Crawl->ResultsSaved) {
+  if (Crawl->Results().empty() || ResultsSaved) {
     event->accept();
     return;
   }

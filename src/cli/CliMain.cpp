@@ -52,6 +52,5 @@ int RunCli(int argc, char** argv) {
   if (!std::getenv("VARNHOLT_QT_MESSAGES")) qInstallMessageHandler(QuietQtMessages);
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName("Varnholt Sitemap Generator");
-  const std::string programFolder = QCoreApplication::applicationDirPath().toStdString() + "/";
-  return RunCliCrawl(parsed.Options, programFolder);
+  return RunCliCrawl(parsed.Options);
 }

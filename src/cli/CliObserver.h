@@ -12,8 +12,8 @@ class TCliObserver : public TCrawlObserver {
 
   void RowAdded(std::size_t) override {}
   void RowsCleared() override {}
-  void StatusTextChanged(int, const std::string&) override {}
-  void CounterChanged(const char*, const std::string&) override {}
+  // The progress line is drawn from the engine's own report on a timer of its own.
+  void ProgressChanged(TProgressCause, const TCrawlProgress&) override {}
   void CrawlEnded(bool) override;
 
  private:

@@ -23,15 +23,6 @@ constexpr int AbortDrainLimitMs = 3000;   // how long the aborted requests may t
 
 void PrintError(const std::string& message) { std::fprintf(stderr, "varnholt-sitemap: %s\n", message.c_str()); }
 
-TCrawlProgress ProgressOf(const TCrawlEngine& engine, const QElapsedTimer& clock) {
-  TCrawlProgress progress;
-  progress.Indexed = engine.IndexedList().Count();
-  progress.Queued = engine.QueueList().Count();
-  progress.InFlight = engine.CountActiveClients();
-  progress.ElapsedMs = clock.elapsed();
-  return progress;
-}
-
 // After a pause every aborted request still posts its completion, which lists what that
 // page had received so far; give those completions a bounded moment to arrive.
 void DrainAbortedRequests(const TCrawlEngine& engine) {
@@ -53,7 +44,7 @@ std::string PageCountText(std::size_t pages) {
 
 }  // namespace
 
-int RunCliCrawl(const TCliOptions& options, const std::string& programFolder) {
+int RunCliCrawl(const TCliOptions& options) {
   std::string startingUrl = options.StartingUrl;
   if (!TCrawlEngine::ValidateStartingUrl(startingUrl)) {
     std::fprintf(stderr, "%s\n", "Please enter valid URL address in \"Starting URL\" field");
@@ -66,7 +57,7 @@ int RunCliCrawl(const TCliOptions& options, const std::string& programFolder) {
   std::signal(SIGPIPE, SIG_IGN);  // a closed standard output is reported as a write error
 
   TCliObserver observer;
-  TCrawlEngine engine(observer, programFolder);
+  TCrawlEngine engine(observer);
   engine.SetTimeoutSeconds(options.TimeoutSeconds);
   engine.SetClientCount(options.Threads);
   engine.SetStartingUrlText(startingUrl);
@@ -85,12 +76,10 @@ int RunCliCrawl(const TCliOptions& options, const std::string& programFolder) {
 
   const bool showProgress = !options.Quiet && ::isatty(STDERR_FILENO);
   TProgressLine progressLine(STDERR_FILENO);
-  QElapsedTimer clock;
-  clock.start();
   QTimer redraw;
   if (showProgress) {
     QObject::connect(&redraw, &QTimer::timeout, &loop,
-                     [&] { progressLine.Draw(FormatProgress(ProgressOf(engine, clock))); });
+                     [&] { progressLine.Draw(FormatProgress(engine.Progress())); });
     redraw.start(RedrawIntervalMs);
   }
 

@@ -13,5 +13,4 @@ constexpr int UrlRefused = 3;
 constexpr int Interrupted = 130;
 }  // namespace CliExit
 
-// programFolder ends with "/"; the engine looks for its data files there.
-int RunCliCrawl(const TCliOptions& options, const std::string& programFolder);
+int RunCliCrawl(const TCliOptions& options);

@@ -20,7 +20,7 @@ std::string FormatElapsed(std::int64_t elapsedMs) {
 
 std::string FormatProgress(const TCrawlProgress& progress) {
   return std::to_string(progress.Indexed) + (progress.Indexed == 1 ? " page" : " pages") + " indexed, " +
-         std::to_string(progress.Queued) + " queued, " + std::to_string(progress.InFlight) + " in flight, " +
+         std::to_string(progress.Queued) + " queued, " + std::to_string(progress.BusyClients) + " in flight, " +
          FormatElapsed(progress.ElapsedMs);
 }
 

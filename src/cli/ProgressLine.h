@@ -1,16 +1,10 @@
 #pragma once
 // The live progress line on a terminal's standard error: one line, redrawn in place.
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 
-struct TCrawlProgress {
-  std::size_t Indexed = 0;
-  std::size_t Queued = 0;
-  int InFlight = 0;
-  std::int64_t ElapsedMs = 0;
-};
+#include "crawl/CrawlProgress.h"
 
 // "12 pages indexed, 40 queued, 10 in flight, 0:07"
 std::string FormatProgress(const TCrawlProgress& progress);

@@ -2,32 +2,16 @@
 
 #include "crawl/HttpCli.h"
 
-#include <fstream>
-#include <iterator>
 #include <utility>
 
-namespace {
-
-// The bytes of a file, or nothing when it cannot be opened.
-bool ReadWholeFile(const std::string& name, std::string& bytes) {
-  std::ifstream in(name, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
-
-}  // namespace
-
-TCrawlEngine::TCrawlEngine(TCrawlObserver& observer, std::string programFolder,
-                           std::string extensionTemplate, TCrawlServices services, QObject* parent)
+TCrawlEngine::TCrawlEngine(TCrawlObserver& observer, std::string extensionTemplate, TCrawlServices services,
+                           QObject* parent)
     : QObject(parent),
       Observer(observer),
       Services(std::move(services)),
-      ProgramFolder(std::move(programFolder)),
       PageHandlers(PageTitle, PageLinkList) {
   if (!Services.MakeClient) Services.MakeClient = MakeQtHttpClient;
   if (!Services.Clock) Services.Clock = CurrentTickCount;
-  if (!ProgramFolder.empty() && ProgramFolder.back() != '/') ProgramFolder += '/';
   Clients = 10;
   Timeout = 60000;
   CreateClientPool();
@@ -36,9 +20,6 @@ TCrawlEngine::TCrawlEngine(TCrawlObserver& observer, std::string programFolder,
   for (std::string& line : SplitLines(extensionTemplate)) {
     if (!line.empty()) SkipExt.Add(std::move(line));
   }
-
-  std::string recentBytes;
-  if (ReadWholeFile(ProgramFolder + "recent.dat", recentBytes)) Recent = SplitLines(recentBytes);
 
   Timer1.setInterval(1000);
   connect(&Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
@@ -110,3 +91,23 @@ void TCrawlEngine::SetClientCount(int count) {
 void TCrawlEngine::SetStartingUrlText(std::string text) { Admission.StartingUrl = std::move(text); }
 
 bool TCrawlEngine::Running() const { return CrawlRunning && !Stopped; }
+
+void TCrawlEngine::FillProgress(TCrawlProgress& progress) const {
+  progress.Rows = Rows.size();
+  progress.Indexed = Indexed.Count();
+  progress.Queued = Queue.Count();
+  progress.Visited = Visited.Count();
+  progress.BusyClients = CountActiveClients();
+  progress.ElapsedMs = CrawlStartTick == 0 ? 0 : static_cast<std::uint32_t>(Services.Clock() - CrawlStartTick);
+}
+
+TCrawlProgress TCrawlEngine::Progress() const {
+  TCrawlProgress progress = LastReport;
+  FillProgress(progress);
+  return progress;
+}
+
+void TCrawlEngine::ReportProgress(TProgressCause cause) {
+  FillProgress(LastReport);
+  Observer.ProgressChanged(cause, LastReport);
+}

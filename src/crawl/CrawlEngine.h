@@ -62,11 +62,9 @@ class TCrawlEngine : public QObject {
 
  public:
   // The engine steps of start-up: ClientCount 10, TimeoutMs from the time-out, the pool
-  // of 30 clients, the lists, SkipExtList from the extension template text, and
-  // RecentList from programFolder + "recent.dat" when that file exists.
-  TCrawlEngine(TCrawlObserver& observer, std::string programFolder,
-               std::string extensionTemplate = DefaultSkipExtensionsText, TCrawlServices services = {},
-               QObject* parent = nullptr);
+  // of 30 clients, the lists, and SkipExtList from the extension template text.
+  explicit TCrawlEngine(TCrawlObserver& observer, std::string extensionTemplate = DefaultSkipExtensionsText,
+                        TCrawlServices services = {}, QObject* parent = nullptr);
   ~TCrawlEngine() override;
 
   // Cleans the starting address in place (trim, "www" -> "http://www", spaces -> "%20")
@@ -74,7 +72,7 @@ class TCrawlEngine : public QObject {
   static bool ValidateStartingUrl(std::string& text);
 
   // Start on the Site Map tab, engine side: ApplyHttpSettings, ClearResults, depth,
-  // RecentList, StartSiteCrawl(true), FinishedNoticeCount := 0, status panels emptied.
+  // StartSiteCrawl(true), FinishedNoticeCount := 0, then a Started report.
   void Start(const TCrawlSettings& crawl, const THttpSettings& http);
   // "Stop/Pause": marks the crawl stopped, requeues and aborts the busy requests.
   void StopAllClients();
@@ -98,6 +96,7 @@ class TCrawlEngine : public QObject {
   void SetStartingUrlText(std::string text);
 
   // State, read by the front ends and the tests.
+  TCrawlProgress Progress() const;
   bool Running() const;  // handed-out work not yet finished and not paused
   bool CrawlStopped() const { return Stopped; }
   int ClientCount() const { return Clients; }
@@ -112,13 +111,11 @@ class TCrawlEngine : public QObject {
   const TSortedStringList& VisitedList() const { return Visited; }
   const TSortedStringList& IndexedList() const { return Indexed; }
   const TSortedStringList& SkipExtList() const { return SkipExt; }
-  const TStringList& RecentList() const { return Recent; }
   const TClientSlot& Slot(int k) const { return Slots.at(k - 1); }  // k = 1..30
   const TAdmissionSettings& AdmissionSettings() const { return Admission; }
   const TStringList& CandidateList() const { return Candidates; }
   const std::string& CurrentPageTitle() const { return PageTitle; }
   bool TimerActive() const { return Timer1.isActive(); }
-  bool ResultsSaved = false;
 
  private:
   void CreateClientPool();
@@ -131,6 +128,8 @@ class TCrawlEngine : public QObject {
   // The last steps of a completion: free the slot, hand out work, detect the end of the crawl.
   void FreeSlotAndDispatch(TClientSlot& slot);
   void ReportEndOfCrawl();
+  void ReportProgress(TProgressCause cause);
+  void FillProgress(TCrawlProgress& progress) const;
   bool AnyClientActive() const;
   void DropRefetchesAtFront();
   TClientSlot* SlotOf(const THttpClient& sender);
@@ -139,7 +138,6 @@ class TCrawlEngine : public QObject {
 
   TCrawlObserver& Observer;
   TCrawlServices Services;
-  std::string ProgramFolder;
   std::array<TClientSlot, MaxClientSlots> Slots;
   int Clients = 10;
   int Timeout = 60000;
@@ -150,10 +148,12 @@ class TCrawlEngine : public QObject {
   std::string PageTitle;
   TSortedStringList Queue, Visited, Indexed, SkipExt;
   TSortedStringList Requeued;  // entries put back by a pause: fetched again even when visited
-  TStringList PageLinkList, Candidates, Recent;
+  TStringList PageLinkList, Candidates;
   TAdmissionSettings Admission;
   TCrawlSettings CrawlFields;  // the Site Map tab as the last Start took it over
   TResultRows Rows;
+  TCrawlProgress LastReport;        // its URL, client state and counts are kept up to date
+  std::uint32_t CrawlStartTick = 0;  // of the last fresh Start
   TkocHttpinterp LegHtmlParser1;
   TPageHandlers PageHandlers;
   QTimer Timer1;

@@ -11,7 +11,8 @@ constexpr std::size_t KeptStreamCapacity = 1u << 20;
 }  // namespace
 
 void TCrawlEngine::HttpCli1StateChange(THttpClient& sender) {
-  Observer.CounterChanged("Label6", ClientStateName(sender));
+  LastReport.LastClientState = HttpStateName(sender.State());
+  ReportProgress(TProgressCause::ClientState);
 }
 
 void TCrawlEngine::HttpCli1HeaderEnd(THttpClient& sender) {
@@ -19,6 +20,7 @@ void TCrawlEngine::HttpCli1HeaderEnd(THttpClient& sender) {
   if (slot == nullptr || slot->RequestId == 0 || sender.RequestId() != slot->RequestId) return;
   if (sender.StatusCode() == 404 || sender.ContentType().find("text") == std::string::npos) {
     slot->Busy = 0;
+    ++LastReport.Counts.NotText;
     sender.Abort();
   }
 }
@@ -41,18 +43,13 @@ void TCrawlEngine::HttpCli1RequestDone(THttpClient& sender, std::uint64_t reques
     LegHtmlParser1.Execute();
 
     if (!LegHtmlParser1.CachedText().empty() && Indexed.Add(url)) {
-      ResultsSaved = false;
       Rows.push_back(TResultRow{PageTitle, url});
       Observer.RowAdded(Rows.size() - 1);
     }
-    Observer.StatusTextChanged(0, url);
-    Observer.StatusTextChanged(2, "Pages: " + std::to_string(Indexed.Count()));
-
+    LastReport.LastUrl = url;
     AdmitPageLinks(PageLinkList, url, slot->Depth, Admission, Visited, SkipExt, Candidates, Queue);
     PageLinkList.clear();
-
-    Observer.CounterChanged("Label3", std::to_string(Rows.size()));
-    Observer.CounterChanged("Label4", "Threads:" + std::to_string(CountActiveClients()));
+    ReportProgress(TProgressCause::PageDone);
   } catch (const std::exception&) {
     // Whatever went wrong with this page, the slot is freed and the crawl goes on.
     PageLinkList.clear();

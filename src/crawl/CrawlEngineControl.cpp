@@ -23,19 +23,11 @@ void TCrawlEngine::Start(const TCrawlSettings& crawl, const THttpSettings& http)
     Admission.NoDepthLimit = false;
     Admission.DepthLimit = crawl.DepthIndex - 1;
   }
-  bool known = false;
-  for (const std::string& recent : Recent) {
-    if (CompareNoCase(recent, crawl.StartingUrl) == 0) {
-      known = true;
-      break;
-    }
-  }
-  if (!known) Recent.insert(Recent.begin(), crawl.StartingUrl);
   Admission.StartingUrl = crawl.StartingUrl;
 
   StartSiteCrawl(true);
   NoticeCount = 0;
-  for (int panel = 0; panel < 3; ++panel) Observer.StatusTextChanged(panel, std::string());
+  ReportProgress(TProgressCause::Started);
 }
 
 void TCrawlEngine::ClearResults() {
@@ -63,6 +55,8 @@ void TCrawlEngine::StartSiteCrawl(bool fresh) {
     Indexed.Clear();
     Queue.Clear();
     Requeued.Clear();
+    LastReport = TCrawlProgress{};
+    CrawlStartTick = HandOutTick();
     Queue.Add("0!" + StringManager.TextBefore("#", CrawlFields.StartingUrl, 1));
     const TCharSet separators = MakeCharSet(" ,;");
     Admission.MustContainList.clear();
@@ -95,7 +89,7 @@ void TCrawlEngine::StopAllClients() {
 }
 
 void TCrawlEngine::Timer1Timer() {
-  Observer.CounterChanged("Label7", "aktivno" + std::to_string(CountActiveClients()) + "tredova");
+  ReportProgress(TProgressCause::Tick);
   AbortStalledRequests();
 }
 
@@ -106,6 +100,7 @@ void TCrawlEngine::AbortStalledRequests() {
     const std::uint32_t age = now - slot.StartTick;
     if (age > static_cast<std::uint32_t>(Timeout)) {
       slot.Busy = 0;
+      ++LastReport.Counts.TimedOut;
       slot.Client->Abort();
     }
   }

@@ -4,7 +4,8 @@
 // engine's thread, from inside engine events.
 
 #include <cstddef>
-#include <string>
+
+#include "crawl/CrawlProgress.h"
 
 class TCrawlObserver {
  public:
@@ -14,13 +15,9 @@ class TCrawlObserver {
   virtual void RowAdded(std::size_t row) = 0;
   // All rows were removed (a fresh Start).
   virtual void RowsCleared() = 0;
-  // Status bar panel 0, 1 or 2 got a new text (bytes as the crawl holds them).
-  virtual void StatusTextChanged(int panel, const std::string& text) = 0;
-  // Developer-tab labels: "Label3" (row count), "Label4" ("Threads:N"),
-  // "Label6" (state name of the client that changed last), "Label7" (timer text).
-  virtual void CounterChanged(const char* label, const std::string& text) = 0;
-  // The dispatcher found nothing left to do: the front end returns to the idle state
-  // (animation still, "Start" enabled, "Stop/Pause" disabled, controls enabled) and shows
-  // "Indexing pages has been finished!" when showNotice is true (once per Start).
+  // The crawl moved on; `cause` says what changed, `progress` is the state after it.
+  virtual void ProgressChanged(TProgressCause cause, const TCrawlProgress& progress) = 0;
+  // The dispatcher found nothing left to do: the front end returns to its idle state and
+  // tells that indexing has finished when showNotice is true (once per Start).
   virtual void CrawlEnded(bool showNotice) = 0;
 };

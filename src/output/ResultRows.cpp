@@ -15,7 +15,7 @@ inline char FoldSmallAscii(char c) {
 
 }  // namespace
 
-int ListView1Compare(std::string_view a, std::string_view b) {
+int CompareRowText(std::string_view a, std::string_view b) {
   const std::size_t common = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < common; ++i) {
     const auto x = static_cast<unsigned char>(FoldSmallAscii(a[i]));
@@ -28,7 +28,7 @@ int ListView1Compare(std::string_view a, std::string_view b) {
 
 void SortRows(TResultRows& rows, int sortColumn) {
   // The keys are folded once into one buffer; folded keys in plain byte order (unsigned bytes,
-  // a prefix first) give the order of ListView1Compare. The bytes all keys share are skipped,
+  // a prefix first) give the order of CompareRowText. The bytes all keys share are skipped,
   // and the next eight are packed into a number, so most compares touch no key bytes at all.
   // Always ascending; rows with equal keys keep their relative order.
   const auto keyOf = [sortColumn](const TResultRow& row) -> const std::string& {

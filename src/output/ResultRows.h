@@ -11,7 +11,8 @@ struct TResultRow {
 };
 using TResultRows = std::vector<TResultRow>;
 
-// Byte-wise compare with small ASCII letters folded to capitals; a prefix comes first.
-int ListView1Compare(std::string_view a, std::string_view b);
+// The order of the results list's sort: two titles or two URLs compared byte by byte, small
+// ASCII letters folded to capitals, a prefix first.
+int CompareRowText(std::string_view a, std::string_view b);
 // Ascending sort by column 0 (title) or 1 (URL).
 void SortRows(TResultRows& rows, int sortColumn);

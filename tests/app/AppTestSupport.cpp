@@ -83,7 +83,7 @@ void TWindowTest::SetUp() {
 
 void TWindowTest::TearDown() {
   if (Form) {
-    Form->Engine().ResultsSaved = true;  // no close question when the test ends
+    Form->ResultsSaved = true;  // no close question when the test ends
     Form->close();
     Form.reset();
   }

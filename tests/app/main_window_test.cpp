@@ -58,6 +58,37 @@ TEST_F(TWindowTest, WithoutTheDeveloperFileOnlySiteMapAndSettingsAreShown) {
   EXPECT_FALSE(Form->DeveloperMode());
 }
 
+// The engine's report, in the window's words: each cause touches only its own places.
+TEST_F(TWindowTest, ProgressReportsShowInTheWindowsWords) {
+  MakeWindow(true);
+  TCrawlProgress progress;
+  progress.Rows = 7;
+  progress.Indexed = 6;
+  progress.BusyClients = 3;
+  progress.LastUrl = "http://site/a b\tc";
+  progress.LastClientState = "httpWaitingBody";
+
+  Form->ProgressChanged(TProgressCause::ClientState, progress);
+  EXPECT_EQ(Form->Label6->text(), "httpWaitingBody");
+  EXPECT_EQ(Form->Label3->text(), "Label3");
+  EXPECT_EQ(Form->StatusBar1->PanelText(2), "");
+
+  Form->ProgressChanged(TProgressCause::PageDone, progress);
+  EXPECT_EQ(Form->StatusBar1->PanelText(0), "http://site/a b c");
+  EXPECT_EQ(Form->StatusBar1->PanelText(2), "Pages: 6");
+  EXPECT_EQ(Form->Label3->text(), "7");
+  EXPECT_EQ(Form->Label4->text(), "Threads:3");
+  EXPECT_EQ(Form->Label7->text(), "Label7");
+
+  Form->ProgressChanged(TProgressCause::Tick, progress);
+  EXPECT_EQ(Form->Label7->text(), "aktivno3tredova");
+
+  Form->StatusBar1->SetPanelText(1, "one");
+  Form->ProgressChanged(TProgressCause::Started, progress);
+  for (int panel = 0; panel < 3; ++panel) EXPECT_EQ(Form->StatusBar1->PanelText(panel), "") << panel;
+  EXPECT_EQ(Form->Label3->text(), "7");  // the counters keep their last texts
+}
+
 TEST_F(TWindowTest, AnEmptyDeveloperFileShowsFourTabs) {
   MakeWindow(true);
   EXPECT_EQ(VisibleTabCaptions(), QStringList({"Site Map ", "Settings", "Search on site", "TabSheet2"}));
@@ -284,7 +315,7 @@ class TCloseQuestionTest : public TWindowTest {
   void AddRows() {
     Form->Engine().Results().push_back({"Home", "http://127.0.0.1/"});
     Form->RowAdded(0);
-    Form->Engine().ResultsSaved = false;
+    Form->ResultsSaved = false;
   }
 };
 
@@ -294,7 +325,7 @@ TEST_F(TCloseQuestionTest, NoRowsOrSavedRowsCloseWithoutAQuestion) {
   EXPECT_TRUE(Catcher->Boxes.empty());
   Form->show();
   AddRows();
-  Form->Engine().ResultsSaved = true;
+  Form->ResultsSaved = true;
   EXPECT_TRUE(Form->close());
   EXPECT_TRUE(Catcher->Boxes.empty());
 }

@@ -182,7 +182,7 @@ TEST_F(TWindowCrawlTest, HeaderClicksSortAscendingAndLaterRowsGoAtTheBottom) {
   const QStringList urls = ColumnTexts(Form->ListView1, 1);
   EXPECT_EQ(urls.first(), QString::fromStdString(Server.Url("/")));  // the prefix comes first
   EXPECT_TRUE(std::is_sorted(urls.begin(), urls.end(), [](const QString& a, const QString& b) {
-    return ListView1Compare(a.toStdString(), b.toStdString()) < 0;
+    return CompareRowText(a.toStdString(), b.toStdString()) < 0;
   }));
 
   Form->Engine().Results().push_back({"0 late", "http://127.0.0.1/late"});
@@ -245,13 +245,13 @@ TEST_F(TWindowCrawlTest, EverySaveFormWritesTheDisplayedOrderThroughItsDialog) {
        "Text file (.txt) (*.txt)", BuildTextSitemap(rows)},
   };
   for (const TCase& c : cases) {
-    Form->Engine().ResultsSaved = false;
+    Form->ResultsSaved = false;
     Catcher->Dialogs.clear();
     Catcher->FileAnswers = {FilePath(c.Typed)};
     PickSaveEntry(c.Entry);
     ASSERT_TRUE(WaitFor([&] { return QFile::exists(FilePath(c.Written)); }, 5000)) << c.Written.toStdString();
     EXPECT_EQ(ReadFileBytes(FilePath(c.Written)).toStdString(), c.Expected) << c.Written.toStdString();
-    EXPECT_TRUE(Form->Engine().ResultsSaved);
+    EXPECT_TRUE(Form->ResultsSaved);
     ASSERT_EQ(Catcher->Dialogs.size(), 1u);
     EXPECT_EQ(Catcher->Dialogs[0].Name, c.Dialog);
     EXPECT_EQ(Catcher->Dialogs[0].DefaultSuffix, c.Suffix);
@@ -272,7 +272,7 @@ TEST_F(TWindowCrawlTest, DialogsRememberTheirNameAndCancelOrFailureKeepTheResult
   PickSaveEntry(Form->SaveintextfileEmailscomaseparated1);
   ASSERT_TRUE(WaitFor([&] { return Catcher->Dialogs.size() == 1; }, 3000));
   SpinFor(100);
-  EXPECT_FALSE(Form->Engine().ResultsSaved);
+  EXPECT_FALSE(Form->ResultsSaved);
   EXPECT_TRUE(QDir(Dir.path()).entryList({"*.txt"}).isEmpty());
 
   // A folder that does not exist: the reason is shown, the rows stay, closing still asks.
@@ -281,7 +281,7 @@ TEST_F(TWindowCrawlTest, DialogsRememberTheirNameAndCancelOrFailureKeepTheResult
   PickSaveEntry(Form->SaveintextfileEmailscomaseparated1);
   ASSERT_TRUE(WaitFor([&] { return !Catcher->Boxes.empty() && Catcher->Boxes.back().Caption == "Warning!"; }, 3000));
   EXPECT_TRUE(Catcher->Boxes.back().Text.contains("no-such-folder")) << Catcher->Boxes.back().Text.toStdString();
-  EXPECT_FALSE(Form->Engine().ResultsSaved);
+  EXPECT_FALSE(Form->ResultsSaved);
   EXPECT_EQ(Form->Engine().Results().size(), rowCount);
 
   // The next save proposes the name chosen last; an existing file is replaced after a Yes.
@@ -294,7 +294,7 @@ TEST_F(TWindowCrawlTest, DialogsRememberTheirNameAndCancelOrFailureKeepTheResult
   PickSaveEntry(Form->SaveintextfileEmailscomaseparated1);
   ASSERT_TRUE(WaitFor([&] { return ReadFileBytes(FilePath("old.txt")) != "old"; }, 5000));
   EXPECT_EQ(Catcher->Dialogs.back().ProposedFile, unwritable);
-  EXPECT_TRUE(Form->Engine().ResultsSaved);
+  EXPECT_TRUE(Form->ResultsSaved);
   EXPECT_EQ(Form->LastFileName(Form->SaveDialog1), FilePath("old.txt"));
 
   Catcher->FileAnswers = {QString()};

@@ -24,7 +24,7 @@ class CrawlEngineTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(Server.Start());
-    Engine = std::make_unique<TCrawlEngine>(Observer, std::filesystem::temp_directory_path().string());
+    Engine = std::make_unique<TCrawlEngine>(Observer);
   }
 
   std::string Url(const std::string& path) const { return Server.Url(path); }
@@ -75,11 +75,13 @@ TEST_F(CrawlEngineTest, DepthZeroFetchesTheStartingPageAlone) {
   EXPECT_EQ(Observer.AddedRows, std::vector<std::size_t>{0});
   EXPECT_EQ(Observer.Ended, std::vector<bool>{true});
   EXPECT_EQ(Engine->FinishedNoticeCount(), 1);
-  EXPECT_FALSE(Engine->ResultsSaved);
-  EXPECT_EQ(Observer.Panels[0], Url("/"));
-  EXPECT_EQ(Observer.Panels[2], "Pages: 1");
-  EXPECT_EQ(Observer.Counters["Label3"], "1");
-  EXPECT_EQ(Observer.Counters["Label4"], "Threads:0");
+  const TCrawlProgress& done = Observer.Last[TProgressCause::PageDone];
+  EXPECT_EQ(done.LastUrl, Url("/"));
+  EXPECT_EQ(done.Indexed, 1u);
+  EXPECT_EQ(done.Rows, 1u);
+  EXPECT_EQ(done.BusyClients, 0);
+  EXPECT_EQ(done.Visited, 1u);
+  EXPECT_EQ(done.Queued, 0u);
   EXPECT_FALSE(Engine->Running());
   EXPECT_TRUE(Engine->TimerActive());  // the timer keeps running after the end
 }

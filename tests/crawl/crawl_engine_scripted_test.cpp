@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -26,8 +25,7 @@ class ScriptedCrawlTest : public ::testing::Test {
   static void SetUpTestSuite() { EnsureCoreApplication(); }
 
   void SetUp() override {
-    Engine = std::make_unique<TCrawlEngine>(Observer, std::filesystem::temp_directory_path().string(),
-                                            DefaultSkipExtensionsText, Pool.Services());
+    Engine = std::make_unique<TCrawlEngine>(Observer, DefaultSkipExtensionsText, Pool.Services());
   }
 
   static std::string Url(const std::string& path) { return Site + path; }
@@ -111,7 +109,7 @@ TEST_F(ScriptedCrawlTest, OnlyPagesWithTextAreListed) {
   }
   EXPECT_EQ(Pool.CountRequests(Url("/frompic")), 0);
   EXPECT_EQ(Engine->Results().size(), 4u);
-  EXPECT_EQ(Observer.Panels[2], "Pages: 4");
+  EXPECT_EQ(Observer.Last[TProgressCause::PageDone].Indexed, 4u);
   EXPECT_EQ(Engine->IndexedList().Count(), 4u);
   EXPECT_EQ(Observer.Ended, std::vector<bool>{true});
 }
@@ -167,8 +165,10 @@ TEST_F(ScriptedCrawlTest, StartingPage404EndsTheCrawlAtOnce) {
   Start("/");
   ASSERT_TRUE(Pool.Run());
   EXPECT_TRUE(Engine->Results().empty());
-  EXPECT_EQ(Observer.Panels[2], "Pages: 0");
-  EXPECT_EQ(Observer.Panels[0], Url("/"));
+  const TCrawlProgress& done = Observer.Last[TProgressCause::PageDone];
+  EXPECT_EQ(done.Indexed, 0u);
+  EXPECT_EQ(done.LastUrl, Url("/"));
+  EXPECT_EQ(done.Counts.NotText, 1u);
   EXPECT_EQ(Observer.Ended, std::vector<bool>{true});
   EXPECT_EQ(Targets(), std::vector<std::string>{"/"});
 }
@@ -184,7 +184,15 @@ TEST_F(ScriptedCrawlTest, EachStartShowsTheNoticeOnceAndBeginsAfresh) {
   EXPECT_EQ(Observer.ClearedCount, 1);
   EXPECT_TRUE(Engine->Results().empty());
   EXPECT_EQ(Engine->FinishedNoticeCount(), 0);
-  EXPECT_TRUE(Observer.Panels[2].empty());
+  ASSERT_FALSE(Observer.Causes.empty());
+  EXPECT_EQ(Observer.Causes.back(), TProgressCause::Started);
+  const TCrawlProgress& started = Observer.Last[TProgressCause::Started];
+  EXPECT_EQ(started.Rows, 0u);
+  EXPECT_EQ(started.Indexed, 0u);
+  EXPECT_EQ(started.Queued, 0u);  // "/two" is handed out already
+  EXPECT_EQ(started.Visited, 1u);
+  EXPECT_EQ(started.BusyClients, 1);
+  EXPECT_TRUE(started.LastUrl.empty());
   ASSERT_TRUE(Pool.Run());
   EXPECT_EQ(Observer.Ended, (std::vector<bool>{true, true}));
   EXPECT_EQ(RowPaths(), std::vector<std::string>{"/two"});
@@ -194,19 +202,13 @@ TEST_F(ScriptedCrawlTest, EachStartShowsTheNoticeOnceAndBeginsAfresh) {
   EXPECT_EQ(Observer.AddedRows, (std::vector<std::size_t>{0, 1, 0}));
 }
 
-TEST_F(ScriptedCrawlTest, FragmentIsCutFromTheSeedAndRecentListGrowsOnce) {
+TEST_F(ScriptedCrawlTest, FragmentIsCutFromTheSeed) {
   Page("/", TFakeResponse::Html("<title>Home</title>"));
   Start("/#top");
   EXPECT_TRUE(Engine->VisitedList().Contains(Url("/")));
   ASSERT_TRUE(Pool.Run());
   EXPECT_EQ(Targets(), std::vector<std::string>{"/"});
-  EXPECT_EQ(Engine->RecentList(), TStringList{Url("/#top")});
-
-  Start("/#TOP");  // the same address in other letter case is not added again
-  ASSERT_TRUE(Pool.Run());
-  Start("/");
-  ASSERT_TRUE(Pool.Run());
-  EXPECT_EQ(Engine->RecentList(), (TStringList{Url("/"), Url("/#top")}));
+  EXPECT_EQ(RowPaths(), std::vector<std::string>{"/"});
 }
 
 // Lowering the client count while pages are in flight: the slots above the new count still
@@ -348,7 +350,10 @@ TEST_F(ScriptedCrawlTest, WatchdogAbortsStalledRequestsAndKeepsWhatArrived) {
   Pool.NowMs += 5000;
   Engine->Timer1Timer();
   EXPECT_EQ(Pool.DeliverPosted(), 0u);
-  EXPECT_EQ(Observer.Counters["Label7"], "aktivno1tredova");
+  EXPECT_EQ(Observer.Causes.back(), TProgressCause::Tick);
+  EXPECT_EQ(Observer.Last[TProgressCause::Tick].BusyClients, 1);
+  EXPECT_EQ(Observer.Last[TProgressCause::Tick].ElapsedMs, 5000);
+  EXPECT_EQ(Observer.Last[TProgressCause::Tick].Counts.TimedOut, 0u);
 
   Pool.NowMs += 1;
   Engine->Timer1Timer();
@@ -358,7 +363,9 @@ TEST_F(ScriptedCrawlTest, WatchdogAbortsStalledRequestsAndKeepsWhatArrived) {
   EXPECT_EQ(TitleOf("/after"), "After");
   for (int k = 1; k <= MaxClientSlots; ++k) EXPECT_EQ(Engine->Slot(k).Busy, 0) << k;
   Engine->Timer1Timer();
-  EXPECT_EQ(Observer.Counters["Label7"], "aktivno0tredova");
+  EXPECT_EQ(Observer.Last[TProgressCause::Tick].BusyClients, 0);
+  EXPECT_EQ(Observer.Last[TProgressCause::Tick].Counts.TimedOut, 1u);
+  EXPECT_EQ(Engine->Progress().Counts.TimedOut, 1u);
 }
 
 // Ages are unsigned differences of the 32-bit tick, and a hand-out at tick 0 is kept as 1,

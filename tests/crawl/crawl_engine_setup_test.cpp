@@ -1,8 +1,6 @@
 // The engine as start-up leaves it, and the settings that need no network.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "TestHttpServer.h"
@@ -14,34 +12,19 @@ class TSilentObserver : public TCrawlObserver {
  public:
   void RowAdded(std::size_t) override {}
   void RowsCleared() override {}
-  void StatusTextChanged(int, const std::string&) override {}
-  void CounterChanged(const char*, const std::string&) override {}
+  void ProgressChanged(TProgressCause, const TCrawlProgress&) override {}
   void CrawlEnded(bool) override {}
 };
 
 class CrawlEngineSetupTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    EnsureCoreApplication();
-    Folder = std::filesystem::temp_directory_path() /
-             ("varnholt-engine-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(Folder);
-    std::filesystem::create_directories(Folder);
-  }
-  void TearDown() override { std::filesystem::remove_all(Folder); }
+  void SetUp() override { EnsureCoreApplication(); }
 
-  void WriteRecent(const std::string& bytes) {
-    std::ofstream out(Folder / "recent.dat", std::ios::binary);
-    out << bytes;
-  }
-
-  std::filesystem::path Folder;
   TSilentObserver Observer;
 };
 
 TEST_F(CrawlEngineSetupTest, StartUpValues) {
-  TCrawlEngine engine(Observer, Folder.string() + "/");
+  TCrawlEngine engine(Observer);
   EXPECT_EQ(engine.ClientCount(), 10);
   EXPECT_EQ(engine.TimeoutMs(), 60000);
   EXPECT_EQ(engine.DepthLimit(), 0);
@@ -49,7 +32,11 @@ TEST_F(CrawlEngineSetupTest, StartUpValues) {
   EXPECT_FALSE(engine.CrawlStopped());
   EXPECT_FALSE(engine.Running());
   EXPECT_FALSE(engine.TimerActive());
-  EXPECT_TRUE(engine.RecentList().empty());
+  const TCrawlProgress progress = engine.Progress();
+  EXPECT_EQ(progress.Rows, 0u);
+  EXPECT_EQ(progress.BusyClients, 0);
+  EXPECT_EQ(progress.ElapsedMs, 0);
+  EXPECT_STREQ(progress.LastClientState, "httpReady");
   EXPECT_TRUE(engine.QueueList().Empty());
   EXPECT_TRUE(engine.Results().empty());
   for (int k = 1; k <= MaxClientSlots; ++k) {
@@ -65,27 +52,16 @@ TEST_F(CrawlEngineSetupTest, StartUpValues) {
 }
 
 TEST_F(CrawlEngineSetupTest, SkipExtensionsFromTheTemplateLines) {
-  TCrawlEngine standard(Observer, Folder.string());
+  TCrawlEngine standard(Observer);
   EXPECT_EQ(standard.SkipExtList().Count(), 51u);
   EXPECT_TRUE(standard.SkipExtList().Contains("JPG"));
   EXPECT_TRUE(standard.SkipExtList().Contains("z"));
   EXPECT_FALSE(standard.SkipExtList().Contains(""));
 
-  TCrawlEngine edited(Observer, Folder.string(), "exe\r\n\r\nPDF\nexe\r\n");
+  TCrawlEngine edited(Observer, "exe\r\n\r\nPDF\nexe\r\n");
   EXPECT_EQ(edited.SkipExtList().Count(), 2u);
   EXPECT_TRUE(edited.SkipExtList().Contains("pdf"));
   EXPECT_FALSE(edited.SkipExtList().Contains(""));
-}
-
-TEST_F(CrawlEngineSetupTest, RecentListFromTheFileWithBlankLinesKept) {
-  WriteRecent("http://a.example/\r\n\r\nhttp://b.example/\nhttp://c.example/\rhttp://d.example/");
-  // The folder is given once with and once without its trailing separator.
-  for (const std::string& folder : {Folder.string(), Folder.string() + "/"}) {
-    TCrawlEngine engine(Observer, folder);
-    const TStringList expected{"http://a.example/", "", "http://b.example/", "http://c.example/",
-                               "http://d.example/"};
-    EXPECT_EQ(engine.RecentList(), expected) << folder;
-  }
 }
 
 TEST_F(CrawlEngineSetupTest, ValidateStartingUrlCleansAndChecks) {
@@ -114,7 +90,7 @@ TEST_F(CrawlEngineSetupTest, ValidateStartingUrlCleansAndChecks) {
 }
 
 TEST_F(CrawlEngineSetupTest, SettingsAreClampedToTheirRanges) {
-  TCrawlEngine engine(Observer, Folder.string());
+  TCrawlEngine engine(Observer);
   const std::pair<int, int> timeouts[] = {{60, 60000}, {5, 5000}, {4, 5000}, {0, 5000},
                                           {-10, 5000}, {300, 300000}, {301, 300000}};
   for (auto [seconds, ms] : timeouts) {

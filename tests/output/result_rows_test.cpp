@@ -10,7 +10,7 @@ namespace {
 
 int Sign(int v) { return (v > 0) - (v < 0); }
 
-TEST(ListView1Compare, OrdersByFoldedBytes) {
+TEST(CompareRowText, OrdersByFoldedBytes) {
   struct Case {
     std::string a, b;
     int expected;
@@ -32,8 +32,8 @@ TEST(ListView1Compare, OrdersByFoldedBytes) {
       {"9", "A", -1},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Sign(ListView1Compare(c.a, c.b)), c.expected) << '"' << c.a << "\" vs \"" << c.b << '"';
-    EXPECT_EQ(Sign(ListView1Compare(c.b, c.a)), -c.expected) << '"' << c.b << "\" vs \"" << c.a << '"';
+    EXPECT_EQ(Sign(CompareRowText(c.a, c.b)), c.expected) << '"' << c.a << "\" vs \"" << c.b << '"';
+    EXPECT_EQ(Sign(CompareRowText(c.b, c.a)), -c.expected) << '"' << c.b << "\" vs \"" << c.a << '"';
   }
 }
 
@@ -88,7 +88,7 @@ TEST(SortRows, AgreesWithCompareOnSharedPrefixes) {
   SortRows(rows, 1);
   ASSERT_EQ(rows.size(), 3000u);
   for (std::size_t i = 1; i < rows.size(); ++i) {
-    const int order = ListView1Compare(rows[i - 1].Url, rows[i].Url);
+    const int order = CompareRowText(rows[i - 1].Url, rows[i].Url);
     ASSERT_LE(order, 0) << rows[i - 1].Url << " before " << rows[i].Url;
     if (order == 0) {
       ASSERT_LT(std::stoi(rows[i - 1].Title), std::stoi(rows[i].Title));

@@ -1,0 +1,33 @@
+#pragma once
+// The engine's progress report: plain numbers and names, no words for a person. Each front
+// end turns it into its own texts.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Requests that ended without listing a page, by reason. Rules added later count here too.
+struct TCrawlCounts {
+  std::size_t NotText = 0;   // ended at its header: status 404 or no text content type
+  std::size_t TimedOut = 0;  // aborted by the watchdog
+};
+
+// What moved the engine to report.
+enum class TProgressCause {
+  Started,       // a fresh Start: nothing done yet
+  ClientState,   // a client changed state (LastClientState)
+  PageDone,      // a request's completion was processed (LastUrl)
+  Tick,          // the once-a-second timer
+};
+
+struct TCrawlProgress {
+  std::size_t Rows = 0;     // results rows listed
+  std::size_t Indexed = 0;  // pages indexed (listed pages, each URL once)
+  std::size_t Queued = 0;
+  std::size_t Visited = 0;
+  int BusyClients = 0;      // of the first ClientCount clients, those not ready
+  std::string LastUrl;      // the URL of the page completed last
+  const char* LastClientState = "httpReady";  // state name of the client that changed last
+  std::int64_t ElapsedMs = 0;                 // since the last fresh Start
+  TCrawlCounts Counts;
+};
