@@ -306,19 +306,18 @@ void Tform1::BuildButtonRow() {
   };
   addSave(SaveasHTMLfileURLofpageaslink1, "SaveasHTMLfileURLofpageaslink1", htmlIcon,
           "Save as HTML file (Page URL as link)");
-  addSave(Saveintextfilelinebyline1, "Saveintextfilelinebyline1", htmlIcon, "Save as HTML file (Page Title as link)");
+  addSave(SaveHtmlWithTitleLinks, "Saveintextfilelinebyline1", htmlIcon, "Save as HTML file (Page Title as link)");
   addSave(SaveasGoogleXMLsitemap1, "SaveasGoogleXMLsitemap1", BadgeGlyph("X", QColor(40, 150, 70)),
           "Save as  Google XML sitemap");
-  addSave(SaveintextfileEmailscomaseparated1, "SaveintextfileEmailscomaseparated1",
+  addSave(SaveUrlList, "SaveintextfileEmailscomaseparated1",
           BadgeGlyph("T", QColor(90, 100, 120)), "Save as text file (URLs only)");
+  const std::pair<QAction*, TSitemapFormat> saveEntries[] = {{SaveasHTMLfileURLofpageaslink1, TSitemapFormat::HtmlUrl},
+                                                             {SaveHtmlWithTitleLinks, TSitemapFormat::HtmlTitle},
+                                                             {SaveasGoogleXMLsitemap1, TSitemapFormat::Xml},
+                                                             {SaveUrlList, TSitemapFormat::Text}};
   // Queued, so a dialog opens after the menu has closed and handed back the mouse.
-  connect(SaveasHTMLfileURLofpageaslink1, &QAction::triggered, this,
-          [this] { SaveHtmlSitemap(TLinkText::Url); }, Qt::QueuedConnection);
-  connect(Saveintextfilelinebyline1, &QAction::triggered, this,
-          [this] { SaveHtmlSitemap(TLinkText::Title); }, Qt::QueuedConnection);
-  connect(SaveasGoogleXMLsitemap1, &QAction::triggered, this, &Tform1::SaveXmlSitemap, Qt::QueuedConnection);
-  connect(SaveintextfileEmailscomaseparated1, &QAction::triggered, this, &Tform1::SaveTextSitemap,
-          Qt::QueuedConnection);
+  for (const auto& [entry, format] : saveEntries)
+    connect(entry, &QAction::triggered, this, [this, format = format] { SaveSitemap(format); }, Qt::QueuedConnection);
 }
 
 void Tform1::BuildResultsList() {

@@ -12,7 +12,7 @@
 #include "app/RecentAddresses.h"
 #include "crawl/CrawlEngine.h"
 #include "crawl/CrawlObserver.h"
-#include "output/SitemapWriters.h"
+#include "output/SitemapFormat.h"
 
 class QAction;
 class QCheckBox;
@@ -33,6 +33,9 @@ class TLinkLabel;
 class TResultsModel;
 class TSpinEdit;
 class TStatusBar;
+
+// Whether the window's crawl runs; "Start", "Stop/Pause"/"Continue" and the controls follow it.
+enum class TRunState { Idle, Running, Paused };
 
 class Tform1 : public QWidget, public TCrawlObserver {
   Q_OBJECT
@@ -63,6 +66,7 @@ class Tform1 : public QWidget, public TCrawlObserver {
   void CrawlEnded(bool showNotice) override;
 
   // Crawl control.
+  TRunState RunState() const { return State; }
   void BitBtn5Click();
   void BitBtn6Click();
   bool ValidateStartingUrl();
@@ -83,9 +87,8 @@ class Tform1 : public QWidget, public TCrawlObserver {
 
   // Saving.
   void BitBtn7MouseUp();  // opens PopupMenu2 at the mouse cursor
-  void SaveHtmlSitemap(TLinkText linkText);
-  void SaveXmlSitemap();
-  void SaveTextSitemap();
+  // The four entries of PopupMenu2: asks for a file name, then writes the site map.
+  void SaveSitemap(TSitemapFormat format);
   QString LastFileName(const QFileDialog* dialog) const;
 
   // Developer tab and About.
@@ -121,8 +124,11 @@ class Tform1 : public QWidget, public TCrawlObserver {
   QMenu* PopupMenu1 = nullptr;
   QAction *copyurl1 = nullptr, *N1 = nullptr, *OpenURL1 = nullptr;
   QMenu* PopupMenu2 = nullptr;
-  QAction *SaveasHTMLfileURLofpageaslink1 = nullptr, *Saveintextfilelinebyline1 = nullptr,
-          *SaveasGoogleXMLsitemap1 = nullptr, *SaveintextfileEmailscomaseparated1 = nullptr;
+  // Object names "SaveasHTMLfileURLofpageaslink1", "Saveintextfilelinebyline1" (it saves the
+  // HTML site map with title links), "SaveasGoogleXMLsitemap1", and
+  // "SaveintextfileEmailscomaseparated1" (it saves the text list of URLs).
+  QAction *SaveasHTMLfileURLofpageaslink1 = nullptr, *SaveHtmlWithTitleLinks = nullptr,
+          *SaveasGoogleXMLsitemap1 = nullptr, *SaveUrlList = nullptr;
   QFileDialog *SaveDialog1 = nullptr, *SaveDialog2 = nullptr, *SaveDialog3 = nullptr;
   // Developer tab "Search on site".
   QFrame* Panel1 = nullptr;
@@ -151,19 +157,21 @@ class Tform1 : public QWidget, public TCrawlObserver {
   void FormResize();
   void TabChanged(int index);
   void ShowRecentAddresses();
-  void EnterRunningState();
+  // Shows the state on the buttons, the animation and the controls.
+  void SetRunState(TRunState state);
   void ShowFinishedNotice();
   void ShowResultsMenu(const QPoint& position);
   QString SelectedUrl() const;
   // Runs a save dialog with its remembered name; false when cancelled.
   bool RunSaveDialog(QFileDialog* dialog, QString& path);
-  void WriteSiteMap(const QString& path, const std::string& bytes, bool savedBefore);
+  QFileDialog* SaveDialogFor(TSitemapFormat format) const;
   bool WriteDeveloperFile(const char* name, const TSortedStringList& list);
   void ShowMessage(const QString& caption, const QString& text);
 
   std::string Folder;
   bool ShowAllTabs = false;
   bool EnterDownInStartingUrl = false;
+  TRunState State = TRunState::Idle;
   TRecentAddresses Recent;
   std::unique_ptr<TCrawlEngine> Crawl;
   TResultsModel* Model = nullptr;

@@ -44,7 +44,7 @@ void Tform1::BitBtn5Click() {
 
   // The window enters the running state first, so an end the engine reports at once
   // leaves it idle again.
-  EnterRunningState();
+  SetRunState(TRunState::Running);
   Recent.Remember(crawl.StartingUrl);
   try {
     Crawl->Start(crawl, http);
@@ -55,13 +55,20 @@ void Tform1::BitBtn5Click() {
   ShowRecentAddresses();
 }
 
-void Tform1::EnterRunningState() {
-  BitBtn6->setEnabled(true);
-  DisableControls();
-  Animate1->Play();
-  BitBtn5->setEnabled(false);
-  BitBtn6->setText(StopPauseCaption);
-  BitBtn6->setIcon(StopIcon);
+void Tform1::SetRunState(TRunState state) {
+  State = state;
+  const bool running = state == TRunState::Running;
+  BitBtn5->setEnabled(!running);
+  BitBtn6->setEnabled(state != TRunState::Idle);
+  BitBtn6->setText(state == TRunState::Paused ? ContinueCaption : StopPauseCaption);
+  BitBtn6->setIcon(state == TRunState::Paused ? StartIcon : StopIcon);
+  if (running) {
+    DisableControls();
+    Animate1->Play();
+  } else {
+    EnableControls();
+    Animate1->Stop();
+  }
 }
 
 bool Tform1::ValidateStartingUrl() {
@@ -77,20 +84,12 @@ bool Tform1::ValidateStartingUrl() {
 }
 
 void Tform1::BitBtn6Click() {
-  if (BitBtn6->text() == StopPauseCaption) {
-    EnableControls();
-    Animate1->Stop();
-    BitBtn6->setText(ContinueCaption);
-    BitBtn5->setEnabled(true);
-    BitBtn6->setIcon(StartIcon);
+  if (State == TRunState::Running) {
+    SetRunState(TRunState::Paused);
     Crawl->StopAllClients();
     Model->FlushPendingRows();
-  } else if (BitBtn6->text() == ContinueCaption) {
-    BitBtn5->setEnabled(false);
-    DisableControls();
-    Animate1->Play();
-    BitBtn6->setText(StopPauseCaption);
-    BitBtn6->setIcon(StopIcon);
+  } else if (State == TRunState::Paused) {
+    SetRunState(TRunState::Running);
     Crawl->Continue();
   }
 }
@@ -172,12 +171,7 @@ void Tform1::ProgressChanged(TProgressCause cause, const TCrawlProgress& progres
 }
 
 void Tform1::CrawlEnded(bool showNotice) {
-  Animate1->Stop();
-  BitBtn5->setEnabled(true);
-  BitBtn6->setEnabled(false);
-  BitBtn6->setText(StopPauseCaption);
-  BitBtn6->setIcon(StopIcon);
-  EnableControls();
+  SetRunState(TRunState::Idle);
   Model->FlushPendingRows();
   // Shown from the event loop, not from inside the engine's completion handler.
   if (showNotice) QTimer::singleShot(0, this, &Tform1::ShowFinishedNotice);

@@ -74,37 +74,31 @@ bool Tform1::RunSaveDialog(QFileDialog* dialog, QString& path) {
 
 std::string Tform1::TemplateText(const QPlainTextEdit* memo) const { return TemplateBytes(memo->toPlainText()); }
 
-void Tform1::WriteSiteMap(const QString& path, const std::string& bytes, bool savedBefore) {
-  const TSaveResult result = SaveFileBytes(QFile::encodeName(path).toStdString(), bytes);
-  if (result.Ok) return;
-  // The rows are not in any file: closing must still ask.
-  ResultsSaved = savedBefore;
-  ShowMessage("Warning!", "The site map could not be saved.\n" + DisplayText(result.Error));
+QFileDialog* Tform1::SaveDialogFor(TSitemapFormat format) const {
+  switch (format) {
+    case TSitemapFormat::HtmlUrl:
+    case TSitemapFormat::HtmlTitle:
+      return SaveDialog2;
+    case TSitemapFormat::Xml:
+      return SaveDialog3;
+    case TSitemapFormat::Text:
+      break;
+  }
+  return SaveDialog1;
 }
 
-void Tform1::SaveHtmlSitemap(TLinkText linkText) {
+void Tform1::SaveSitemap(TSitemapFormat format) {
   QString path;
-  if (!RunSaveDialog(SaveDialog2, path)) return;
-  const bool savedBefore = ResultsSaved;
-  ResultsSaved = true;
+  if (!RunSaveDialog(SaveDialogFor(format), path)) return;
+  const std::string page = TemplateText(Memo4), header = TemplateText(Memo10), entry = TemplateText(Memo11);
   const std::string date = UserBytes(QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
-  WriteSiteMap(path,
-               BuildHtmlSitemap(Crawl->Results(), Crawl->IndexedList().Count(), TemplateText(Memo4), date, linkText),
-               savedBefore);
-}
-
-void Tform1::SaveXmlSitemap() {
-  QString path;
-  if (!RunSaveDialog(SaveDialog3, path)) return;
-  const bool savedBefore = ResultsSaved;
+  const std::string bytes =
+      BuildSitemap(format, Crawl->Results(), Crawl->IndexedList().Count(), {page, header, entry}, date);
+  const TSaveResult result = SaveFileBytes(QFile::encodeName(path).toStdString(), bytes);
+  if (!result.Ok) {
+    // The rows are not in any file: closing must still ask.
+    ShowMessage("Warning!", "The site map could not be saved.\n" + DisplayText(result.Error));
+    return;
+  }
   ResultsSaved = true;
-  WriteSiteMap(path, BuildXmlSitemap(Crawl->Results(), TemplateText(Memo10), TemplateText(Memo11)), savedBefore);
-}
-
-void Tform1::SaveTextSitemap() {
-  QString path;
-  if (!RunSaveDialog(SaveDialog1, path)) return;
-  const bool savedBefore = ResultsSaved;
-  ResultsSaved = true;
-  WriteSiteMap(path, BuildTextSitemap(Crawl->Results()), savedBefore);
 }

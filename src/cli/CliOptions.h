@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "crawl/CrawlEngine.h"
+#include "output/SitemapFormat.h"
 
-enum class TSitemapFormat { Xml, HtmlUrl, HtmlTitle, Text };
 enum class TSortOrder { None, Title, Url };
 
 struct TCliOptions {

@@ -7,25 +7,14 @@
 #include <cerrno>
 #include <cstring>
 
-#include "output/SitemapWriters.h"
+#include "output/SitemapFormat.h"
 
 std::string BuildSitemapBytes(TResultRows rows, std::size_t pageCount, TSitemapFormat format, TSortOrder sort,
                               std::string_view dateText) {
   if (sort == TSortOrder::Title) SortRows(rows, 0);
   if (sort == TSortOrder::Url) SortRows(rows, 1);
-  switch (format) {
-    case TSitemapFormat::HtmlUrl:
-      return BuildHtmlSitemap(rows, pageCount, DefaultPageTemplate, dateText, TLinkText::Url);
-    case TSitemapFormat::HtmlTitle:
-      return BuildHtmlSitemap(rows, pageCount, DefaultPageTemplate, dateText, TLinkText::Title);
-    case TSitemapFormat::Text:
-      return BuildTextSitemap(rows);
-    case TSitemapFormat::Xml:
-      break;
-  }
-  return BuildXmlSitemap(rows, DefaultHeaderTemplate, DefaultEntryTemplate);
+  return BuildSitemap(format, rows, pageCount, TSitemapTemplates{}, dateText);
 }
-
 
 TSaveResult WriteSitemapBytes(const std::string& path, std::string_view bytes) {
   if (!path.empty()) return SaveFileBytes(path, bytes);

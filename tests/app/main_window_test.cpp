@@ -348,7 +348,7 @@ TEST_F(TCloseQuestionTest, AnsweringYesOpensTheSaveMenuAndASaveLetsTheNextCloseT
   EXPECT_TRUE(Form->isVisible());
   EXPECT_TRUE(Form->PopupMenu2->isVisible());
   Catcher->FileAnswers = {FilePath("urls.txt")};
-  Form->SaveintextfileEmailscomaseparated1->trigger();
+  Form->SaveUrlList->trigger();
   Form->PopupMenu2->close();
   ASSERT_TRUE(WaitFor([&] { return QFile::exists(FilePath("urls.txt")); }, 3000));
   EXPECT_EQ(ReadFileBytes(FilePath("urls.txt")), QByteArray("http://127.0.0.1/\r\n"));

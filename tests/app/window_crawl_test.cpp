@@ -86,6 +86,7 @@ TEST_F(TWindowCrawlTest, ACrawlFillsTheListAndShowsTheEndNoticeOnce) {
   EXPECT_TRUE(Form->Memo4->isEnabled());
   EXPECT_TRUE(Form->BitBtn7->isEnabled());
   EXPECT_TRUE(Form->Animate1->Active());
+  EXPECT_EQ(Form->RunState(), TRunState::Running);
   // The Site Map tab shown during a crawl keeps "Start" disabled.
   Form->PageControl1->setCurrentWidget(Form->TabSheet4);
   Form->PageControl1->setCurrentWidget(Form->TabSheet3);
@@ -112,6 +113,7 @@ TEST_F(TWindowCrawlTest, ACrawlFillsTheListAndShowsTheEndNoticeOnce) {
   EXPECT_TRUE(Form->SpinEdit2->isEnabled());
   EXPECT_TRUE(Form->Label33->isEnabled());
   EXPECT_FALSE(Form->Animate1->Active());
+  EXPECT_EQ(Form->RunState(), TRunState::Idle);
   EXPECT_FALSE(Form->ListView1->model()->index(0, 0).data(Qt::DecorationRole).isNull());
 }
 
@@ -146,6 +148,7 @@ TEST_F(TWindowCrawlTest, StopPauseThenContinueFinishesTheCrawlWithEveryPageOnce)
 
   QTest::mouseClick(Form->BitBtn6, Qt::LeftButton);
   EXPECT_EQ(Form->BitBtn6->text(), "Continue");
+  EXPECT_EQ(Form->RunState(), TRunState::Paused);
   EXPECT_TRUE(Form->BitBtn5->isEnabled());
   EXPECT_TRUE(Form->ComboBox4->isEnabled());
   EXPECT_FALSE(Form->Animate1->Active());
@@ -155,6 +158,7 @@ TEST_F(TWindowCrawlTest, StopPauseThenContinueFinishesTheCrawlWithEveryPageOnce)
 
   QTest::mouseClick(Form->BitBtn6, Qt::LeftButton);
   EXPECT_EQ(Form->BitBtn6->text(), "Stop/Pause");
+  EXPECT_EQ(Form->RunState(), TRunState::Running);
   EXPECT_FALSE(Form->BitBtn5->isEnabled());
   EXPECT_FALSE(Form->ComboBox4->isEnabled());
   EXPECT_TRUE(Form->Animate1->Active());
@@ -237,11 +241,11 @@ TEST_F(TWindowCrawlTest, EverySaveFormWritesTheDisplayedOrderThroughItsDialog) {
   const TCase cases[] = {
       {Form->SaveasHTMLfileURLofpageaslink1, "by-url", "by-url.htm", "SaveDialog2", "htm", "Html file (*.htm)",
        BuildHtmlSitemap(rows, 5, DefaultPageTemplate, today, TLinkText::Url)},
-      {Form->Saveintextfilelinebyline1, "by-title.htm", "by-title.htm", "SaveDialog2", "htm", "Html file (*.htm)",
+      {Form->SaveHtmlWithTitleLinks, "by-title.htm", "by-title.htm", "SaveDialog2", "htm", "Html file (*.htm)",
        BuildHtmlSitemap(rows, 5, DefaultPageTemplate, today, TLinkText::Title)},
       {Form->SaveasGoogleXMLsitemap1, "sitemap", "sitemap.xml", "SaveDialog3", "xml", "XML file (*.xml)",
        BuildXmlSitemap(rows, DefaultHeaderTemplate, DefaultEntryTemplate)},
-      {Form->SaveintextfileEmailscomaseparated1, "urls", "urls.txt", "SaveDialog1", "txt",
+      {Form->SaveUrlList, "urls", "urls.txt", "SaveDialog1", "txt",
        "Text file (.txt) (*.txt)", BuildTextSitemap(rows)},
   };
   for (const TCase& c : cases) {
@@ -269,7 +273,7 @@ TEST_F(TWindowCrawlTest, DialogsRememberTheirNameAndCancelOrFailureKeepTheResult
 
   // Cancelled: no file, the flag keeps its value.
   Catcher->FileAnswers = {QString()};
-  PickSaveEntry(Form->SaveintextfileEmailscomaseparated1);
+  PickSaveEntry(Form->SaveUrlList);
   ASSERT_TRUE(WaitFor([&] { return Catcher->Dialogs.size() == 1; }, 3000));
   SpinFor(100);
   EXPECT_FALSE(Form->ResultsSaved);
@@ -278,7 +282,7 @@ TEST_F(TWindowCrawlTest, DialogsRememberTheirNameAndCancelOrFailureKeepTheResult
   // A folder that does not exist: the reason is shown, the rows stay, closing still asks.
   const QString unwritable = FilePath("no-such-folder/urls.txt");
   Catcher->FileAnswers = {unwritable};
-  PickSaveEntry(Form->SaveintextfileEmailscomaseparated1);
+  PickSaveEntry(Form->SaveUrlList);
   ASSERT_TRUE(WaitFor([&] { return !Catcher->Boxes.empty() && Catcher->Boxes.back().Caption == "Warning!"; }, 3000));
   EXPECT_TRUE(Catcher->Boxes.back().Text.contains("no-such-folder")) << Catcher->Boxes.back().Text.toStdString();
   EXPECT_FALSE(Form->ResultsSaved);
@@ -291,7 +295,7 @@ TEST_F(TWindowCrawlTest, DialogsRememberTheirNameAndCancelOrFailureKeepTheResult
   old.close();
   Catcher->FileAnswers = {FilePath("old.txt")};
   Catcher->BoxAnswers = {QMessageBox::Yes};
-  PickSaveEntry(Form->SaveintextfileEmailscomaseparated1);
+  PickSaveEntry(Form->SaveUrlList);
   ASSERT_TRUE(WaitFor([&] { return ReadFileBytes(FilePath("old.txt")) != "old"; }, 5000));
   EXPECT_EQ(Catcher->Dialogs.back().ProposedFile, unwritable);
   EXPECT_TRUE(Form->ResultsSaved);
