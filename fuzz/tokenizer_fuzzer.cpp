@@ -76,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   parser.OnComment = fire;
   parser.OnScript = fire;
   parser.OnDTDTag = [](TkocHttpinterp&, std::string_view token) { Check(token.size() < (std::size_t{1} << 31)); };
-  parser.OnError = [abortOnError](TkocHttpinterp& sender, int error, int pos, bool& abort) {
+  parser.OnError = [abortOnError](TkocHttpinterp& sender, THtmlError code, int pos, bool& abort) {
+    const int error = static_cast<int>(code);
     const int n = static_cast<int>(sender.CachedText().size());
     Check(error == 1 || error == 2 || error == 4 || error == 5 || error == 6);
     Check(pos >= 1 && pos <= n + 1);

@@ -7,7 +7,7 @@
 bool TCrawlEngine::ValidateStartingUrl(std::string& text) {
   text = std::string(TrimBlanks(text));
   if (text.starts_with("www")) text.insert(0, "http://");
-  text = StringManager.ReplaceAll(" ", "%20", text, false, false, false, WordDelimiters());
+  text = EncodeSpaces(text);
   return text.starts_with("http:") || text.starts_with("https:");
 }
 

@@ -52,8 +52,7 @@ void TCrawlEngine::StartRequest(const std::string& entry, TClientSlot& slot) {
   std::from_chars(depthText.data(), depthText.data() + depthText.size(), depth);
 
   THttpClient& client = *slot.Client;
-  client.URL = StringManager.ReplaceAll(" ", "%20", PercentDecode(StringManager.TextAfter("!", entry, 1)),
-                                        false, false, false, WordDelimiters());
+  client.URL = EncodeSpaces(PercentDecode(StringManager.TextAfter("!", entry, 1)));
   slot.ReceiveStream.clear();
   client.SetReceiveStream(&slot.ReceiveStream);
   slot.Depth = depth;

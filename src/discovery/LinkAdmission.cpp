@@ -28,7 +28,7 @@ struct TSiteHost {
 TSiteHost SiteHostOf(std::string host) {
   TSiteHost site;
   site.Host = std::move(host);
-  site.Bare = StringManager.ReplaceAll("www.", "", site.Host, true, false, false, WordDelimiters());
+  site.Bare = ReplaceAllNoCase("www.", "", site.Host);
   return site;
 }
 
@@ -55,9 +55,7 @@ bool IsBeyondDepth(const TAdmissionSettings& settings, long long nextDepth) {
 // The absolute form of a raw link: spaces as "%20", no fragment.
 std::string MakeCandidate(const TLinkBase& base, std::string_view rawLink) {
   const std::string resolved = ResolveLink(base, rawLink);
-  const std::string encoded =
-      StringManager.ReplaceAll(" ", "%20", resolved, false, false, false, WordDelimiters());
-  return StringManager.TextBefore("#", encoded, 1);
+  return StringManager.TextBefore("#", EncodeSpaces(resolved), 1);
 }
 
 }  // namespace

@@ -176,7 +176,7 @@ class TTokenScan {
     while (P < N) {
       const std::size_t before = P;
       const TState stateBefore = State;
-      Error = 0;
+      Error = THtmlError::None;
       if (State == TState::Script) {
         ScriptCycle();
       } else if (T[P] == '<') {
@@ -185,7 +185,7 @@ class TTokenScan {
         TextCycle();
       }
       if (Stopped) return;
-      if (Error != 0 && Owner.OnError) {
+      if (Error != THtmlError::None && Owner.OnError) {
         bool abort = false;
         Owner.OnError(Owner, Error, ErrorPosition, abort);
         if (abort || Owner.ContentGeneration != Generation) return;
@@ -198,12 +198,12 @@ class TTokenScan {
  private:
   enum class TState { Normal, Script, ScriptComment };
 
-  void Fail(int code, std::size_t index) {
+  void Fail(THtmlError code, std::size_t index) {
     Error = code;
     ErrorPosition = ToPosition(index);
   }
-  // Errors 1, 2 and 6: the text has ended.
-  void FailAtEnd(int code) {
+  // The errors of a text that has ended.
+  void FailAtEnd(THtmlError code) {
     P = N;
     Fail(code, N);
   }
@@ -271,7 +271,7 @@ class TTokenScan {
       return;
     }
     p = SkipBlanksFrom(p);
-    if (p >= N) return FailAtEnd(1);
+    if (p >= N) return FailAtEnd(THtmlError::UnclosedTag);
     std::size_t firstLt = N;
     const bool declaration = T[p] == '!';
     std::string_view token;
@@ -280,7 +280,7 @@ class TTokenScan {
     if (declaration) {
       const std::size_t begin = ++p;
       p = Find('>', begin);
-      if (p >= N) return FailAtEnd(1);
+      if (p >= N) return FailAtEnd(THtmlError::UnclosedTag);
       token = Piece(begin, p - begin);
       if (const void* lt = std::memchr(token.data(), '<', token.size())) {
         firstLt = static_cast<std::size_t>(static_cast<const char*>(lt) - T);
@@ -288,18 +288,18 @@ class TTokenScan {
     } else {
       const std::size_t begin = p;
       p = ScanToken(p, TagNameStops, tokenHasAmp, firstLt);
-      if (p >= N) return FailAtEnd(1);
+      if (p >= N) return FailAtEnd(THtmlError::UnclosedTag);
       token = Piece(begin, p - begin);
       if (!token.empty()) {
         p = Owner.OnTag ? ScanAttributes<true>(p, firstLt) : ScanAttributes<false>(p, firstLt);
-        if (p >= N) return FailAtEnd(1);
+        if (p >= N) return FailAtEnd(THtmlError::UnclosedTag);
       }
       if (EqualsScript(token)) State = TState::Script;
     }
     P = p;
     // The stop character at p is ">" or "=", and the scans above noted every other "<".
     if (firstLt != N) {
-      Fail(4, firstLt);
+      Fail(THtmlError::LessThanInTag, firstLt);
       return;
     }
     if (!Fire(Owner.OnBlock, Piece(s, p - s + 1))) return;
@@ -427,13 +427,13 @@ class TTokenScan {
     std::size_t bodyEnd = P;
     for (;;) {
       const std::size_t dashes = FindDashes(P);
-      if (dashes >= N) return FailAtEnd(2);
+      if (dashes >= N) return FailAtEnd(THtmlError::UnclosedComment);
       bodyEnd = dashes;
       P = dashes;
       std::size_t p = P;
       while (p + 1 < N && T[p] == '-') ++p;
       P = p;
-      if (!SkipBlanks()) return FailAtEnd(1);
+      if (!SkipBlanks()) return FailAtEnd(THtmlError::UnclosedTag);
       if (T[P] == '>') break;
     }
     if (!Fire(Owner.OnBlock, Piece(s, P - s + 1))) return;
@@ -449,7 +449,7 @@ class TTokenScan {
     const xplic::TTextRun scanned = xplic::ScanTextRun(T, s, N);
     P = scanned.End;
     if (P < N && T[P] == '>') {
-      Fail(5, P);
+      Fail(THtmlError::StrayGreaterThan, P);
       P = Find('<', P + 1);
       return;
     }
@@ -490,14 +490,14 @@ class TTokenScan {
 
   void ScriptCycle() {
     const std::size_t r = P;
-    if (!SkipBlanks()) return FailAtEnd(6);
+    if (!SkipBlanks()) return FailAtEnd(THtmlError::UnclosedScript);
     if (N - P >= 4 && std::memcmp(T + P, "<!--", 4) == 0) {
       State = TState::ScriptComment;
       return;
     }
     P = r;
     const std::size_t end = FindScriptEnd(P);
-    if (end >= N) return FailAtEnd(6);
+    if (end >= N) return FailAtEnd(THtmlError::UnclosedScript);
     const std::string_view script = Piece(r, end - r);
     if (!Fire(Owner.OnBlock, script)) return;
     if (!Fire(Owner.OnScript, script)) return;
@@ -511,7 +511,7 @@ class TTokenScan {
   const unsigned Generation;
   std::size_t P = 0;
   TState State = TState::Normal;
-  int Error = 0;
+  THtmlError Error = THtmlError::None;
   int ErrorPosition = 0;
   bool Stopped = false;
   // How many entries of the attribute list belong to the tag being scanned.

@@ -15,13 +15,24 @@
 // Latin-1 names "nbsp" (160) to "yuml" (255). Filled once, read-only afterwards.
 const std::array<std::string_view, 256>& EntityNames();
 
+// What OnError reports. The numbers are the codes the event has always carried.
+enum class THtmlError : int {
+  None = 0,
+  UnclosedTag = 1,       // the text ends inside a tag or declaration, or after a comment's dashes
+  UnclosedComment = 2,   // the text ends inside a comment
+  LessThanInTag = 4,     // a "<" inside a tag or declaration: that tag is not reported
+  StrayGreaterThan = 5,  // a ">" in text
+  UnclosedScript = 6,    // the text ends inside a script block
+};
+
 class TkocHttpinterp {
  public:
   // Token events: OnBlock, OnText, OnComment, OnScript, OnDTDTag.
   using ThttprecenOccur = std::function<void(TkocHttpinterp& sender, std::string_view token)>;
   using ThttptopOccur =
       std::function<void(TkocHttpinterp& sender, std::string_view htmlTag, const TStringList& attributes)>;
-  using ThttpWrongOccur = std::function<void(TkocHttpinterp& sender, int error, int posError, bool& abort)>;
+  using ThttpWrongOccur =
+      std::function<void(TkocHttpinterp& sender, THtmlError error, int posError, bool& abort)>;
 
   TkocHttpinterp();
 

@@ -5,7 +5,7 @@
 #include "text/StrMan.h"
 
 std::string FillPlaceholder(std::string_view placeholder, std::string_view text, std::string_view source) {
-  return StringManager.ReplaceAll(placeholder, text, source, true, false, false, WordDelimiters());
+  return ReplaceAllNoCase(placeholder, text, source);
 }
 
 TTemplatePieces::TTemplatePieces(std::string_view placeholder, std::string_view source) {

@@ -269,3 +269,11 @@ std::string_view TrimBlanks(std::string_view text) {
   while (end > begin && IsBlank(text[end - 1])) --end;
   return text.substr(begin, end - begin);
 }
+
+std::string EncodeSpaces(std::string_view url) {
+  return StringManager.ReplaceAll(" ", "%20", url, false, false, false, WordDelimiters());
+}
+
+std::string ReplaceAllNoCase(std::string_view find, std::string_view replacement, std::string_view source) {
+  return StringManager.ReplaceAll(find, replacement, source, true, false, false, WordDelimiters());
+}

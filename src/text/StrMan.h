@@ -40,3 +40,8 @@ extern const TStringManager StringManager;
 
 // Drops leading and trailing characters with codes 0 to 32.
 std::string_view TrimBlanks(std::string_view text);
+
+// Every space as "%20", nothing else changed.
+std::string EncodeSpaces(std::string_view url);
+// ReplaceAll with letter case ignored, anywhere in the text (not whole words only).
+std::string ReplaceAllNoCase(std::string_view find, std::string_view replacement, std::string_view source);

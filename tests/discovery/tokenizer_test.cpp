@@ -35,9 +35,10 @@ struct TEventRecorder {
       if (RecordBlocks) Events.push_back("Block:" + std::string(t));
     };
     if (withErrorHandler) {
-      parser.OnError = [this](TkocHttpinterp&, int error, int pos, bool& abort) {
-        Events.push_back("Error:" + std::to_string(error) + "@" + std::to_string(pos));
-        if (error == AbortOnError) abort = true;
+      parser.OnError = [this](TkocHttpinterp&, THtmlError error, int pos, bool& abort) {
+        const int code = static_cast<int>(error);
+        Events.push_back("Error:" + std::to_string(code) + "@" + std::to_string(pos));
+        if (code == AbortOnError) abort = true;
       };
     }
   }

@@ -188,6 +188,13 @@ TEST(StringManagerReplaceAll, ReplacesEveryNonOverlappingMatch) {
   }
 }
 
+TEST(StringManagerReplaceAll, NamedFormsOfTheCommonCalls) {
+  EXPECT_EQ(EncodeSpaces("http://x/a b  c d"), "http://x/a%20b%20%20c%20d");
+  EXPECT_EQ(EncodeSpaces("http://x/%20\t"), "http://x/%20\t");
+  EXPECT_EQ(ReplaceAllNoCase("www.", "", "WWW.www.wwwx.example.com"), "wwwx.example.com");
+  EXPECT_EQ(ReplaceAllNoCase("@@@url", "u", "<a>@@@URL</a>@@@url"), "<a>u</a>u");
+}
+
 TEST(StringManagerReplaceAll, WholeWordNeedsDelimitersOnBothSides) {
   EXPECT_EQ(Replace("cat", "dog", "cat concat cat.", false, true), "dog concat dog.");
   EXPECT_EQ(Replace("cat", "dog", "cats", false, true), "cats");
