@@ -7,7 +7,7 @@
 #include "app/HttpDmo1.h"
 #include "app/SitemapApplication.h"
 #include "app/Unit4.h"
-#include "output/MakerInfo.h"
+#include "varnholt/ProductInfo.h"
 #include "text/CharTables.h"
 #include "text/StrMan.h"
 

@@ -25,7 +25,7 @@
 #include "app/StatusBar.h"
 #include "app/TemplateEdit.h"
 #include "discovery/LinkAdmission.h"
-#include "output/MakerInfo.h"
+#include "varnholt/ProductInfo.h"
 
 namespace {
 

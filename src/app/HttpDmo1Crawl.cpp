@@ -16,7 +16,7 @@
 #include "app/ResultsModel.h"
 #include "app/SpinEdit.h"
 #include "app/StatusBar.h"
-#include "output/MakerInfo.h"
+#include "varnholt/ProductInfo.h"
 
 namespace {
 const QString StopPauseCaption = QStringLiteral("Stop/Pause");

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "crawl/HttpException.h"
-#include "output/MakerInfo.h"
+#include "varnholt/ProductInfo.h"
 
 TSitemapApplication::TSitemapApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 

@@ -13,6 +13,7 @@
 
 #include "app/LinkLabel.h"
 #include "output/MakerInfo.h"
+#include "varnholt/ProductInfo.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWind
     return label;
   };
   Label1 = makeText("Label1", "Varnholt  Sitemap Generator", 14);
-  Label2 = makeText("Label2", "(Version 1.8        Aug,2007)", 29);
+  Label2 = makeText("Label2", QStringLiteral("(Version %1        Aug,2007)").arg(QString::fromUtf8(ProductVersion)), 29);
 
   // The caption is the site's host name; the click opens the whole address.
   const QUrl site(QString::fromUtf8(MakerWebSite));

@@ -10,6 +10,7 @@
 
 #include "cli/CliOptions.h"
 #include "cli/CliRun.h"
+#include "varnholt/ProductInfo.h"
 
 bool IsCliInvocation(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
@@ -41,7 +42,7 @@ int RunCli(int argc, char** argv) {
       std::fputs(CliUsageText(), stdout);
       return CliExit::Ok;
     case TCliAction::Version:
-      std::printf("%s\n", CliVersionText);
+      std::printf("%s %s\n", ProductName, ProductVersion);
       return CliExit::Ok;
     case TCliAction::Error:
       std::fprintf(stderr, "varnholt-sitemap: %s (see --help)\n", parsed.Error.c_str());
@@ -51,6 +52,6 @@ int RunCli(int argc, char** argv) {
   }
   if (!std::getenv("VARNHOLT_QT_MESSAGES")) qInstallMessageHandler(QuietQtMessages);
   QCoreApplication app(argc, argv);
-  QCoreApplication::setApplicationName("Varnholt Sitemap Generator");
+  QCoreApplication::setApplicationName(QString::fromUtf8(ProductName));
   return RunCliCrawl(parsed.Options);
 }

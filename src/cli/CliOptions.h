@@ -34,5 +34,4 @@ struct TCliParseResult {
 TCliParseResult ParseCliArguments(const std::vector<std::string>& args, const char* proxyPassword);
 
 const char* CliUsageText();
-constexpr const char* CliVersionText = "Varnholt Sitemap Generator 1.8";
 constexpr const char* ProxyPasswordVariable = "VARNHOLT_PROXY_PASSWORD";
