@@ -1,13 +1,11 @@
 // Tform1: the results list, its menu, and saving the site maps.
 #include <QClipboard>
 #include <QCursor>
-#include <QDate>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
-#include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTableView>
@@ -17,6 +15,7 @@
 #include "app/HttpDmo1.h"
 #include "app/ResultsModel.h"
 #include "app/TemplateEdit.h"
+#include "crawl/DateText.h"
 #include "output/SaveFile.h"
 
 void Tform1::ListView1ColumnClick(int column) {
@@ -91,9 +90,8 @@ void Tform1::SaveSitemap(TSitemapFormat format) {
   QString path;
   if (!RunSaveDialog(SaveDialogFor(format), path)) return;
   const std::string page = TemplateText(Memo4), header = TemplateText(Memo10), entry = TemplateText(Memo11);
-  const std::string date = UserBytes(QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
   const std::string bytes =
-      BuildSitemap(format, Crawl->Results(), Crawl->IndexedList().Count(), {page, header, entry}, date);
+      BuildSitemap(format, Crawl->Results(), Crawl->IndexedList().Count(), {page, header, entry}, TodayDateText());
   const TSaveResult result = SaveFileBytes(QFile::encodeName(path).toStdString(), bytes);
   if (!result.Ok) {
     // The rows are not in any file: closing must still ask.

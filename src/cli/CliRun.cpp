@@ -2,10 +2,8 @@
 
 #include <unistd.h>
 
-#include <QDate>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QLocale>
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
@@ -15,6 +13,7 @@
 #include "cli/ProgressLine.h"
 #include "cli/SitemapExport.h"
 #include "crawl/CrawlEngine.h"
+#include "crawl/DateText.h"
 
 namespace {
 
@@ -103,9 +102,8 @@ int RunCliCrawl(const TCliOptions& options) {
     std::fflush(stderr);
   }
 
-  const std::string dateText =
-      QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat).toStdString();
-  const std::string bytes = BuildSitemapBytes(engine.Results(), pageCount, options.Format, options.Sort, dateText);
+  const std::string bytes =
+      BuildSitemapBytes(engine.Results(), pageCount, options.Format, options.Sort, TodayDateText());
   if (TSaveResult saved = WriteSitemapBytes(options.OutputPath, bytes); !saved.Ok) {
     PrintError(saved.Error);
     return CliExit::OutputFailed;

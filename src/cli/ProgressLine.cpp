@@ -1,10 +1,10 @@
 #include "cli/ProgressLine.h"
 
 #include <sys/ioctl.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
+
+#include "output/SaveFile.h"
 
 std::string FormatElapsed(std::int64_t elapsedMs) {
   const std::int64_t total = elapsedMs < 0 ? 0 : elapsedMs / 1000;
@@ -43,11 +43,6 @@ void TProgressLine::Clear() {
 }
 
 void TProgressLine::Put(const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(Fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // a progress line that cannot be shown is no reason to stop
-    done += static_cast<std::size_t>(n);
-  }
+  // A progress line that cannot be shown is no reason to stop.
+  [[maybe_unused]] const bool shown = WriteAllBytes(Fd, bytes);
 }

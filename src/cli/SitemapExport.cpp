@@ -34,8 +34,7 @@ std::string OutputPathProblem(const std::string& path) {
   if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return prefix + std::strerror(EISDIR);
   if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return {};  // a device or pipe
 
-  const auto slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string folder = FolderOf(path);
   if (::stat(folder.c_str(), &info) != 0) return prefix + std::strerror(errno);
   if (!S_ISDIR(info.st_mode)) return prefix + std::strerror(ENOTDIR);
   // The file is written beside itself and renamed over the target, so the folder must be writable.

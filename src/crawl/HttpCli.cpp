@@ -10,6 +10,7 @@
 #include "crawl/HttpException.h"
 #include "crawl/HttpNoCookieJar.h"
 #include "crawl/HttpUrl.h"
+#include "text/AsciiText.h"
 
 // The client's own error codes are Qt's numbers for the same failures.
 static_assert(THttpClient::ErrAborted == QNetworkReply::OperationCanceledError);
@@ -20,14 +21,6 @@ namespace {
 
 bool IsRedirectStatus(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-std::string LowerAscii(const QByteArray& bytes) {
-  std::string out = bytes.toStdString();
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
 }
 
 // A reply that failed only in Qt's eyes (an HTTP error status such as 404 or 500, or an
@@ -135,7 +128,7 @@ void THttpCli::OnReplyHeader() {
   if (!status.isValid()) return;  // no response header yet
   HeaderSeen = true;
   LastStatusCode = status.toInt();
-  LastContentType = LowerAscii(Reply->rawHeader("Content-Type"));
+  LastContentType = LowerAscii(Reply->rawHeader("Content-Type").toStdString());
   SetState(THttpState::httpWaitingBody);
   if (OnHeaderEnd) OnHeaderEnd(*this);
   // The handler may have aborted the request; then nothing of this body is stored.

@@ -1,17 +1,7 @@
 #include "crawl/HttpUrl.h"
 
+#include "text/AsciiText.h"
 #include "text/Utf8.h"
-
-namespace {
-
-void AppendEscape(QByteArray& out, unsigned char c) {
-  static const char hex[] = "0123456789ABCDEF";
-  out += '%';
-  out += hex[c >> 4];
-  out += hex[c & 15];
-}
-
-}  // namespace
 
 QUrl HttpUrlFromBytes(const std::string& bytes) {
   QByteArray ascii;
@@ -20,7 +10,7 @@ QUrl HttpUrlFromBytes(const std::string& bytes) {
   for (const char ch : bytes) {
     const auto c = static_cast<unsigned char>(ch);
     if (c <= 0x20 || c == 0x7F) {
-      AppendEscape(ascii, c);
+      AppendPercentEscape(ascii, c);
     } else {
       nonAscii = nonAscii || c >= 0x80;
       ascii += ch;
@@ -33,7 +23,7 @@ QUrl HttpUrlFromBytes(const std::string& bytes) {
   for (const char ch : ascii) {
     const auto c = static_cast<unsigned char>(ch);
     if (c >= 0x80) {
-      AppendEscape(escaped, c);
+      AppendPercentEscape(escaped, c);
     } else {
       escaped += ch;
     }

@@ -11,6 +11,7 @@
 #include "discovery/xplic.h"
 #include "discovery/xplicConvert.h"
 #include "discovery/xplicScan.h"
+#include "text/AsciiText.h"
 
 namespace {
 
@@ -61,13 +62,6 @@ bool LookupEntity(std::string_view name, unsigned char& code) {
   return true;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // A valid integer is a non-empty run of digits of the base that fits in 32 bits
 // (decimal up to 2147483647, hexadecimal up to FFFFFFFF).
 bool ParseNumber(std::string_view digits, bool hex, std::uint32_t& value) {
@@ -75,7 +69,7 @@ bool ParseNumber(std::string_view digits, bool hex, std::uint32_t& value) {
   const std::uint64_t limit = hex ? 0xFFFFFFFFull : 0x7FFFFFFFull;
   std::uint64_t v = 0;
   for (const char c : digits) {
-    const int d = hex ? HexDigit(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
+    const int d = hex ? HexDigitValue(c) : (IsAsciiDigit(c) ? c - '0' : -1);
     if (d < 0) return false;
     v = v * (hex ? 16 : 10) + static_cast<std::uint64_t>(d);
     if (v > limit) return false;

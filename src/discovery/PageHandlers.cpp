@@ -3,20 +3,11 @@
 #include "discovery/PageHandlers.h"
 
 #include "discovery/xplicScan.h"
+#include "text/AsciiText.h"
 #include "text/CharTables.h"
+#include "text/StrMan.h"
 
 namespace {
-
-// ASCII case only, as the tag names "a", "frame" and "title" are compared.
-bool EqualsAsciiNoCase(std::string_view text, std::string_view lower) {
-  if (text.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    if (c != lower[i]) return false;
-  }
-  return true;
-}
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -55,20 +46,11 @@ namespace {
 std::string_view LetterKeyValue(const TStringList& attributes, std::string_view key) {
   const std::size_t k = key.size();
   for (const std::string& entry : attributes) {
-    if (entry.size() > k && entry[k] == '=' && EqualsAsciiNoCase(std::string_view(entry.data(), k), key)) {
+    if (entry.size() > k && entry[k] == '=' && EqualsLowerAscii(std::string_view(entry.data(), k), key)) {
       return std::string_view(entry).substr(k + 1);
     }
   }
   return {};
-}
-
-// Drops leading and trailing characters with codes 0 to 32.
-std::string_view TrimLowCodes(std::string_view s) {
-  std::size_t begin = 0;
-  std::size_t end = s.size();
-  while (begin < end && static_cast<unsigned char>(s[begin]) <= 32) ++begin;
-  while (end > begin && static_cast<unsigned char>(s[end - 1]) <= 32) --end;
-  return s.substr(begin, end - begin);
 }
 
 }  // namespace
@@ -85,14 +67,14 @@ void TPageHandlers::LegHtmlParser1Tag(TkocHttpinterp& /*sender*/, std::string_vi
   }
   // Only "a" and "frame" give links; the length rules out every other name at once.
   if (htmlTag.size() == 1) {
-    if ((htmlTag[0] | 0x20) == 'a') PageLinkList.emplace_back(TrimLowCodes(LetterKeyValue(attributes, "href")));
-  } else if (htmlTag.size() == 5 && EqualsAsciiNoCase(htmlTag, "frame")) {
-    PageLinkList.emplace_back(TrimLowCodes(LetterKeyValue(attributes, "src")));
+    if ((htmlTag[0] | 0x20) == 'a') PageLinkList.emplace_back(TrimBlanks(LetterKeyValue(attributes, "href")));
+  } else if (htmlTag.size() == 5 && EqualsLowerAscii(htmlTag, "frame")) {
+    PageLinkList.emplace_back(TrimBlanks(LetterKeyValue(attributes, "src")));
   }
 }
 
 void TPageHandlers::LegHtmlParser1Text(TkocHttpinterp& /*sender*/, std::string_view token) {
-  if (EqualsAsciiNoCase(LastTag(), "title")) PageTitle.assign(token);
+  if (EqualsLowerAscii(LastTag(), "title")) PageTitle.assign(token);
 }
 
 std::string_view TPageHandlers::LastTag() const {

@@ -1,13 +1,8 @@
 #include "discovery/PercentDecode.h"
 
-namespace {
+#include "text/AsciiText.h"
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+namespace {
 
 // The byte of an escape's two characters: leading spaces skipped, then the hexadecimal
 // digits as long as they last; 0 when there are none.
@@ -17,7 +12,7 @@ char EscapeByte(char first, char second) {
   while (i < 2 && chars[i] == ' ') ++i;
   int value = 0;
   for (; i < 2; ++i) {
-    const int digit = HexValue(chars[i]);
+    const int digit = HexDigitValue(chars[i]);
     if (digit < 0) break;
     value = value * 16 + digit;
   }

@@ -8,6 +8,7 @@
 
 #include "discovery/xplicConvert.h"
 #include "discovery/xplicScan.h"
+#include "text/AsciiText.h"
 
 using xplic::IsBlank;
 
@@ -32,16 +33,7 @@ constexpr std::array<unsigned char, 256> Classes = MakeClasses();
 constexpr unsigned char TagNameStops = ClassBlank | ClassGt | ClassAmp | ClassLt;
 constexpr unsigned char AttributeNameStops = TagNameStops | ClassEq;
 
-bool EqualsScript(std::string_view name) {
-  static constexpr char Script[] = "script";
-  if (name.size() != 6) return false;
-  for (std::size_t i = 0; i < 6; ++i) {
-    char c = name[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    if (c != Script[i]) return false;
-  }
-  return true;
-}
+bool EqualsScript(std::string_view name) { return EqualsLowerAscii(name, "script"); }
 
 int ToPosition(std::size_t index) {
   return index >= static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(index) + 1;
@@ -473,17 +465,10 @@ class TTokenScan {
 
   // The position of the next exact "</script>" (case ignored) at or after from, or N.
   std::size_t FindScriptEnd(std::size_t from) const {
-    static constexpr char End[] = "</script>";
     for (;;) {
       const std::size_t q = Find('<', from);
       if (q >= N || N - q < 9) return N;
-      bool match = true;
-      for (std::size_t i = 1; i < 9 && match; ++i) {
-        char c = T[q + i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-        match = c == End[i];
-      }
-      if (match) return q;
+      if (EqualsLowerAscii(std::string_view(T + q + 1, 8), "/script>")) return q;
       from = q + 1;
     }
   }

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "text/AsciiText.h"
+
 namespace {
 
 // For each byte: 0 when it is written as it is, else the number of its entity in Entities.
@@ -22,19 +24,15 @@ constexpr TEntityTable MakeEntityTable(bool apostrophe) {
 constexpr TEntityTable HtmlEntities = MakeEntityTable(false);
 constexpr TEntityTable XmlEntities = MakeEntityTable(true);
 
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
 // "&name;", "&#123;" or "&#x1F;" at the start of text.
 bool StartsCharacterReference(std::string_view text) {
   std::size_t i = 1;
   bool (*isPart)(char) = nullptr;
   if (i < text.size() && IsAsciiLetter(text[i])) {
-    isPart = [](char c) { return IsAsciiLetter(c) || IsDigit(c); };
+    isPart = [](char c) { return IsAsciiLetter(c) || IsAsciiDigit(c); };
   } else if (i < text.size() && text[i] == '#') {
     ++i;
-    isPart = IsDigit;
+    isPart = IsAsciiDigit;
     if (i < text.size() && (text[i] == 'x' || text[i] == 'X')) {
       ++i;
       isPart = IsHexDigit;

@@ -6,20 +6,14 @@
 #include <vector>
 #include <utility>
 
-namespace {
+#include "text/AsciiText.h"
 
-// Only the small ASCII letters fold; every other byte keeps its unsigned value.
-inline char FoldSmallAscii(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
-}
-
-}  // namespace
-
+// Only the small ASCII letters fold (to capitals); every other byte keeps its unsigned value.
 int CompareRowText(std::string_view a, std::string_view b) {
   const std::size_t common = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < common; ++i) {
-    const auto x = static_cast<unsigned char>(FoldSmallAscii(a[i]));
-    const auto y = static_cast<unsigned char>(FoldSmallAscii(b[i]));
+    const auto x = static_cast<unsigned char>(ToUpperAscii(a[i]));
+    const auto y = static_cast<unsigned char>(ToUpperAscii(b[i]));
     if (x != y) return x < y ? -1 : 1;
   }
   if (a.size() == b.size()) return 0;
@@ -42,7 +36,7 @@ void SortRows(TResultRows& rows, int sortColumn) {
   starts.reserve(rows.size() + 1);
   for (const TResultRow& row : rows) {
     starts.push_back(folded.size());
-    for (const char c : keyOf(row)) folded.push_back(FoldSmallAscii(c));
+    for (const char c : keyOf(row)) folded.push_back(ToUpperAscii(c));
   }
   starts.push_back(folded.size());
   const auto key = [&](std::size_t i) {

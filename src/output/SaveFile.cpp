@@ -17,13 +17,6 @@ std::string SaveError(const std::string& path, int error) {
   return "Cannot save \"" + path + "\": " + std::strerror(error);
 }
 
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 std::string NameOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -121,6 +114,13 @@ TSaveResult SaveFileBytes(const std::string& path, std::string_view bytes) {
   SyncFolder(FolderOf(target));
   result.Ok = true;
   return result;
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
 }
 
 bool WriteAllBytes(int fd, std::string_view bytes) {

@@ -3,6 +3,7 @@
 #include "output/MarkupEscape.h"
 #include "output/SitemapWriters.h"
 #include "output/TemplateText.h"
+#include "text/AsciiText.h"
 #include "text/Utf8.h"
 
 namespace {
@@ -12,7 +13,6 @@ namespace {
 // percent-encoded, the form in which it went out on the wire, so the site map stays
 // well-formed. Every other byte is kept.
 void AppendWellFormedUrl(std::string& out, std::string_view url) {
-  static constexpr char Hex[] = "0123456789ABCDEF";
   std::size_t i = 0;
   while (i < url.size()) {
     const unsigned char c = static_cast<unsigned char>(url[i]);
@@ -27,9 +27,7 @@ void AppendWellFormedUrl(std::string& out, std::string_view url) {
       i += length;
       continue;
     }
-    out.push_back('%');
-    out.push_back(Hex[c >> 4]);
-    out.push_back(Hex[c & 15]);
+    AppendPercentEscape(out, c);
     ++i;
   }
 }

@@ -65,3 +65,6 @@ class TSortedStringList {
 TStringList SplitLines(std::string_view text);
 // Each line followed by CR LF, the last one included.
 std::string JoinLines(const TStringList& lines);
+// The text with each line break (CR LF, CR or LF) written as lineBreak; no break is added
+// or dropped.
+std::string ConvertLineBreaks(std::string_view text, std::string_view lineBreak);

@@ -147,4 +147,10 @@ TEST_F(SaveFileBytesTest, ReadOnlyFolderKeepsOldFile) {
   EXPECT_EQ(EntriesIn(Dir), 1u);
 }
 
+TEST(FolderOf, TheFolderPartOfAPath) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"map.xml", "."}, {"/map.xml", "/"}, {"/a/b/map.xml", "/a/b"}, {"a/map.xml", "a"}, {"a/", "a"}, {"", "."}};
+  for (const auto& [path, folder] : cases) EXPECT_EQ(FolderOf(path), folder) << path;
+}
+
 }  // namespace

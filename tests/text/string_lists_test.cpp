@@ -124,6 +124,14 @@ TEST(JoinLines, EndsEveryLineWithCrLfAndRoundTrips) {
   EXPECT_EQ(SplitLines(JoinLines(lines)), lines);
 }
 
+TEST(ConvertLineBreaks, EachBreakOnceInTheGivenForm) {
+  EXPECT_EQ(ConvertLineBreaks("a\r\nb\rc\nd", "\r\n"), "a\r\nb\r\nc\r\nd");
+  EXPECT_EQ(ConvertLineBreaks("a\r\nb\rc\nd", "\n"), "a\nb\nc\nd");
+  EXPECT_EQ(ConvertLineBreaks("\n\r\r\n\n\r", "\n"), "\n\n\n\n\n");  // LF CR is two breaks
+  EXPECT_EQ(ConvertLineBreaks("", "\r\n"), "");
+  EXPECT_EQ(ConvertLineBreaks("end\r", "\r\n"), "end\r\n");
+}
+
 TEST(SortedStringList, CopiesAndMovesStayIndependentAndSearchable) {
   auto original = std::make_unique<TSortedStringList>();
   original->Add("http://a/one");
