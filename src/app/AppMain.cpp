@@ -8,14 +8,8 @@
 #include "app/SitemapApplication.h"
 #include "app/Unit4.h"
 #include "varnholt/ProductInfo.h"
-#include "text/CharTables.h"
-#include "text/StrMan.h"
 
 int RunWindow(int argc, char** argv) {
-  // The text toolbox first, so nothing waits for its tables later.
-  CharTables();
-  (void)StringManager;
-
   TSitemapApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromUtf8(ProductName));
   QApplication::setApplicationDisplayName(QString::fromUtf8(ProductName));

@@ -16,7 +16,6 @@ class TBusySpinner : public QWidget {
   void Play();
   void Stop();
   bool Active() const { return Timer.isActive(); }
-  int Frame() const { return CurrentFrame; }
 
   QSize sizeHint() const override { return {16, 16}; }
 

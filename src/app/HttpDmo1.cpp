@@ -244,7 +244,7 @@ void Tform1::BuildSearchOnSiteTab() {
   Panel1 = Named(new QFrame(page), "Panel1", {0, 0, 689, 32});
   Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
   Edit6 = AddEdit(Panel1, "Edit6", {6, 5, 260, 22}, "Edit6");
-  Edit7 = AddEdit(Panel1, "Edit7", {272, 5, 260, 22}, "Edit6");
+  Edit7 = AddEdit(Panel1, "Edit7", {272, 5, 260, 22}, "Edit6");  // the system shows "Edit6" in both
   Button4 = Named(new QPushButton("Button4", Panel1), "Button4", {538, 4, 75, 25});
   connect(Button4, &QPushButton::clicked, this, &Tform1::Button4Click);
 

@@ -1,7 +1,6 @@
 // Tform1: the developer tab, the About label, keys and mouse, and closing.
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -77,7 +76,6 @@ bool Tform1::WriteDeveloperFile(const char* name, const TSortedStringList& list)
 }
 
 void Tform1::Button3Click() {
-  QDir::setCurrent(QString::fromStdString(Folder));
   // Files written before a failure stay.
   WriteDeveloperFile("spidered.txt", Crawl->VisitedList()) &&
       WriteDeveloperFile("listalinkova.txt", Crawl->QueueList()) &&

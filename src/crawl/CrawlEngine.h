@@ -104,7 +104,6 @@ class TCrawlEngine : public QObject {
   int DepthLimit() const { return Admission.DepthLimit; }
   bool NoDepthLimit() const { return Admission.NoDepthLimit; }
   int FinishedNoticeCount() const { return NoticeCount; }
-  const std::string& LastDispatchedEntry() const { return LastEntry; }
   const TResultRows& Results() const { return Rows; }
   TResultRows& Results() { return Rows; }  // the front end sorts these in place
   const TSortedStringList& QueueList() const { return Queue; }
@@ -113,8 +112,6 @@ class TCrawlEngine : public QObject {
   const TSortedStringList& SkipExtList() const { return SkipExt; }
   const TClientSlot& Slot(int k) const { return Slots.at(k - 1); }  // k = 1..30
   const TAdmissionSettings& AdmissionSettings() const { return Admission; }
-  const TStringList& CandidateList() const { return Candidates; }
-  const std::string& CurrentPageTitle() const { return PageTitle; }
   bool TimerActive() const { return Timer1.isActive(); }
 
  private:

@@ -88,10 +88,3 @@ std::string EscapeHtmlTitle(std::string_view text) {
   AppendEscapedHtmlTitle(out, text);
   return out;
 }
-
-std::string EscapeXmlText(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 16);
-  AppendEscapedXml(out, text);
-  return out;
-}
