@@ -10,6 +10,9 @@ bash scripts/setup.sh
 export QT_QPA_PLATFORM=offscreen
 jobs="$(nproc)"
 
+echo "== include direction of the layers" >&2
+bash scripts/check-layers.sh
+
 echo "== build and test" >&2
 bash scripts/build.sh "$root/build"
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
