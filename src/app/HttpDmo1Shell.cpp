@@ -76,7 +76,8 @@ bool Tform1::WriteDeveloperFile(const char* name, const TSortedStringList& list)
 }
 
 void Tform1::Button3Click() {
-  // Files written before a failure stay.
+  // Files written before a failure stay. "listalinkova.txt" ("list of links", an
+  // untranslated name kept as the system writes it) holds the queue.
   WriteDeveloperFile("spidered.txt", Crawl->VisitedList()) &&
       WriteDeveloperFile("listalinkova.txt", Crawl->QueueList()) &&
       WriteDeveloperFile("indexed.txt", Crawl->IndexedList());

@@ -42,7 +42,9 @@ std::string BuildHtmlSitemap(const TResultRows& rows, std::size_t pageCount, std
   std::string page = RejoinLines(pageTemplate);
   page = RejoinLines(FillPlaceholder("@@@date", dateText, page));
   page = RejoinLines(FillPlaceholder("@@@pages", std::to_string(pageCount) + " pages indexed", page));
-  // The links go in last, so placeholders inside titles or URLs are never filled. The page is
+  // "@@@linkovi" ("the links", untranslated like the rest of the system's template words)
+  // marks where the links go. They go in last, so placeholders inside titles or URLs are
+  // never filled. The page is
   // cut at "@@@linkovi" and joined into lines as it is filled, so the long links text is
   // copied once.
   const TTemplatePieces filled("@@@linkovi", page);
