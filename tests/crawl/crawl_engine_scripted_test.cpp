@@ -62,6 +62,20 @@ class ScriptedCrawlTest : public ::testing::Test {
     return paths;
   }
 
+  // Crawls "/" with one client until "/drip" has delivered its header and first bytes (a
+  // title and a link to "/after") and is still running. False when it was never requested.
+  bool CrawlUntilDripIsHalfway() {
+    Pool.Hold(Url("/drip"));
+    Engine->SetClientCount(1);
+    Start("/");
+    if (!Pool.Run()) return false;
+    TFakeHttpClient* drip = Pool.RunningRequestOf(Url("/drip"));
+    if (drip == nullptr) return false;
+    drip->SendHeader(200, "text/html");
+    drip->SendBody("<title>Drip</title><a href=\"/after\">after</a>   ");
+    return true;
+  }
+
   // Declared before the engine: the engine's clients report to the pool while it ends.
   TFakeHttpPool Pool;
   TRecordingObserver Observer;
@@ -275,22 +289,10 @@ TEST_F(ScriptedCrawlTest, PauseRequeuesPagesInFlightAndContinueLosesNothing) {
   EXPECT_EQ(Observer.Ended, std::vector<bool>{true});
 }
 
-// A page whose header and first bytes have arrived, still running.
-void BeginDrip(TFakeHttpClient& client) {
-  client.SendHeader(200, "text/html");
-  client.SendBody("<title>Drip</title><a href=\"/after\">after</a>   ");
-}
-
 TEST_F(ScriptedCrawlTest, PageCompletedWhilePausedIsListedButHandsOutNothing) {
   Page("/", TFakeResponse::Html(Link("/drip") + Link("/later")));
   Page("/later", TFakeResponse::Html("<title>Later</title>"));
-  Pool.Hold(Url("/drip"));
-  Engine->SetClientCount(1);
-  Start("/");
-  ASSERT_TRUE(Pool.Run());
-  TFakeHttpClient* drip = Pool.RunningRequestOf(Url("/drip"));
-  ASSERT_NE(drip, nullptr);
-  BeginDrip(*drip);
+  ASSERT_TRUE(CrawlUntilDripIsHalfway());
   Engine->StopAllClients();
   Pool.DeliverPosted();
   EXPECT_EQ(TitleOf("/drip"), "Drip");
@@ -317,13 +319,7 @@ TEST_F(ScriptedCrawlTest, FreshStartDiscardsTheOldCrawlsPagesInFlight) {
   Page("/", TFakeResponse::Html(Link("/drip")));
   Page("/other", TFakeResponse::Html("<title>Other</title>" + Link("/other2")));
   Page("/other2", TFakeResponse::Html("<title>Other 2</title>"));
-  Pool.Hold(Url("/drip"));
-  Engine->SetClientCount(1);
-  Start("/");
-  ASSERT_TRUE(Pool.Run());
-  TFakeHttpClient* drip = Pool.RunningRequestOf(Url("/drip"));
-  ASSERT_NE(drip, nullptr);
-  BeginDrip(*drip);
+  ASSERT_TRUE(CrawlUntilDripIsHalfway());
   Engine->StopAllClients();
   Start("/other");  // slot 1 still waits for the completion of "/drip"
   ASSERT_TRUE(Pool.Run());
@@ -338,14 +334,8 @@ TEST_F(ScriptedCrawlTest, WatchdogAbortsStalledRequestsAndKeepsWhatArrived) {
   Engine->SetTimeoutSeconds(5);
   Page("/", TFakeResponse::Html("<title>Home</title>" + Link("/drip")));
   Page("/after", TFakeResponse::Html("<title>After</title>"));
-  Pool.Hold(Url("/drip"));
-  Start("/");
-  ASSERT_TRUE(Pool.Run());
-  TFakeHttpClient* drip = Pool.RunningRequestOf(Url("/drip"));
-  ASSERT_NE(drip, nullptr);
-  BeginDrip(*drip);
-  const int slot = drip->Tag;
-  EXPECT_EQ(Engine->Slot(slot).StartTick, Pool.NowMs);
+  ASSERT_TRUE(CrawlUntilDripIsHalfway());
+  EXPECT_EQ(Engine->Slot(1).StartTick, Pool.NowMs);
 
   Pool.NowMs += 5000;
   Engine->Timer1Timer();
