@@ -38,6 +38,7 @@ void TCrawlEngine::HttpCli1RequestDone(THttpCli& sender, std::uint64_t requestId
     const std::string& url = sender.URL;
     LegHtmlParser1.LoadContent(slot->ReceiveStream);
     PageTitle = "Untitled";
+    PageHandlers.BeginPage();
     LegHtmlParser1.Execute();
 
     if (!LegHtmlParser1.CachedText().empty() && Indexed.Add(url)) {
@@ -48,7 +49,8 @@ void TCrawlEngine::HttpCli1RequestDone(THttpCli& sender, std::uint64_t requestId
     Observer.StatusTextChanged(0, url);
     Observer.StatusTextChanged(2, "Pages: " + std::to_string(Indexed.Count()));
 
-    AdmitPageLinks(PageLinkList, url, slot->Depth, Admission, Visited, SkipExt, Candidates, Queue);
+    AdmitPageLinks(PageLinkList, url, slot->Depth, Admission, Visited, SkipExt, Candidates, Queue,
+                   PageHandlers.BaseHref());
     PageLinkList.clear();
 
     Observer.CounterChanged("Label3", std::to_string(Rows.size()));

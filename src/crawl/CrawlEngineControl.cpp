@@ -3,6 +3,7 @@
 
 #include "crawl/CrawlEngine.h"
 #include "crawl/CrawlTick.h"
+#include "discovery/Url.h"
 #include "text/StrMan.h"
 
 bool TCrawlEngine::ValidateStartingUrl(std::string& text) {
@@ -64,7 +65,8 @@ void TCrawlEngine::StartSiteCrawl(bool fresh) {
     Indexed.Clear();
     Queue.Clear();
     Requeued.Clear();
-    Queue.Add("0!" + StringManager.TextBefore("#", CrawlFields.StartingUrl, 1));
+    const TUrl start = TUrl::FromText(CrawlFields.StartingUrl);
+    Queue.Add("0!" + (start.IsEmpty() ? StringManager.TextBefore("#", CrawlFields.StartingUrl, 1) : start.Text()));
     const TCharSet separators = MakeCharSet(" ,;");
     Admission.MustContainList.clear();
     Admission.MustNotContainList.clear();

@@ -264,7 +264,8 @@ TEST_F(CrawlEngineTest, UnstartableUrlDoesNotStallTheCrawl) {
   Server.ServeSite({{"/", Link(ftp) + Link("/after")}, {"/after", "<title>After</title>"}});
   Start(Url("/"));
   ASSERT_TRUE(WaitForEnd());
-  EXPECT_TRUE(Engine->VisitedList().Contains(ftp));
+  // Only http and https links are admitted: the ftp link is never queued.
+  EXPECT_FALSE(Engine->VisitedList().Contains(ftp));
   EXPECT_TRUE(Engine->QueueList().Empty());
   EXPECT_EQ(TitleOf("/after"), "After");
   EXPECT_EQ(Server.Targets(), (std::vector<std::string>{"/", "/after"}));
