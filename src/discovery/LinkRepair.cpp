@@ -1,24 +1,25 @@
 #include "discovery/LinkRepair.h"
 
+#include <array>
+
 namespace {
 
 bool IsAlpha(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool IsHex(unsigned char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
-// Unreserved, gen-delims other than "#", "[" and "]", and sub-delims (RFC 3986 2.2, 2.3).
-bool IsAllowed(unsigned char c) {
-  if (IsAlpha(c) || IsDigit(c)) return true;
-  switch (c) {
-    case '-': case '.': case '_': case '~':
-    case ':': case '/': case '?': case '@':
-    case '!': case '$': case '&': case '\'': case '(': case ')':
-    case '*': case '+': case ',': case ';': case '=':
-      return true;
-    default:
-      return false;
-  }
-}
+// Unreserved, gen-delims other than "#", "[" and "]", and sub-delims (RFC 3986 2.2, 2.3),
+// one table entry per byte.
+constexpr std::array<bool, 256> AllowedBytes = [] {
+  std::array<bool, 256> table{};
+  for (int c = 'a'; c <= 'z'; ++c) table[c] = true;
+  for (int c = 'A'; c <= 'Z'; ++c) table[c] = true;
+  for (int c = '0'; c <= '9'; ++c) table[c] = true;
+  for (unsigned char c : std::string_view("-._~:/?@!$&'()*+,;=")) table[c] = true;
+  return table;
+}();
+
+bool IsAllowed(unsigned char c) { return AllowedBytes[c]; }
 
 void AppendEscape(unsigned char c, std::string& out) {
   static constexpr char Hex[] = "0123456789ABCDEF";
@@ -60,9 +61,20 @@ std::string_view Trimmed(std::string_view s) {
 }  // namespace
 
 std::string RepairLink(std::string_view link, bool baseIsHttp) {
+  // Most links need nothing: only allowed bytes, no "%", "#", brackets or backslashes.
+  const std::string_view trimmed = Trimmed(link);
+  bool plain = true;
+  for (char c : trimmed) {
+    if (!IsAllowed(static_cast<unsigned char>(c))) {
+      plain = false;
+      break;
+    }
+  }
+  if (plain) return std::string(trimmed);
+
   std::string text;
   text.reserve(link.size());
-  for (char c : Trimmed(link)) {
+  for (char c : trimmed) {
     if (c != '\t' && c != '\n' && c != '\r') text += c;
   }
   const std::string_view s = text;

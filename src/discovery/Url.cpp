@@ -109,8 +109,11 @@ class TUrlBuilder {
       absolute.Valid = true;
       target = &absolute.Uri;
     }
+    // Normalising copies every part of the URI, so it runs only where something needs it.
     UriUriA* normal = const_cast<UriUriA*>(target);
-    if (uriNormalizeSyntaxA(normal) != URI_SUCCESS) return {};
+    unsigned int needed = URI_NORMALIZED;
+    if (uriNormalizeSyntaxMaskRequiredExA(normal, &needed) != URI_SUCCESS) return {};
+    if (needed != URI_NORMALIZED && uriNormalizeSyntaxExA(normal, needed) != URI_SUCCESS) return {};
     return Build(*normal);
   }
 };
