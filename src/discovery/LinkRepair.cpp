@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "text/StringLists.h"
+
 namespace {
 
 bool IsAlpha(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -26,16 +28,6 @@ void AppendEscape(unsigned char c, std::string& out) {
   out += '%';
   out += Hex[c >> 4];
   out += Hex[c & 15];
-}
-
-bool EqualsNoCase(std::string_view text, std::string_view lower) {
-  if (text.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    if (c != lower[i]) return false;
-  }
-  return true;
 }
 
 // Length of the scheme before its ":" (RFC 3986 3.1); 0 when the link has none.
@@ -79,9 +71,9 @@ std::string RepairLink(std::string_view link, bool baseIsHttp) {
   }
   const std::string_view s = text;
   const std::size_t schemeLength = SchemeLength(s);
+  const std::string_view scheme = s.substr(0, schemeLength);
   const bool http = schemeLength == 0 ? baseIsHttp
-                                      : EqualsNoCase(s.substr(0, schemeLength), "http") ||
-                                            EqualsNoCase(s.substr(0, schemeLength), "https");
+                                      : CompareNoCase(scheme, "http") == 0 || CompareNoCase(scheme, "https") == 0;
 
   std::string out;
   out.reserve(s.size() + 16);
