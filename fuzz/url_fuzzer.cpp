@@ -1,5 +1,7 @@
-// SplitUrl, ResolveLink and AdmitPageLinks on arbitrary text. The input is split at line
-// feeds: page URL, starting URL, then the page's raw links; the first byte picks settings.
+// SplitUrl, the URL module (resolution and normal form) and AdmitPageLinks on arbitrary
+// text. The input is split at line feeds: page URL, starting URL, then the page's raw
+// links; the first byte picks settings, and its top bit also makes the first link the
+// page's base href.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -7,6 +9,8 @@
 #include <string_view>
 
 #include "discovery/LinkAdmission.h"
+#include "discovery/SameSite.h"
+#include "discovery/Url.h"
 #include "discovery/UrlParts.h"
 #include "text/StrMan.h"
 
@@ -55,16 +59,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Every part is a piece of the URL; only Path adds a "/" of its own.
   for (const std::string& url : pieces) Check(FieldLength(SplitUrl(url)) <= url.size() + 1);
 
-  const TLinkBase base = MakeLinkBase(pageUrl);
+  // A normal form is ASCII without blanks or fragment, and normalising it again, or
+  // resolving it against any base, gives it back unchanged.
+  auto checkNormal = [](const TUrl& url) {
+    if (url.IsEmpty()) return;
+    const std::string& text = url.Text();
+    for (char c : text) Check(c > 32 && c < 127 && c != '#' && c != '\\');
+    Check(url.Scheme() == "http" || url.Scheme() == "https");
+    Check(!url.Host().empty() && !url.PathAndQuery().empty() && url.PathAndQuery().front() == '/');
+    Check(TUrl::FromText(text) == url);
+    Check(ResolveUrl("http://other.example/x/y", text) == url);
+    Check(IsSameSite(url.Host(), url.Host()));
+  };
+  const TUrlResolver resolver(pageUrl);
+  checkNormal(resolver.Base());
   for (const std::string& link : links) {
-    const std::string resolved = ResolveLink(pageUrl, link);
-    Check(resolved == ResolveLink(base, link));
-    Check(resolved.size() <= pageUrl.size() + link.size() + 8);
-    // A link with a short protocol, or one that begins with "https://", stays as it is.
-    const bool absolute = (!SplitUrl(link).Protocol.empty() && StringManager.FindExact("://", link, 1) < 6) ||
-                          StringManager.FindNoCase("https://", link, 1) == 1;
-    if (absolute && link.front() != '#') Check(resolved == link);
+    const TUrl resolved = resolver.Resolve(link);
+    checkNormal(resolved);
+    checkNormal(TUrl::FromText(link));
+    Check(resolved == ResolveUrl(pageUrl, link));
   }
+  (void)IsSameSite(pageUrl, settings.StartingUrl);
 
   settings.NoDepthLimit = flags & 1;
   settings.DepthLimit = (flags >> 1) & 3;
@@ -78,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   visited.Add(pageUrl);
   TStringList candidates{"stale"};
   TSortedStringList queue;
-  AdmitPageLinks(links, pageUrl, pageDepth, settings, visited, SkipExtensions(), candidates, queue);
+  const std::string baseHref = (flags & 128) && !links.empty() ? links.front() : std::string();
+  AdmitPageLinks(links, pageUrl, pageDepth, settings, visited, SkipExtensions(), candidates, queue, baseHref);
   Check(candidates.size() == links.size());
   Check(queue.Count() <= links.size());
   const std::string prefix = std::to_string(static_cast<long long>(pageDepth) + 1) + "!";

@@ -65,13 +65,25 @@ trap 'exit 130' INT TERM
 # --- the site: deterministic, every page has a title and about ten links ----------------------
 # Page 0 is /index.html; page i > 0 lives at /sNN/tM/p<i>.html (20 x 10 folders). Each page
 # links to the next one (so every page is reachable) and to nine others spread over the
-# site, half as root-relative and half as "../../" relative links.
+# site, half as root-relative and half as "../../" relative links. Each page also links
+# to pages of the site in other spellings that name the same URL: with dot segments
+# ("/s01/../s01/t2/./p.html"), "./", "../", and an escaped unreserved letter ("/%73..").
+# The start page adds what has its own URLs: a list page reached by "?page=N" links, a
+# file name with a space (linked raw and escaped), extensionless pages (a clean-URL blog
+# whose posts link each other by plain relative names) and "/docs", a folder that nginx
+# answers with 301 to "/docs/", whose index links "page.html".
 site="$work/site"
 say "generating $pages pages"
-mkdir -p "$site"
+mkdir -p "$site" "$site/blog" "$site/docs"
 for s in $(seq -w 0 19); do for t in $(seq 0 9); do mkdir -p "$site/s$s/t$t"; done; done
 awk -v n="$pages" -v root="$site" '
   function path(i) { return i == 0 ? "index.html" : sprintf("s%02d/t%d/p%d.html", i % 20, int(i / 20) % 10, i) }
+  function dotted(j) { return j == 0 ? "/./index.html" : sprintf("/s%02d/../s%02d/t%d/./p%d.html", j % 20, j % 20, int(j / 20) % 10, j) }
+  function escaped(j) { return j == 0 ? "/%69ndex.html" : sprintf("/%%73%02d/t%d/p%d.html", j % 20, int(j / 20) % 10, j) }
+  function page(file, title, body) {
+    printf "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n<title>%s</title>\n</head><body>\n%s</body></html>\n", title, body > file
+    close(file)
+  }
   BEGIN {
     text = "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor incididunt ut labore et dolore magna aliqua. Ut enim ad minim veniam, quis nostrud exercitation ullamco laboris nisi ut aliquip ex ea commodo consequat."
     for (i = 0; i < n; i++) {
@@ -83,10 +95,33 @@ awk -v n="$pages" -v root="$site" '
         href = k % 2 == 0 ? "/" path(j) : up path(j)
         printf "<li><a href=\"%s\">Page %d</a></li>\n", href, j > file
       }
+      j = (i * 31 + 7) % n
+      printf "<li><a href=\"%s\">Again %d</a></li>\n", dotted(j), j > file
+      j = (i * 17 + 3) % n
+      printf "<li><a href=\"%s\">Again %d</a></li>\n", escaped(j), j > file
+      if (i > 0 && i + 200 < n) printf "<li><a href=\"./p%d.html\">Same folder</a></li>\n", i + 200 > file
+      if (i > 0 && i + 20 < n) printf "<li><a href=\"../t%d/p%d.html\">Next folder</a></li>\n", (int(i / 20) + 1) % 10, i + 20 > file
+      if (i == 0) {
+        printf "<li><a href=\"list.html?page=1\">List</a> <a href=\"a b.html\">Space</a> <a href=\"/a%%20b.html\">Space</a></li>\n" > file
+        printf "<li><a href=\"about\">About</a> <a href=\"blog/my-post\">Blog</a> <a href=\"/docs\">Docs</a></li>\n" > file
+      }
       printf "</ul>\n<p>%s</p>\n</body></html>\n", text > file
       close(file)
     }
+    list = ""
+    for (k = 1; k <= 5; k++) list = list sprintf("<a href=\"?page=%d\">%d</a>\n", k, k)
+    page(root "/list.html", "List", list "<a href=\"index.html\">Home</a>\n")
+    page(root "/a b.html", "Space", "<a href=\"./a%20b.html\">Self</a>\n")
+    page(root "/about", "About", "<a href=\"index.html\">Home</a>\n")
+    page(root "/blog/my-post", "My post", "<a href=\"other-post\">Other</a>\n")
+    page(root "/blog/other-post", "Other post", "<a href=\"my-post\">Mine</a> <a href=\"../about\">About</a>\n")
+    page(root "/docs/index.html", "Docs", "<a href=\"page.html\">Page</a>\n")
+    page(root "/docs/page.html", "Docs page", "<a href=\"../index.html\">Home</a>\n")
   }'
+# The URLs that name a page, each once: the generated pages, list.html?page=1 to 5,
+# "a b.html", about, the two blog posts, /docs (listed as requested) and /docs/page.html.
+reachable=$((pages + 11))
+say "reachable pages: $reachable"
 
 # --- nginx on a free port -----------------------------------------------------------------------
 mkdir -p "$work/nginx/logs" "$work/nginx/temp"
@@ -185,7 +220,7 @@ for threads in $threads_list; do
   read -r wall cpu rss < <(read_time "$work/time-$threads.txt")
   results+=("$(row "varnholt --threads $threads" "$found" "$wall" "$cpu" "$rss")")
   rate[$threads]="$(rate_of "$found" "$wall")"
-  [ "$found" -eq "$pages" ] || say "warning: $found of $pages pages listed with $threads clients"
+  [ "$found" -eq "$reachable" ] || say "warning: $found rows for $reachable reachable pages with $threads clients"
 done
 
 mkdir -p "$work/wget"
@@ -206,7 +241,7 @@ results+=("$(row "wget --spider" "$wget_pages" "$wall" "$cpu" "$rss")")
 wget_rate="$(rate_of "$wget_pages" "$wall")"
 
 echo
-echo "Crawl of $pages generated pages from nginx on 127.0.0.1 ($(nproc) CPUs, fastest of $repeat runs each)"
+echo "Crawl of $pages generated pages ($reachable reachable URLs) from nginx on 127.0.0.1 ($(nproc) CPUs, fastest of $repeat runs each)"
 printf '%s\n' "${results[@]}"
 last="${threads_list##* }"
 awk -v ours="${rate[$last]}" -v theirs="$wget_rate" -v t="$last" 'BEGIN {

@@ -40,6 +40,7 @@ void TCrawlEngine::HttpCli1RequestDone(THttpClient& sender, std::uint64_t reques
     const std::string& url = sender.URL;
     LegHtmlParser1.LoadContent(slot->ReceiveStream);
     PageTitle = "Untitled";
+    PageHandlers.BeginPage();
     LegHtmlParser1.Execute();
 
     if (!LegHtmlParser1.CachedText().empty() && Indexed.Add(url)) {
@@ -47,7 +48,8 @@ void TCrawlEngine::HttpCli1RequestDone(THttpClient& sender, std::uint64_t reques
       Observer.RowAdded(Rows.size() - 1);
     }
     LastReport.LastUrl = url;
-    AdmitPageLinks(PageLinkList, url, slot->Depth, Admission, Visited, SkipExt, Candidates, Queue);
+    AdmitPageLinks(PageLinkList, url, slot->Depth, Admission, Visited, SkipExt, Candidates, Queue,
+                   PageHandlers.BaseHref());
     PageLinkList.clear();
     ReportProgress(TProgressCause::PageDone);
   } catch (const std::exception&) {

@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "crawl/CrawlEngine.h"
+#include "discovery/Url.h"
 #include "text/StrMan.h"
 
 bool TCrawlEngine::ValidateStartingUrl(std::string& text) {
@@ -57,7 +58,8 @@ void TCrawlEngine::StartSiteCrawl(bool fresh) {
     Requeued.Clear();
     LastReport = TCrawlProgress{};
     CrawlStartTick = HandOutTick();
-    Queue.Add("0!" + StringManager.TextBefore("#", CrawlFields.StartingUrl, 1));
+    const TUrl start = TUrl::FromText(CrawlFields.StartingUrl);
+    Queue.Add("0!" + (start.IsEmpty() ? StringManager.TextBefore("#", CrawlFields.StartingUrl, 1) : start.Text()));
     const TCharSet separators = MakeCharSet(" ,;");
     Admission.MustContainList.clear();
     Admission.MustNotContainList.clear();

@@ -1,8 +1,10 @@
 #include "discovery/LinkAdmission.h"
 
 #include <array>
-#include <utility>
+#include <vector>
 
+#include "discovery/SameSite.h"
+#include "discovery/Url.h"
 #include "discovery/UrlParts.h"
 #include "text/StrMan.h"
 
@@ -20,26 +22,9 @@ namespace {
 constexpr std::array<std::string_view, 5> ExcludedSites = {
     "facebook.com", "youtube.com", "wikipedia.org", "amazon.com", "ebay.com"};
 
-// The host of a URL as given and with every "www." removed (case ignored).
-struct TSiteHost {
-  std::string Host, Bare;
-};
-
-TSiteHost SiteHostOf(std::string host) {
-  TSiteHost site;
-  site.Host = std::move(host);
-  site.Bare = ReplaceAllNoCase("www.", "", site.Host);
-  return site;
-}
-
-// An empty text never occurs in anything.
-bool Occurs(std::string_view needle, std::string_view text) {
-  return StringManager.FindExact(needle, text, 1) > 0;
-}
-
-bool IsOffSiteHost(const TSiteHost& start, const TSiteHost& url) {
-  return start.Host != url.Host && !Occurs(start.Bare, url.Bare) && !Occurs(url.Bare, start.Bare);
-}
+// The host of the starting URL in normal form; empty (no page is on its site) when it is
+// no http or https URL.
+std::string StartingHost(std::string_view startingUrl) { return std::string(TUrl::FromText(startingUrl).Host()); }
 
 // The first dot of the last path segment starts the extension: "a.tar.gz" gives "tar.gz".
 // A document without extension is never skipped, even if the list holds an empty line.
@@ -52,10 +37,34 @@ bool IsBeyondDepth(const TAdmissionSettings& settings, long long nextDepth) {
   return !settings.NoDepthLimit && nextDepth > settings.DepthLimit;
 }
 
-// The absolute form of a raw link: spaces as "%20", no fragment.
-std::string MakeCandidate(const TLinkBase& base, std::string_view rawLink) {
-  const std::string resolved = ResolveLink(base, rawLink);
-  return StringManager.TextBefore("#", EncodeSpaces(resolved), 1);
+// What a page's links resolve against: the page URL, or its base element's href
+// resolved against the page URL when that gives an http or https URL.
+std::string LinkBaseOf(std::string_view pageUrl, std::string_view baseHref) {
+  if (!baseHref.empty()) {
+    TUrl base = ResolveUrl(pageUrl, baseHref);
+    if (!base.IsEmpty()) return base.Text();
+  }
+  return std::string(pageUrl);
+}
+
+// The candidate of a raw link: empty for an empty link, the page itself for "#...", a
+// mail link as it is; otherwise the resolved URL in normal form, or empty when that is
+// no http or https URL.
+TUrl MakeCandidate(const TUrlResolver& resolver, const TUrl& page, std::string_view pageUrl,
+                   std::string_view rawLink, std::string& candidate) {
+  candidate.clear();
+  if (rawLink.empty()) return {};
+  if (rawLink.front() == '#') {
+    candidate = page.IsEmpty() ? std::string(pageUrl) : page.Text();
+    return page;
+  }
+  if (StringManager.FindText("mailto:", rawLink, true, 1) > 0) {
+    candidate.assign(rawLink);
+    return {};
+  }
+  TUrl url = resolver.Resolve(rawLink);
+  candidate = url.Text();
+  return url;
 }
 
 }  // namespace
@@ -63,21 +72,25 @@ std::string MakeCandidate(const TLinkBase& base, std::string_view rawLink) {
 void AdmitPageLinks(const TStringList& pageLinkList, std::string_view pageUrl, int pageDepth,
                     const TAdmissionSettings& settings, const TSortedStringList& visitedList,
                     const TSortedStringList& skipExtList, TStringList& candidateList,
-                    TSortedStringList& queueList) {
+                    TSortedStringList& queueList, std::string_view baseHref) {
   candidateList.clear();
-  candidateList.reserve(pageLinkList.size());
-  const TLinkBase base = MakeLinkBase(pageUrl);
-  for (const std::string& rawLink : pageLinkList) candidateList.push_back(MakeCandidate(base, rawLink));
+  candidateList.resize(pageLinkList.size());
+  const TUrl page = TUrl::FromText(pageUrl);
+  const TUrlResolver resolver(LinkBaseOf(pageUrl, baseHref));
+  std::vector<TUrl> urls;
+  urls.reserve(pageLinkList.size());
+  for (std::size_t i = 0; i < pageLinkList.size(); ++i)
+    urls.push_back(MakeCandidate(resolver, page, pageUrl, pageLinkList[i], candidateList[i]));
 
-  const TSiteHost start = SiteHostOf(SplitUrl(settings.StartingUrl).Host);
+  const std::string startHost = StartingHost(settings.StartingUrl);
   const long long nextDepth = static_cast<long long>(pageDepth) + 1;
   const std::string depthPrefix = std::to_string(nextDepth) + "!";
-  for (const std::string& candidate : candidateList) {
+  for (std::size_t i = 0; i < candidateList.size(); ++i) {
+    const std::string& candidate = candidateList[i];
     if (visitedList.Contains(candidate)) continue;
     if (StringManager.FindText("mailto:", candidate, true, 1) > 0) continue;
-    UrlParts parts = SplitUrl(candidate);
-    if (HasSkippedExtension(skipExtList, parts)) continue;
-    if (IsOffSiteHost(start, SiteHostOf(std::move(parts.Host)))) continue;
+    if (HasSkippedExtension(skipExtList, SplitUrl(candidate))) continue;
+    if (!IsSameSite(startHost, urls[i].Host())) continue;
     if (IsExcludedSite(candidate)) continue;
     if (!PassesUrlFilter(settings, candidate)) continue;
     if (IsBeyondDepth(settings, nextDepth)) continue;
@@ -90,7 +103,7 @@ bool HasSkippedExtension(const TSortedStringList& skipExtList, std::string_view 
 }
 
 bool IsOffSite(std::string_view startingUrl, std::string_view url) {
-  return IsOffSiteHost(SiteHostOf(SplitUrl(startingUrl).Host), SiteHostOf(SplitUrl(url).Host));
+  return !IsSameSite(StartingHost(startingUrl), TUrl::FromText(url).Host());
 }
 
 bool IsExcludedSite(std::string_view url) {

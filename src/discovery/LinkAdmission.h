@@ -1,6 +1,7 @@
 #pragma once
-// Link admission: resolves a page's raw links, tests each and queues those that pass
-// as "<depth+1>!<url>". The lists and settings belong to the crawl engine.
+// Link admission: resolves a page's raw links (Url.h: one normal form, the one that is
+// listed, queued and requested), tests each and queues those that pass as
+// "<depth+1>!<url>". The lists and settings belong to the crawl engine.
 
 #include <string>
 #include <string_view>
@@ -18,12 +19,16 @@ struct TAdmissionSettings {
   bool NoDepthLimit = false;
 };
 
+// baseHref: the href of the page's base element (TPageHandlers::BaseHref), empty when
+// there is none; the links resolve against it once it is resolved against pageUrl.
 void AdmitPageLinks(const TStringList& pageLinkList, std::string_view pageUrl, int pageDepth,
                     const TAdmissionSettings& settings, const TSortedStringList& visitedList,
                     const TSortedStringList& skipExtList, TStringList& candidateList,
-                    TSortedStringList& queueList);
+                    TSortedStringList& queueList, std::string_view baseHref = {});
 
 bool HasSkippedExtension(const TSortedStringList& skipExtList, std::string_view url);
+// Whether url's host is off the site of the starting URL's host (SameSite.h). A url that
+// is no http or https URL is off every site.
 bool IsOffSite(std::string_view startingUrl, std::string_view url);
 bool IsExcludedSite(std::string_view url);
 bool PassesUrlFilter(const TAdmissionSettings& settings, std::string_view url);

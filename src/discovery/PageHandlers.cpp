@@ -2,6 +2,7 @@
 
 #include "discovery/PageHandlers.h"
 
+#include "discovery/RefreshLink.h"
 #include "discovery/xplicScan.h"
 #include "text/AsciiText.h"
 #include "text/CharTables.h"
@@ -41,7 +42,7 @@ void TPageHandlers::Attach(TkocHttpinterp& parser) {
 
 namespace {
 
-// AttributeValue for a key of lower-case ASCII letters: the entry's part before its
+// AttributeValue for a key of lower-case ASCII letters (and "-"): the entry's part before its
 // first "=" is the key exactly when the key's length is followed by "=".
 std::string_view LetterKeyValue(const TStringList& attributes, std::string_view key) {
   const std::size_t k = key.size();
@@ -65,12 +66,36 @@ void TPageHandlers::LegHtmlParser1Tag(TkocHttpinterp& /*sender*/, std::string_vi
     LongTag.assign(htmlTag.data(), htmlTag.size());
     TagIsLong = true;
   }
-  // Only "a" and "frame" give links; the length rules out every other name at once.
+  // "a", "frame" and a refresh "meta" give links, "base" the page's base; the length
+  // rules out every other name at once.
   if (htmlTag.size() == 1) {
     if ((htmlTag[0] | 0x20) == 'a') PageLinkList.emplace_back(TrimBlanks(LetterKeyValue(attributes, "href")));
   } else if (htmlTag.size() == 5 && EqualsLowerAscii(htmlTag, "frame")) {
     PageLinkList.emplace_back(TrimBlanks(LetterKeyValue(attributes, "src")));
+  } else if (htmlTag.size() == 4) {
+    if (EqualsLowerAscii(htmlTag, "base")) TakeBase(attributes);
+    else if (EqualsLowerAscii(htmlTag, "meta")) TakeRefresh(attributes);
   }
+}
+
+void TPageHandlers::BeginPage() {
+  PageBase.clear();
+  HasPageBase = false;
+}
+
+// Only the first base element with an href counts, as in browsers.
+void TPageHandlers::TakeBase(const TStringList& attributes) {
+  if (HasPageBase) return;
+  const std::string_view href = TrimBlanks(LetterKeyValue(attributes, "href"));
+  if (href.empty()) return;
+  PageBase.assign(href);
+  HasPageBase = true;
+}
+
+void TPageHandlers::TakeRefresh(const TStringList& attributes) {
+  if (!EqualsLowerAscii(TrimBlanks(LetterKeyValue(attributes, "http-equiv")), "refresh")) return;
+  const std::string_view url = TrimBlanks(RefreshUrl(LetterKeyValue(attributes, "content")));
+  if (!url.empty()) PageLinkList.emplace_back(url);
 }
 
 void TPageHandlers::LegHtmlParser1Text(TkocHttpinterp& /*sender*/, std::string_view token) {

@@ -1,7 +1,8 @@
 #pragma once
 // The page content handlers: while the tokenizer reads a page they take its title
-// (the last text run right after a "title" tag) and the raw links of its "a href" and
-// "frame src" tags. The title and link list belong to the caller.
+// (the last text run right after a "title" tag), the raw links of its "a href" and
+// "frame src" tags and of a refresh "meta" tag, and the href of its first "base" tag.
+// The title and link list belong to the caller.
 
 #include <cstddef>
 #include <string>
@@ -23,8 +24,16 @@ class TPageHandlers {
   // The most recent tag name; lives across pages and crawls.
   const std::string& LastTagName() const;
 
+  // Forgets the base of the previous page; called before each page is read.
+  void BeginPage();
+  // The href of the page's first base element that has one (trimmed, as written); empty
+  // when there is none.
+  const std::string& BaseHref() const { return PageBase; }
+
  private:
   std::string_view LastTag() const;
+  void TakeBase(const TStringList& attributes);
+  void TakeRefresh(const TStringList& attributes);
 
   std::string& PageTitle;
   TStringList& PageLinkList;
@@ -36,6 +45,8 @@ class TPageHandlers {
   bool TagIsLong = false;
   std::string LongTag;
   mutable std::string LastTagCopy;
+  std::string PageBase;
+  bool HasPageBase = false;
 };
 
 // Value of the first "key=value" entry whose key matches (case ignored); empty when none.

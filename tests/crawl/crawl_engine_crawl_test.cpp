@@ -119,13 +119,28 @@ TEST_F(CrawlEngineTest, OneClientFetchesStrictlyInQueueOrder) {
   EXPECT_EQ(connectionsOpenAtOnce, 1);  // one client, one kept-alive connection
 }
 
+// The base element and a refresh meta tag of a page reach its links; the next page starts
+// without the base.
+TEST_F(CrawlEngineTest, BaseHrefAndRefreshGiveThePagesLinks) {
+  Engine->SetClientCount(1);
+  Server.ServeSite({{"/", "<meta http-equiv=refresh content='0; url=/r.html'><base href='sub/'>" + Link("x.html") +
+                              Link("./x.html")},
+                    {"/r.html", "<title>R</title>" + Link("y.html")},
+                    {"/sub/x.html", "x"},
+                    {"/y.html", "y"}});
+  Start(Url("/"));
+  ASSERT_TRUE(WaitForEnd());
+  EXPECT_EQ(Server.Targets(), (std::vector<std::string>{"/", "/r.html", "/sub/x.html", "/y.html"}));
+}
+
 TEST_F(CrawlEngineTest, UnstartableUrlDoesNotStallTheCrawl) {
   Engine->SetClientCount(1);
   const std::string ftp = "ftp://127.0.0.1:" + std::to_string(Server.Port()) + "/file.html";
   Server.ServeSite({{"/", Link(ftp) + Link("/after")}, {"/after", "<title>After</title>"}});
   Start(Url("/"));
   ASSERT_TRUE(WaitForEnd());
-  EXPECT_TRUE(Engine->VisitedList().Contains(ftp));
+  // Only http and https links are admitted: the ftp link is never queued.
+  EXPECT_FALSE(Engine->VisitedList().Contains(ftp));
   EXPECT_TRUE(Engine->QueueList().Empty());
   EXPECT_EQ(TitleOf("/after"), "After");
   EXPECT_EQ(Server.Targets(), (std::vector<std::string>{"/", "/after"}));

@@ -24,8 +24,9 @@ class AdmitPageLinksTest : public ::testing::Test {
   }
 
   std::vector<std::string> Admit(const TStringList& links, int depth = 0,
-                                 const std::string& pageUrl = "http://example.com/dir/p.html") {
-    AdmitPageLinks(links, pageUrl, depth, Settings, Visited, SkipExt, Candidates, Queue);
+                                 const std::string& pageUrl = "http://example.com/dir/p.html",
+                                 const std::string& baseHref = "") {
+    AdmitPageLinks(links, pageUrl, depth, Settings, Visited, SkipExt, Candidates, Queue, baseHref);
     return Entries(Queue);
   }
 
@@ -100,7 +101,32 @@ TEST_F(AdmitPageLinksTest, StaysOnTheSiteAndOffExcludedSites) {
                             "/youtube.com.html", "http://example.com/go?u=EBAY.COM", "http://facebook.com/"},
                            0, "http://www.example.com/");
   EXPECT_EQ(queue, (std::vector<std::string>{"1!http://blog.example.com/c", "1!http://example.com/a",
-                                             "1!http://WWW.example.com/b"}));
+                                             "1!http://example.com/d", "1!http://www.example.com/b"}));
+}
+
+TEST_F(AdmitPageLinksTest, QueuesEverySpellingOfAPageAsOneUrl) {
+  Visited.Add("http://example.com/dir/p.html");
+  const auto queue = Admit({"/dir/../dir/d0/x.html", "d0/./x.html", "./d0/x.html", "d0/x.html#top",
+                            "HTTP://Example.COM:80/dir/d0/x.html", "../dir/d0/%78.html", "p.html", "#top",
+                            "javascript:void(0)", "tel:123", "?page=2", "clean-url"});
+  EXPECT_EQ(Candidates[8], "");
+  EXPECT_EQ(Candidates[7], "http://example.com/dir/p.html");
+  EXPECT_EQ(queue, (std::vector<std::string>{"1!http://example.com/dir/clean-url", "1!http://example.com/dir/d0/x.html",
+                                             "1!http://example.com/dir/p.html?page=2"}));
+}
+
+TEST_F(AdmitPageLinksTest, ResolvesAgainstTheBaseElement) {
+  // The base itself is resolved against the page URL.
+  EXPECT_EQ(Admit({"x.html", "/y.html", "#top"}, 0, "http://example.com/dir/p.html", "../other/"),
+            (std::vector<std::string>{"1!http://example.com/dir/p.html", "1!http://example.com/other/x.html",
+                                      "1!http://example.com/y.html"}));
+  Queue.Clear();
+  // A base that is no http URL is ignored.
+  EXPECT_EQ(Admit({"x.html"}, 0, "http://example.com/dir/p.html", "javascript:x"),
+            (std::vector<std::string>{"1!http://example.com/dir/x.html"}));
+  Queue.Clear();
+  // A base on another host takes the links there, where the same-site test drops them.
+  EXPECT_TRUE(Admit({"x.html"}, 0, "http://example.com/dir/p.html", "http://cdn.other.org/").empty());
 }
 
 TEST_F(AdmitPageLinksTest, AppliesTheUrlFilter) {
@@ -112,27 +138,46 @@ TEST_F(AdmitPageLinksTest, AppliesTheUrlFilter) {
             (std::vector<std::string>{"1!http://example.com/dir/news2007.html"}));
 }
 
-TEST(IsOffSite, ComparesHostsWithoutWww) {
+TEST(IsOffSite, ComparesHostsAtLabelBoundaries) {
   struct Case {
     std::string Start, Url;
     bool OffSite;
   };
   const Case cases[] = {
+      // Addresses and localhost match only themselves.
+      {"http://127.0.0.1:8080/", "http://127.0.0.1:9090/x", false},
+      {"http://127.0.0.1/", "http://27.0.0.1/", true},
+      {"http://127.0.0.1/", "http://127.0.0.10/", true},
+      {"http://127.0.0.1/", "http://[::1]/", true},
+      {"http://[::1]/", "http://[::1]:81/", false},
+      {"http://localhost/", "http://LOCALHOST/a", false},
+      {"http://localhost/", "http://www.localhost/", true},
+      {"http://localhost/", "http://a.localhost/", true},
+      // Names: the host, with or without "www.", its sub-domains and parent domains.
+      {"http://example.com/", "http://ample.com/", true},
+      {"http://example.com/", "http://example.com.attacker.net/", true},
+      {"http://example.com/", "http://blog.example.com/", false},
+      {"http://example.com/", "http://www.example.com/", false},
+      {"http://example.com/", "http://EXAMPLE.com/", false},
+      {"http://example.com/", "http://notexample.com/", true},
+      {"http://example.com/", "http://example.com.au/", true},
+      {"http://example.com/", "http://example.com:8080/", false},
+      {"https://example.com/", "http://example.com/", false},
       {"http://www.example.com/", "http://example.com/a", false},
       {"http://www.example.com/", "http://WWW.example.com/a", false},
       {"http://www.example.com/", "http://blog.example.com/a", false},
-      {"http://www.example.com/", "http://EXAMPLE.com/a", true},
       {"http://www.example.com/", "http://example.org/", true},
-      {"http://www.example.com/", "", true},
       {"http://shop.example.com/", "http://example.com/", false},
-      {"http://example.com/", "http://example.com.au/", false},
-      {"http://example.com/", "http://example.com:8080/", false},
+      {"http://shop.example.com/", "http://other.example.com/", true},
+      {"http://shop.example.com/", "http://com/", true},
+      {"http://a.www.b.com/", "http://a.b.com/", true},
       {"http://example.com/", "http://user@other.org/", true},
-      // "www." is removed anywhere in the host.
-      {"http://a.www.b.com/", "http://a.b.com/", false},
-      {"http://www./", "http://other.org/", true},
-      {"", "", false},
+      {"http://example.com/", "http://other.org/?example.com", true},
+      // No host, no site.
+      {"http://www.example.com/", "", true},
+      {"http://www.example.com/", "mailto:a@www.example.com", true},
       {"", "http://example.com/", true},
+      {"", "", true},
   };
   for (const Case& c : cases) EXPECT_EQ(IsOffSite(c.Start, c.Url), c.OffSite) << c.Start << " " << c.Url;
 }

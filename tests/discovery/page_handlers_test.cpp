@@ -5,6 +5,7 @@
 #include <string>
 
 #include "discovery/PageHandlers.h"
+#include "discovery/RefreshLink.h"
 #include "discovery/xplic.h"
 
 namespace {
@@ -22,6 +23,7 @@ struct TPageRun {
     PageLinkList.clear();
     Parser.LoadContent(page);
     PageTitle = "Untitled";
+    Handlers.BeginPage();
     Parser.Execute();
   }
 };
@@ -49,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TLinkCase{"<frame src=menu.html>", {"menu.html"}}, TLinkCase{"<FRAME SRC=m.html>", {"m.html"}},
                       TLinkCase{"<frame href=x.html>", {""}},
                       TLinkCase{"<iframe src=menu.html><area href=x.html><link href=s.css><img src=i.png>"
-                                "<base href=/><form action=f><meta http-equiv=refresh content='0;url=r'>",
+                                "<base href=/><form action=f><meta name=refresh content='0;url=r'>",
                                 {}},
                       TLinkCase{"</a><abbr href=x><frameset src=y><a/ href=z>", {}},
                       TLinkCase{"<a title='1<2' href=x.html>", {}},
@@ -95,6 +97,37 @@ TEST(PageHandlers, LastTagNameCarriesOverToTheNextPage) {
   EXPECT_EQ(run.Handlers.LastTagName(), "title");
   run.Read("<Em&#65;>x</a>");
   EXPECT_EQ(run.Handlers.LastTagName(), "/a");
+}
+
+TEST(PageHandlers, TheFirstBaseWithAnHrefIsThePagesBase) {
+  TPageRun run;
+  run.Read("<base target=_top><a href=a.html><BASE HREF=' /docs/ '><base href=/other/>");
+  EXPECT_EQ(run.Handlers.BaseHref(), "/docs/");
+  EXPECT_EQ(run.PageLinkList, (TStringList{"a.html"}));  // a base is no link
+  run.Read("<base href=''><a href=b.html>");
+  EXPECT_EQ(run.Handlers.BaseHref(), "");  // the next page starts without the old base
+}
+
+TEST(PageHandlers, ARefreshMetaTagIsOneMoreLink) {
+  TPageRun run;
+  run.Read("<a href=1><META HTTP-EQUIV=Refresh CONTENT='0; URL=/next.html'><a href=2>"
+           "<meta http-equiv=refresh content=5><meta http-equiv=content-type content='0;url=x'>"
+           "<meta name=refresh content='0;url=y'>");
+  EXPECT_EQ(run.PageLinkList, (TStringList{"1", "/next.html", "2"}));
+}
+
+TEST(RefreshUrl, ReadsTheContentAsBrowsersDo) {
+  struct Case {
+    const char* Content;
+    const char* Url;
+  };
+  const Case cases[] = {
+      {"0; url=/a.html", "/a.html"},   {"0;URL=/a.html", "/a.html"},  {"  3 , url = 'b c.html' x", "b c.html"},
+      {"0; url=\"q.html", "q.html"},  {"1.5; x.html", "x.html"},      {"0;url=", ""},
+      {"5", ""},                         {"", ""},                        {"url=a.html", ""},
+      {"0x; url=a", ""},                 {"0 url=u.html ", "u.html"},     {"0; urlx.html", "urlx.html"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RefreshUrl(c.Content), c.Url) << c.Content;
 }
 
 TEST(AttributeValue, FirstMatchingKeyIgnoringCase) {

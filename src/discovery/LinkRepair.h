@@ -1,0 +1,21 @@
+#pragma once
+// The step before RFC 3986 parsing: links as pages write them hold characters the RFC
+// forbids. Browsers accept them, so the crawl does too, by writing them the way a
+// browser sends them.
+
+#include <string>
+#include <string_view>
+
+// The link as an RFC 3986 reference without its fragment:
+// - tab, line feed and carriage return are removed, and leading and trailing codes 0 to
+//   32 are dropped (as browsers do);
+// - everything from the first "#" on is dropped (a fragment never names another page);
+// - for http and https (a link with that scheme, or one without a scheme when
+//   baseIsHttp), a backslash before the query is "/", as browsers read it; elsewhere it
+//   is "%5C";
+// - "%" not followed by two hex digits becomes "%25"; "%2E" becomes ".", so an escaped
+//   dot segment is removed like a plain one;
+// - "[" and "]" stay in the authority (an IPv6 address) and are escaped elsewhere;
+// - every other byte that is not unreserved, reserved or "%" (controls, space, '"', "<",
+//   ">", "\", "^", "`", "{", "|", "}", DEL and bytes 0x80 and above) becomes "%XX".
+std::string RepairLink(std::string_view link, bool baseIsHttp);
