@@ -36,7 +36,7 @@ void TCrawlEngine::HttpCli1RequestDone(THttpCli& sender, std::uint64_t requestId
 
   try {
     const std::string& url = sender.URL;
-    LegHtmlParser1.LoadContent(slot->ReceiveStream);
+    LegHtmlParser1.LoadPage(slot->ReceiveStream, sender.ContentType());
     PageTitle = "Untitled";
     LegHtmlParser1.Execute();
 

@@ -1,0 +1,23 @@
+#include "output/UrlForFile.h"
+
+void AppendFileUrl(std::string& out, std::string_view url) {
+  static constexpr char Hex[] = "0123456789ABCDEF";
+  std::size_t copied = 0;
+  for (std::size_t i = 0; i < url.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(url[i]);
+    if (c > 0x20 && c < 0x7F) continue;
+    out.append(url.substr(copied, i - copied));
+    out.push_back('%');
+    out.push_back(Hex[c >> 4]);
+    out.push_back(Hex[c & 15]);
+    copied = i + 1;
+  }
+  out.append(url.substr(copied));
+}
+
+std::string FileUrl(std::string_view url) {
+  std::string out;
+  out.reserve(url.size());
+  AppendFileUrl(out, url);
+  return out;
+}
