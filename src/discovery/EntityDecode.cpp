@@ -59,12 +59,30 @@ int HexDigit(char c) {
   return -1;
 }
 
+// Where the names of each first letter begin in the sorted table; the entry after the last
+// letter ends the table. A lookup searches only the names of its first letter.
+struct TFirstLetterIndex {
+  std::array<std::uint16_t, 129> Begin{};
+  TFirstLetterIndex() {
+    std::size_t k = 0;
+    for (std::size_t c = 0; c < 128; ++c) {
+      Begin[c] = static_cast<std::uint16_t>(k);
+      while (k < NamedReferences.size() && static_cast<unsigned char>(NamedReferences[k].Name[0]) == c) ++k;
+    }
+    Begin[128] = static_cast<std::uint16_t>(k);
+  }
+};
+
 // The UTF-8 text of a named reference, exactly as written (case significant); null when
-// the table has no such name.
+// the table has no such name. name is not empty and starts with an ASCII letter or digit.
 const TNamedReference* FindNamedReference(std::string_view name) {
-  const auto it = std::lower_bound(NamedReferences.begin(), NamedReferences.end(), name,
+  static const TFirstLetterIndex index;
+  const unsigned char first = static_cast<unsigned char>(name[0]);
+  const auto begin = NamedReferences.begin() + index.Begin[first];
+  const auto end = NamedReferences.begin() + index.Begin[first + 1];
+  const auto it = std::lower_bound(begin, end, name,
                                    [](const TNamedReference& e, std::string_view n) { return e.Name < n; });
-  return it != NamedReferences.end() && it->Name == name ? &*it : nullptr;
+  return it != end && it->Name == name ? &*it : nullptr;
 }
 
 // A numeric reference from s[i], the "#": its digits (hexadecimal after "x" or "X"), then
