@@ -53,7 +53,8 @@ class TkocHttpinterp {
   ThttpWrongOccur OnError;
 
   void Execute();
-  // DecodeEntities when Translate, then NormalizeSpaces when Normalize.
+  // The page's charset conversion (after LoadPage), then DecodeEntities when Translate,
+  // then NormalizeSpaces when Normalize.
   std::string ConvertToken(std::string_view s) const;
 
  private:
