@@ -53,6 +53,9 @@ bool NextAttribute(std::string_view s, std::size_t& p, TAttribute& attribute) {
   }
   const std::size_t valueBegin = p;
   while (p < s.size() && !IsPrescanBlank(s[p]) && s[p] != '>') ++p;
+  // A value cut off by the end of the bytes looked at does not count: "iso-8859-15" cut
+  // after 1,024 bytes must not read as "iso-8859-1".
+  if (p >= s.size()) return false;
   attribute.Value = s.substr(valueBegin, p - valueBegin);
   return true;
 }

@@ -42,6 +42,8 @@ TEST(DetectPageCharset, BomThenHeaderThenMetaThenUtf8ThenWindows1252) {
       {"meta saying UTF-16", "<meta charset=utf-16>", "", "UTF-8", S::Meta},
       {"meta after 1,024 bytes", farMeta + "\xE9", "", "WINDOWS-1252", S::Fallback},
       {"meta inside 1,024 bytes", std::string(1000, ' ') + "<meta charset=koi8-r>", "", "KOI8-R", S::Meta},
+      {"meta cut at 1,024 bytes", std::string(1000, ' ') + "<meta charset=iso-8859-15>\xE9", "", "WINDOWS-1252",
+       S::Fallback},
       {"well-formed UTF-8", "<title>Caf\xC3\xA9</title>", "text/html", "UTF-8", S::WellFormedUtf8},
       {"pure ASCII", "<title>Cafe</title>", "", "UTF-8", S::WellFormedUtf8},
       {"invalid UTF-8", "<title>Caf\xE9</title>", "text/html", "WINDOWS-1252", S::Fallback},
