@@ -1,5 +1,5 @@
-// Tokenizer throughput: LoadContent + Execute with the page handlers wired, as the crawl
-// runs it for every page. (a) A corpus of real HTML pages from the directory in
+// Tokenizer throughput: LoadPage (charset detection included) + Execute with the page
+// handlers wired, as the crawl runs it for every page. (a) A corpus of real HTML pages from the directory in
 // VARNHOLT_HTML_CORPUS (default /usr/share/doc/cmake-doc/html), read into memory first;
 // (b) a synthetic 2 MB page.
 
@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "discovery/PageHandlers.h"
@@ -49,6 +50,18 @@ std::string SyntheticPage(std::size_t size) {
   return page + "</body></html>\n";
 }
 
+// The same page in Windows-1252: its accented letters as bytes, so titles, texts and
+// attribute values that hold them go through the conversion to UTF-8.
+std::string SyntheticWindows1252Page(std::size_t size) {
+  std::string page = SyntheticPage(size);
+  for (const auto& [reference, byte] : {std::pair<std::string, char>{"&eacute;", '\xE9'}, {"&egrave;", '\xE8'}}) {
+    for (std::size_t at = page.find(reference); at != std::string::npos; at = page.find(reference, at + 1))
+      page.replace(at, reference.size(), 1, byte);
+  }
+  page.replace(page.find("<title>"), 7, "<meta charset=windows-1252><title>Caf\xE9 ");
+  return page;
+}
+
 void RunPages(benchmark::State& state, const std::vector<std::string>& pages) {
   if (pages.empty()) {
     state.SkipWithError("no HTML pages found (set VARNHOLT_HTML_CORPUS)");
@@ -64,7 +77,7 @@ void RunPages(benchmark::State& state, const std::vector<std::string>& pages) {
   for (auto _ : state) {
     for (const std::string& page : pages) {
       pageLinkList.clear();
-      parser.LoadContent(page);
+      parser.LoadPage(page, "text/html");
       pageTitle = "Untitled";
       parser.Execute();
       links += pageLinkList.size();
@@ -88,6 +101,12 @@ void BM_TokenizeSynthetic2MB(benchmark::State& state) {
   RunPages(state, pages);
 }
 BENCHMARK(BM_TokenizeSynthetic2MB)->Unit(benchmark::kMillisecond);
+
+void BM_TokenizeSynthetic2MBWindows1252(benchmark::State& state) {
+  static const std::vector<std::string> pages = {SyntheticWindows1252Page(2 << 20)};
+  RunPages(state, pages);
+}
+BENCHMARK(BM_TokenizeSynthetic2MBWindows1252)->Unit(benchmark::kMillisecond);
 
 // LoadContent alone, the line-end pass over the received bytes.
 void BM_LoadContentSynthetic2MB(benchmark::State& state) {

@@ -1,5 +1,8 @@
 // Arbitrary bytes as a received page: loaded and tokenized with the page handlers and
-// every event wired. The first byte picks Translate, Normalize and whether OnError aborts.
+// every event wired. The first byte picks Translate, Normalize, whether OnError aborts and
+// whether the page is loaded as received (in a charset the second byte picks, named by the
+// Content-Type header) or as raw bytes. Loaded as received, everything reported is
+// well-formed UTF-8.
 
 #include <algorithm>
 #include <cstddef>
@@ -10,6 +13,8 @@
 
 #include "discovery/PageHandlers.h"
 #include "discovery/xplic.h"
+#include "text/Charset.h"
+#include "text/Utf8.h"
 
 namespace {
 
@@ -34,12 +39,20 @@ std::string PlainCrLfText(std::string_view bytes) {
   return text;
 }
 
+// Labels of single-byte, multi-byte, stateful and ASCII-incompatible sets, one unknown, none.
+constexpr std::string_view Charsets[] = {"utf-8",     "windows-1252", "iso-8859-7", "koi8-r",    "shift_jis",
+                                         "gb18030",   "big5",         "euc-jp",     "euc-kr",    "utf-16le",
+                                         "utf-16be",  "iso-2022-jp",  "x-mac-cyrillic", "bogus", ""};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return 0;
+  if (size < 2) return 0;
   const unsigned flags = data[0];
-  const std::string_view page(reinterpret_cast<const char*>(data + 1), size - 1);
+  const std::string_view charset = Charsets[data[1] % std::size(Charsets)];
+  const std::string_view page(reinterpret_cast<const char*>(data + 2), size - 2);
+  static bool asReceived = false;
+  asReceived = (flags & 8) != 0;
 
   static TkocHttpinterp parser;  // one instance for all pages, as the crawl uses it
   static std::string pageTitle;
@@ -63,6 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const TkocHttpinterp::ThttprecenOccur handlerText = parser.OnText;
   parser.OnTag = [](TkocHttpinterp& sender, std::string_view tag, const TStringList& attributes) {
     handlerTag(sender, tag, attributes);
+    if (asReceived) {
+      Check(IsValidUtf8(tag));
+      for (const std::string& entry : attributes) Check(IsValidUtf8(entry));
+    }
     if (!sender.Normalize) return;
     Check(NormalizeSpaces(tag) == tag);
     for (const std::string& entry : attributes) Check(NormalizeSpaces(entry) == entry);
@@ -70,12 +87,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   parser.OnText = [](TkocHttpinterp& sender, std::string_view token) {
     handlerText(sender, token);
     Check(!token.empty());
+    if (asReceived) Check(IsValidUtf8(token));
     if (sender.Normalize) Check(NormalizeSpaces(token) == token);
   };
   parser.OnBlock = fire;
   parser.OnComment = fire;
   parser.OnScript = fire;
-  parser.OnDTDTag = [](TkocHttpinterp&, std::string_view token) { Check(token.size() < (std::size_t{1} << 31)); };
+  parser.OnDTDTag = [](TkocHttpinterp&, std::string_view token) {
+    Check(token.size() < (std::size_t{1} << 31));
+    if (asReceived) Check(IsValidUtf8(token));
+  };
   parser.OnError = [abortOnError](TkocHttpinterp& sender, THtmlError code, int pos, bool& abort) {
     const int error = static_cast<int>(code);
     const int n = static_cast<int>(sender.CachedText().size());
@@ -86,23 +107,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     abort = abortOnError;
   };
 
-  pageTitle = "Untitled";
-  pageLinkList.clear();
-  parser.LoadContent(page);
-  const std::string& text = parser.CachedText();
-  Check(text == PlainCrLfText(page));
-  Check(text.empty() || text.size() >= 2);
-  parser.Execute();
-  for (const std::string& link : pageLinkList) Check(link.size() <= text.size());
-
-  // Conversion never grows a token, and its fast paths agree with the plain steps.
+  // Conversion of raw bytes agrees with the plain steps, and references grow a text by at
+  // most a fifth ("&nLt;" gives six bytes).
+  parser.LoadContent({});
   const std::string converted = parser.ConvertToken(page);
-  Check(converted.size() <= page.size());
   std::string expected(page);
   if (parser.Translate) expected = DecodeEntities(expected);
   if (parser.Normalize) expected = NormalizeSpaces(expected);
   Check(converted == expected);
-  Check(DecodeEntities(page).size() <= page.size());
+  Check(DecodeEntities(page).size() <= page.size() + page.size() / 5);
+  Check(DecodeEntities(page, true).size() <= page.size() + page.size() / 5);
   Check(NormalizeSpaces(page).size() <= page.size());
+
+  // The charset conversion alone: never fails, always UTF-8.
+  static TTextDecoder decoder;
+  decoder.SetEncoding(EncodingForLabel(charset));
+  std::string utf8;
+  decoder.AppendUtf8(utf8, page);
+  Check(IsValidUtf8(utf8));
+
+  pageTitle = "Untitled";
+  pageLinkList.clear();
+  const std::string contentType = "text/html; charset=" + std::string(charset);
+  if (asReceived) {
+    parser.LoadPage(page, contentType);
+  } else {
+    parser.LoadContent(page);
+    Check(parser.CachedText() == PlainCrLfText(page));
+  }
+  const std::string& text = parser.CachedText();
+  Check(text.empty() || text.size() >= 2);
+  parser.Execute();
+  if (asReceived) {
+    Check(IsValidUtf8(pageTitle));
+    for (const std::string& link : pageLinkList) Check(IsValidUtf8(link));
+  }
   return 0;
 }

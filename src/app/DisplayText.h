@@ -1,15 +1,12 @@
 #pragma once
-// Bytes as the crawl holds them, turned into text a person can read: UTF-8 where the
-// bytes form valid UTF-8, otherwise Windows-1252 byte by byte.
+// Text as the layers below hold it (UTF-8), turned into text a person can read. Bytes that
+// are not well-formed UTF-8 show as U+FFFD.
 
 #include <QByteArray>
 #include <QString>
 #include <string>
 #include <string_view>
 
-#include "text/Utf8.h"
-
-QString DecodeWindows1252(std::string_view bytes);
 QString DisplayText(std::string_view bytes);
 // DisplayText for one line of a list or status bar: control characters become spaces.
 QString DisplayLine(std::string_view bytes);

@@ -38,7 +38,7 @@ void TCrawlEngine::HttpCli1RequestDone(THttpClient& sender, std::uint64_t reques
 
   try {
     const std::string& url = sender.URL;
-    LegHtmlParser1.LoadContent(slot->ReceiveStream);
+    LegHtmlParser1.LoadPage(slot->ReceiveStream, sender.ContentType());
     PageTitle = "Untitled";
     PageHandlers.BeginPage();
     LegHtmlParser1.Execute();

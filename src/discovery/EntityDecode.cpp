@@ -1,4 +1,6 @@
 // The entity table, character reference decoding and whitespace normalisation.
+// References are read as the HTML standard reads them: numeric ones with or without ";",
+// named ones from the full HTML5 table, the result always in UTF-8.
 
 #include <algorithm>
 #include <array>
@@ -6,12 +8,13 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <utility>
 
+#include "discovery/EntityTable.h"
 #include "discovery/xplic.h"
 #include "discovery/xplicConvert.h"
 #include "discovery/xplicScan.h"
 #include "text/AsciiText.h"
+#include "text/Utf8.h"
 
 namespace {
 
@@ -38,59 +41,91 @@ std::array<std::string_view, 256> BuildEntityNames() {
   return names;
 }
 
-using TNameCode = std::pair<std::string_view, unsigned char>;
+// The HTML standard's code points for numeric references 0x80 to 0x9F, which pages mean
+// as Windows-1252; 0 where that code keeps its own value.
+constexpr std::array<char16_t, 32> Windows1252Controls = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80-87
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,       // 88-8F
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90-97
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,  // 98-9F
+};
 
-// The named slots sorted by name, for an exact (case significant) lookup.
-struct TEntityIndex {
-  std::array<TNameCode, 100> Entries{};
-  TEntityIndex() {
-    const auto& names = EntityNames();
+bool IsAsciiAlphanumeric(char c) { return IsAsciiDigit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }
+
+// Where the names of each first letter begin in the sorted table; the entry after the last
+// letter ends the table. A lookup searches only the names of its first letter.
+struct TFirstLetterIndex {
+  std::array<std::uint16_t, 129> Begin{};
+  TFirstLetterIndex() {
     std::size_t k = 0;
-    for (std::size_t code = 0; code < names.size(); ++code) {
-      if (!names[code].empty()) Entries[k++] = {names[code], static_cast<unsigned char>(code)};
+    for (std::size_t c = 0; c < 128; ++c) {
+      Begin[c] = static_cast<std::uint16_t>(k);
+      while (k < NamedReferences.size() && static_cast<unsigned char>(NamedReferences[k].Name[0]) == c) ++k;
     }
-    std::sort(Entries.begin(), Entries.end());
+    Begin[128] = static_cast<std::uint16_t>(k);
   }
 };
 
-bool LookupEntity(std::string_view name, unsigned char& code) {
-  static const TEntityIndex index;
-  const auto it = std::lower_bound(index.Entries.begin(), index.Entries.end(), name,
-                                   [](const TNameCode& e, std::string_view n) { return e.first < n; });
-  if (it == index.Entries.end() || it->first != name) return false;
-  code = it->second;
-  return true;
+// The UTF-8 text of a named reference, exactly as written (case significant); null when
+// the table has no such name. name is not empty and starts with an ASCII letter or digit.
+const TNamedReference* FindNamedReference(std::string_view name) {
+  static const TFirstLetterIndex index;
+  const unsigned char first = static_cast<unsigned char>(name[0]);
+  const auto begin = NamedReferences.begin() + index.Begin[first];
+  const auto end = NamedReferences.begin() + index.Begin[first + 1];
+  const auto it = std::lower_bound(begin, end, name,
+                                   [](const TNamedReference& e, std::string_view n) { return e.Name < n; });
+  return it != end && it->Name == name ? &*it : nullptr;
 }
 
-// A valid integer is a non-empty run of digits of the base that fits in 32 bits
-// (decimal up to 2147483647, hexadecimal up to FFFFFFFF).
-bool ParseNumber(std::string_view digits, bool hex, std::uint32_t& value) {
-  if (digits.empty()) return false;
-  const std::uint64_t limit = hex ? 0xFFFFFFFFull : 0x7FFFFFFFull;
-  std::uint64_t v = 0;
-  for (const char c : digits) {
-    const int d = hex ? HexDigitValue(c) : (IsAsciiDigit(c) ? c - '0' : -1);
-    if (d < 0) return false;
-    v = v * (hex ? 16 : 10) + static_cast<std::uint64_t>(d);
-    if (v > limit) return false;
+// A numeric reference from s[i], the "#": its digits (hexadecimal after "x" or "X"), then
+// an optional ";". Returns the bytes read after the "&", 0 when no digit follows.
+std::size_t ReadNumericReference(std::string_view s, std::size_t i, std::string& out) {
+  std::size_t j = i + 1;
+  const bool hex = j < s.size() && (s[j] == 'x' || s[j] == 'X');
+  if (hex) ++j;
+  const std::size_t digits = j;
+  char32_t value = 0;
+  for (; j < s.size(); ++j) {
+    const int d = hex ? HexDigitValue(s[j]) : (IsAsciiDigit(s[j]) ? s[j] - '0' : -1);
+    if (d < 0) break;
+    // Saturates past U+10FFFF, so any longer number stays out of range.
+    value = std::min<char32_t>(value * (hex ? 16 : 10) + static_cast<char32_t>(d), 0x110000);
   }
-  value = static_cast<std::uint32_t>(v);
-  return true;
+  if (j == digits) return 0;
+  if (j < s.size() && s[j] == ';') ++j;
+  if (value == 0) value = 0xFFFD;
+  if (value >= 0x80 && value <= 0x9F && Windows1252Controls[value - 0x80] != 0)
+    value = Windows1252Controls[value - 0x80];
+  AppendUtf8(out, value);  // surrogates and values beyond U+10FFFF give U+FFFD
+  return j - i;
 }
 
-// Appends the character a reference name stands for; false when it stands for none.
-bool AppendReference(std::string_view name, std::string& out) {
-  if (!name.empty() && name[0] == '#') {
-    const bool hex = name.size() >= 2 && (name[1] == 'x' || name[1] == 'X');
-    std::uint32_t value = 0;
-    if (!ParseNumber(name.substr(hex ? 2 : 1), hex, value)) return false;
-    out.push_back(static_cast<char>(value & 0xFF));
-    return true;
+// A named reference from s[i]: the longest name of the table written there. A name with
+// its ";" is matched whole; the legacy names (up to six letters, the Latin-1 ones and a
+// few more) also without it, except inside an attribute value when a letter, digit or "="
+// follows, as in a query string "?a=1&copy=2". Returns the bytes read, 0 for none.
+std::size_t ReadNamedReference(std::string_view s, std::size_t i, bool inAttribute, std::string& out) {
+  constexpr std::size_t LongestName = 31;  // "CounterClockwiseContourIntegral"
+  constexpr std::size_t LongestLegacyName = 6;
+  std::size_t run = 0;
+  while (i + run < s.size() && run <= LongestName && IsAsciiAlphanumeric(s[i + run])) ++run;
+  if (run == 0) return 0;
+  if (run <= LongestName && i + run < s.size() && s[i + run] == ';') {
+    if (const TNamedReference* ref = FindNamedReference(s.substr(i, run + 1))) {
+      out.append(ref->Utf8);
+      return run + 1;
+    }
   }
-  unsigned char code = 0;
-  if (name.empty() || !LookupEntity(name, code)) return false;
-  out.push_back(static_cast<char>(code));
-  return true;
+  for (std::size_t length = std::min(run, LongestLegacyName); length >= 2; --length) {
+    const TNamedReference* ref = FindNamedReference(s.substr(i, length));
+    if (ref == nullptr) continue;
+    const char next = i + length < s.size() ? s[i + length] : '\0';
+    if (inAttribute && (next == '=' || IsAsciiAlphanumeric(next))) return 0;
+    out.append(ref->Utf8);
+    return length;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -102,42 +137,19 @@ const std::array<std::string_view, 256>& EntityNames() {
 
 namespace xplic {
 
-void DecodeAppend(std::string_view s, std::string& out) {
-  const std::size_t n = s.size();
-  std::size_t a = s.find('&');
-  if (a == std::string_view::npos) {
-    out.append(s);
-    return;
+void DecodeAppend(std::string_view s, std::string& out, bool inAttribute) {
+  std::size_t copied = 0;
+  for (std::size_t a = s.find('&'); a != std::string_view::npos; a = s.find('&', a)) {
+    // The readers append only when they read a reference.
+    out.append(s.substr(copied, a - copied));
+    copied = a;
+    const std::size_t i = a + 1;
+    const std::size_t read = i < s.size() && s[i] == '#' ? ReadNumericReference(s, i, out)
+                                                         : ReadNamedReference(s, i, inAttribute, out);
+    a = i + read;
+    if (read != 0) copied = a;
   }
-  out.append(s.substr(0, a));
-  // The first ';' after a; kept while a stays before it, so runs of '&' stay linear.
-  std::size_t c = std::string_view::npos;
-  for (;;) {
-    if (c == std::string_view::npos || c <= a) {
-      c = s.find(';', a + 1);
-      if (c == std::string_view::npos) {
-        out.append(s.substr(a));
-        return;
-      }
-    }
-    const void* amp = std::memchr(s.data() + a + 1, '&', c - a - 1);
-    if (amp != nullptr) {
-      const std::size_t next = static_cast<std::size_t>(static_cast<const char*>(amp) - s.data());
-      out.append(s.substr(a, next - a));
-      a = next;
-      continue;
-    }
-    const std::string_view name = s.substr(a + 1, c - a - 1);
-    if (!AppendReference(name, out)) out.append(s.substr(a, c - a + 1));
-    if (c + 1 >= n) return;
-    const std::size_t next = s.find('&', c + 1);
-    if (next == std::string_view::npos) {
-      out.append(s.substr(c + 1));
-      return;
-    }
-    out.append(s.substr(c + 1, next - c - 1));
-    a = next;
-  }
+  out.append(s.substr(copied));
 }
 
 namespace {
@@ -180,10 +192,10 @@ void NormalizeAppend(std::string_view s, std::string& out) {
 
 }  // namespace xplic
 
-std::string DecodeEntities(std::string_view s) {
+std::string DecodeEntities(std::string_view s, bool inAttribute) {
   std::string out;
   out.reserve(s.size());
-  xplic::DecodeAppend(s, out);
+  xplic::DecodeAppend(s, out, inAttribute);
   return out;
 }
 

@@ -9,6 +9,7 @@
 #include "discovery/xplicConvert.h"
 #include "discovery/xplicScan.h"
 #include "text/AsciiText.h"
+#include "text/Utf8.h"
 
 using xplic::IsBlank;
 
@@ -49,6 +50,7 @@ TkocHttpinterp::TkocHttpinterp() {
 
 void TkocHttpinterp::SetContent(const TStringList& lines) {
   ++ContentGeneration;
+  Recode = false;
   Lines = lines;
   LinesValid = true;
   Cached.clear();
@@ -73,6 +75,11 @@ const TStringList& TkocHttpinterp::Content() const {
 }
 
 void TkocHttpinterp::LoadContent(std::string_view bytes) {
+  Recode = false;
+  LoadBytes(bytes);
+}
+
+void TkocHttpinterp::LoadBytes(std::string_view bytes) {
   ++ContentGeneration;
   Lines.clear();
   LinesValid = false;
@@ -122,13 +129,22 @@ std::string_view TkocHttpinterp::ConvertView(std::string_view s, std::size_t rea
 std::string_view TkocHttpinterp::ConvertView(std::string_view s, bool decode, bool normalize,
                                              std::string& buf) const {
   decode = decode && Translate;
-  if (!decode && !(normalize && Normalize)) return s;
+  if (!decode && !(normalize && Normalize) && !NeedsRecode(s)) return s;
   buf.clear();
   AppendConverted(s, decode, normalize, buf);
   return buf;
 }
 
-void TkocHttpinterp::AppendConverted(std::string_view s, bool decode, bool normalize, std::string& out) const {
+bool TkocHttpinterp::NeedsRecode(std::string_view s) const { return Recode && !IsAscii(s); }
+
+void TkocHttpinterp::AppendConverted(std::string_view s, bool decode, bool normalize, std::string& out,
+                                     bool inAttribute) const {
+  // The page's bytes become UTF-8 first; references then add UTF-8 of their own.
+  if (NeedsRecode(s)) {
+    RecodeBuffer.clear();
+    Decoder.AppendUtf8(RecodeBuffer, s);
+    s = RecodeBuffer;
+  }
   decode = decode && Translate;
   // Decoding may produce blanks, so a decoded token is normalised whatever s held.
   normalize = Normalize && (normalize || decode);
@@ -141,7 +157,7 @@ void TkocHttpinterp::AppendConverted(std::string_view s, bool decode, bool norma
     return;
   }
   const std::size_t from = out.size();
-  xplic::DecodeAppend(s, out);
+  xplic::DecodeAppend(s, out, inAttribute);
   if (normalize) xplic::NormalizeInPlace(out, from);
 }
 
@@ -303,8 +319,9 @@ class TTokenScan {
       if (Used != 0) TrimAttributeList();
       const TStringList& attributes = Used != 0 ? Owner.Attributes : Owner.NoAttributes;
       // A tag name holds no blanks, so only decoding can change it.
-      const std::string_view name =
-          tokenHasAmp && Owner.Translate ? Owner.ConvertView(token, true, false, Owner.NameBuffer) : token;
+      const std::string_view name = (tokenHasAmp && Owner.Translate) || Owner.Recode
+                                        ? Owner.ConvertView(token, tokenHasAmp, false, Owner.NameBuffer)
+                                        : token;
       Owner.OnTag(Owner, name, attributes);
       if (Owner.ContentGeneration != Generation) {
         Stopped = true;
@@ -345,7 +362,7 @@ class TTokenScan {
     std::string& entry = NextEntry();
     const bool translate = Owner.Translate;
     const bool valueNormalize = valueNeedsNormalize && Owner.Normalize;
-    if (!(translate && (nameHasAmp || valueHasAmp)) && !valueNormalize) {
+    if (!(translate && (nameHasAmp || valueHasAmp)) && !valueNormalize && !Owner.Recode) {
       // Written in place: shrinking a string only sets its length, so most entries
       // (which reuse the string of an earlier tag) cost no library call.
       const std::size_t total = name.size() + 1 + value.size();
@@ -359,7 +376,7 @@ class TTokenScan {
     entry.clear();
     Owner.AppendConverted(name, nameHasAmp, false, entry);
     entry.push_back('=');
-    Owner.AppendConverted(value, valueHasAmp, valueNormalize, entry);
+    Owner.AppendConverted(value, valueHasAmp, valueNormalize, entry, true);
   }
 
   // Scans the attributes of a tag from p, adding them to the list when Build; returns

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "discovery/PageCharset.h"
+#include "text/Charset.h"
 #include "text/StringLists.h"
 
 // 256 name slots, one per character code: "quot", "amp", "lt", "gt" and the HTML 4.01
@@ -42,6 +44,13 @@ class TkocHttpinterp {
   // Loads received bytes as a page: lines end at CR, LF or CR LF, a NUL ends the text.
   // Builds the cached text (every line followed by CR LF) directly.
   void LoadContent(std::string_view bytes);
+  // Loads a page as it came from the server: finds its character set (the header's
+  // Content-Type value helps), drops a byte-order mark, and from then on reports every
+  // name, value and text in UTF-8. Pages in UTF-16 or ISO-2022-JP are converted whole
+  // first; in any other set only the reported pieces that hold non-ASCII bytes are.
+  void LoadPage(std::string_view bytes, std::string_view contentType);
+  // The character set LoadPage found for the page.
+  const TPageCharset& PageCharset() const { return Charset; }
   // The cached text that Execute scans.
   const std::string& CachedText() const;
 
@@ -55,7 +64,8 @@ class TkocHttpinterp {
   ThttpWrongOccur OnError;
 
   void Execute();
-  // DecodeEntities when Translate, then NormalizeSpaces when Normalize.
+  // The page's charset conversion (after LoadPage), then DecodeEntities when Translate,
+  // then NormalizeSpaces when Normalize.
   std::string ConvertToken(std::string_view s) const;
 
  private:
@@ -68,8 +78,14 @@ class TkocHttpinterp {
   // The same when the caller knows which steps s needs (decode: it holds a "&";
   // normalize: its blanks are not already normal).
   std::string_view ConvertView(std::string_view s, bool decode, bool normalize, std::string& buf) const;
-  // Appends the converted form of s to out, given the steps s needs.
-  void AppendConverted(std::string_view s, bool decode, bool normalize, std::string& out) const;
+  // Appends the converted form of s to out, given the steps s needs; inAttribute: s is an
+  // attribute value (references without ";" read as the HTML standard says for those).
+  void AppendConverted(std::string_view s, bool decode, bool normalize, std::string& out,
+                       bool inAttribute = false) const;
+  // Whether s must go through the page's character set conversion.
+  bool NeedsRecode(std::string_view s) const;
+  // Loads bytes without a character set: what is reported is taken as it is.
+  void LoadBytes(std::string_view bytes);
   // Empties the attribute list, keeping its strings in the spare pool for later tags.
   void RecycleAttributes();
 
@@ -86,7 +102,16 @@ class TkocHttpinterp {
   const TStringList NoAttributes;
   std::string NameBuffer;
   std::string TextBuffer;
+  // The loaded page's character set, and whether its reported pieces need converting
+  // (a page in UTF-8 that is well-formed, or in any set but pure ASCII, needs none).
+  TPageCharset Charset{Utf8Encoding, TCharsetSource::WellFormedUtf8, 0};
+  bool Recode = false;
+  mutable TTextDecoder Decoder;
+  mutable std::string RecodeBuffer;
+  std::string WholePage;
 };
 
-std::string DecodeEntities(std::string_view s);
+// Character references decoded to UTF-8 as the HTML standard reads them. In an attribute
+// value a name without ";" that a letter, digit or "=" follows stays as written.
+std::string DecodeEntities(std::string_view s, bool inAttribute = false);
 std::string NormalizeSpaces(std::string_view s);

@@ -16,8 +16,8 @@ inline bool IsBlank(unsigned char c) {
   return c <= 32 && ((Blanks >> c) & 1) != 0;
 }
 
-// Appends DecodeEntities(s) to out.
-void DecodeAppend(std::string_view s, std::string& out);
+// Appends DecodeEntities(s, inAttribute) to out.
+void DecodeAppend(std::string_view s, std::string& out, bool inAttribute = false);
 
 // Which conversion steps s needs of those asked for: decode when it holds a "&";
 // normalize when NormalizeSpaces would change it. readable bytes from s.data() on may be

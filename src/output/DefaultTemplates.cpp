@@ -8,7 +8,7 @@ const char* const DefaultPageTemplate =
     "<html>\r\n"
     "<head>\r\n"
     "<title>Site map</title>\r\n"
-    "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">\r\n"
+    "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n"
     "</head>\r\n"
     "\r\n"
     "<body>\r\n"

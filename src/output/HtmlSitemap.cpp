@@ -3,6 +3,7 @@
 #include "output/MarkupEscape.h"
 #include "output/SitemapWriters.h"
 #include "output/TemplateText.h"
+#include "output/UrlForFile.h"
 
 namespace {
 
@@ -11,19 +12,21 @@ constexpr std::string_view LinkPattern = "<a href=\"@@@url\">@@@caption</a><br>"
 // One link line: the link pattern filled with "@@@url" first and "@@@caption" in that result,
 // so a URL holding "@@@caption" gets it filled as well. Title and URL are escaped so a page
 // cannot inject markup.
-void AppendLink(std::string& links, const TResultRow& row, TLinkText linkText) {
+// The URL goes in its file form (see UrlForFile.h); the title is UTF-8, as the page declares.
+void AppendLink(std::string& links, const TResultRow& row, TLinkText linkText, std::string& url) {
   const bool titleLink = linkText == TLinkText::Title;
-  if (row.Url.find('@') == std::string::npos) {
+  url.clear();
+  AppendFileUrl(url, row.Url);
+  if (url.find('@') == std::string::npos) {
     // Without '@' in the URL the only "@@@caption" is the pattern's own.
     links.append("<a href=\"");
-    AppendEscapedHtml(links, row.Url);
+    AppendEscapedHtml(links, url);
     links.append("\">");
-    if (titleLink) AppendEscapedHtmlTitle(links, row.Title);
-    else AppendEscapedHtml(links, row.Url);
+    AppendEscapedHtml(links, titleLink ? std::string_view(row.Title) : std::string_view(url));
     links.append("</a><br>");
   } else {
-    const std::string link = FillPlaceholder("@@@url", EscapeHtmlText(row.Url), LinkPattern);
-    links.append(FillPlaceholder("@@@caption", titleLink ? EscapeHtmlTitle(row.Title) : EscapeHtmlText(row.Url), link));
+    const std::string link = FillPlaceholder("@@@url", EscapeHtmlText(url), LinkPattern);
+    links.append(FillPlaceholder("@@@caption", EscapeHtmlText(titleLink ? std::string_view(row.Title) : url), link));
   }
   links.append("\r\n");
 }
@@ -37,7 +40,8 @@ std::string BuildHtmlSitemap(const TResultRows& rows, std::size_t pageCount, std
     estimate += LinkPattern.size() + row.Url.size() + (linkText == TLinkText::Title ? row.Title : row.Url).size();
   std::string links;
   links.reserve(estimate + estimate / 16);
-  for (const TResultRow& row : rows) AppendLink(links, row, linkText);
+  std::string url;
+  for (const TResultRow& row : rows) AppendLink(links, row, linkText, url);
 
   std::string page = RejoinLines(pageTemplate);
   page = RejoinLines(FillPlaceholder("@@@date", dateText, page));

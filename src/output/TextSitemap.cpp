@@ -1,6 +1,7 @@
 #include <string>
 
 #include "output/SitemapWriters.h"
+#include "output/UrlForFile.h"
 
 std::string BuildTextSitemap(const TResultRows& rows) {
   std::size_t size = 0;
@@ -8,7 +9,7 @@ std::string BuildTextSitemap(const TResultRows& rows) {
   std::string out;
   out.reserve(size);
   for (const TResultRow& row : rows) {
-    out += row.Url;
+    AppendFileUrl(out, row.Url);
     out += "\r\n";
   }
   return out;

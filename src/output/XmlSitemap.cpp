@@ -3,36 +3,7 @@
 #include "output/MarkupEscape.h"
 #include "output/SitemapWriters.h"
 #include "output/TemplateText.h"
-#include "text/AsciiText.h"
-#include "text/Utf8.h"
-
-namespace {
-
-// The file declares UTF-8, and XML allows no control characters: a URL byte that is a
-// control code or not part of well-formed UTF-8 (a Latin-1 page's address, say) is written
-// percent-encoded, the form in which it went out on the wire, so the site map stays
-// well-formed. Every other byte is kept.
-void AppendWellFormedUrl(std::string& out, std::string_view url) {
-  std::size_t i = 0;
-  while (i < url.size()) {
-    const unsigned char c = static_cast<unsigned char>(url[i]);
-    if (c >= 0x20 && c < 0x7F) {
-      out.push_back(static_cast<char>(c));
-      ++i;
-      continue;
-    }
-    const std::size_t length = c >= 0x80 ? Utf8SequenceLength(url.substr(i)) : 0;
-    if (length > 0) {
-      out.append(url.substr(i, length));
-      i += length;
-      continue;
-    }
-    AppendPercentEscape(out, c);
-    ++i;
-  }
-}
-
-}  // namespace
+#include "output/UrlForFile.h"
 
 std::string BuildXmlSitemap(const TResultRows& rows, std::string_view headerTemplate,
                             std::string_view entryTemplate) {
@@ -42,12 +13,14 @@ std::string BuildXmlSitemap(const TResultRows& rows, std::string_view headerTemp
   for (const TResultRow& row : rows) estimate += entry.FilledSize(row.Url.size()) + 2;
   std::string entries;
   entries.reserve(estimate + estimate / 16);
-  std::string wellFormed, escaped;
+  // The URL in its file form is ASCII without control codes, so once escaped it keeps the
+  // UTF-8 file well-formed whatever the row holds.
+  std::string fileUrl, escaped;
   for (const TResultRow& row : rows) {
-    wellFormed.clear();
-    AppendWellFormedUrl(wellFormed, row.Url);
+    fileUrl.clear();
+    AppendFileUrl(fileUrl, row.Url);
     escaped.clear();
-    AppendEscapedXml(escaped, wellFormed);
+    AppendEscapedXml(escaped, fileUrl);
     entry.AppendFilled(entries, escaped);
     entries.append("\r\n");
   }

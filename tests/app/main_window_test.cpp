@@ -239,8 +239,8 @@ TEST_F(TWindowTest, TheTestStripPercentDecodes) {
   MakeWindow(true);
   Form->Edit6->setText("a%20b%E9%zz");
   QTest::mouseClick(Form->Button4, Qt::LeftButton);
-  // A lone byte 0xE9 is not UTF-8, so it shows as the Latin letter.
-  EXPECT_TRUE(Form->Edit7->text().startsWith(QString::fromUtf8("a b\xC3\xA9"))) << Form->Edit7->text().toStdString();
+  // A lone byte 0xE9 is not UTF-8, so it shows as U+FFFD.
+  EXPECT_TRUE(Form->Edit7->text().startsWith(QString::fromUtf8("a b\xEF\xBF\xBD"))) << Form->Edit7->text().toStdString();
 }
 
 TEST_F(TWindowTest, TheAboutLabelChangesColourAndOpensTheAboutWindow) {

@@ -420,3 +420,19 @@ TEST_F(TWindowCrawlTest, ClosingDuringACrawlEndsAtOnceAndNothingArrivesLater) {
   SpinFor(600);  // the replies that were on their way find no window
   EXPECT_EQ(Catcher->CountText("Indexing pages has been finished!"), 0);
 }
+
+TEST_F(TWindowCrawlTest, TitlesShowAsTheirCharactersWhateverCharsetThePageIsIn) {
+  Server.ClearRoutes();
+  // Windows-1252 named by the header, references in a page without any, KOI8-R named by meta.
+  Server.Route("/", TestResponse::WithType(200, "text/html; charset=windows-1252",
+                                           "<title>Caf\xE9 \x97 Start</title><a href=/r.html>r</a><a href=/k.html>k</a>"));
+  Server.Route("/r.html", TestResponse::Html("<title>Caf&eacute; &mdash; Start &#x1F600;</title>"));
+  Server.Route("/k.html", TestResponse::Html("<meta charset=koi8-r><title>\xF0\xD2\xC9\xD7\xC5\xD4</title>"));
+  MakeWindow();
+  CrawlSite();
+  QStringList titles = ColumnTexts(Form->ListView1, 0);
+  titles.sort();
+  EXPECT_EQ(titles, QStringList({QString::fromUtf8("Caf\xC3\xA9 \xE2\x80\x94 Start"),
+                                 QString::fromUtf8("Caf\xC3\xA9 \xE2\x80\x94 Start \xF0\x9F\x98\x80"),
+                                 QString::fromUtf8("\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82")}));
+}

@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TTitleCase{"<title>A</title>x<title>B</title>", "B"},
                       TTitleCase{"<title></title>", "Untitled"}, TTitleCase{"<p>no title</p>", "Untitled"},
                       TTitleCase{"<title>A > B</title>", "Untitled"}, TTitleCase{"<title>A<b>B</b></title>", "A"},
-                      TTitleCase{"<TITLE>Caf&eacute; \r\n   Menu</TITLE>", "Caf\xE9 Menu"},
+                      TTitleCase{"<TITLE>Caf&eacute; \r\n   Menu</TITLE>", "Caf\xC3\xA9 Menu"},
                       TTitleCase{"<title><!-- x -->Home</title>", "Home"},
                       TTitleCase{"<Title lang=en>\r\n  Spaced  out \r\n</Title>", "Spaced out"},
                       TTitleCase{"<title>T</title>after", "T"}, TTitleCase{"<title/>x", "Untitled"}));

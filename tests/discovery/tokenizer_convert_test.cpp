@@ -6,7 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "discovery/EntityTable.h"
 #include "discovery/xplic.h"
+#include "text/Utf8.h"
 
 namespace {
 
@@ -21,24 +23,64 @@ TEST_P(DecodeEntitiesCases, Decodes) {
   EXPECT_EQ(DecodeEntities(GetParam().Input), GetParam().Expected) << "input: " << GetParam().Input;
 }
 
+// References read as the HTML standard reads them, giving UTF-8.
 INSTANTIATE_TEST_SUITE_P(
     References, DecodeEntitiesCases,
-    ::testing::Values(TConvertCase{"", ""}, TConvertCase{"plain text", "plain text"},
-                      TConvertCase{"&amp;", "&"}, TConvertCase{"&AMP;", "&AMP;"}, TConvertCase{"&#65;", "A"},
-                      TConvertCase{"&#x41;", "A"}, TConvertCase{"&#X41;", "A"}, TConvertCase{"&#321;", "A"},
-                      TConvertCase{"&#281;", "\x19"}, TConvertCase{"&#0065;", "A"},
-                      TConvertCase{"&#0;", std::string(1, '\0')}, TConvertCase{"&#xZZ;", "&#xZZ;"},
-                      TConvertCase{"&#4x;", "&#4x;"}, TConvertCase{"&#;", "&#;"}, TConvertCase{"&#x;", "&#x;"},
-                      TConvertCase{"&# 65;", "&# 65;"}, TConvertCase{"&#-65;", "&#-65;"},
-                      TConvertCase{"&#99999999999;", "&#99999999999;"}, TConvertCase{"&#xFFFFFF41;", "A"},
-                      TConvertCase{"&nbsp;", "\xA0"}, TConvertCase{"&eacute;&Eacute;", "\xE9\xC9"},
-                      TConvertCase{"&yuml;&times;&divide;", "\xFF\xD7\xF7"}, TConvertCase{"&quot;&lt;&gt;", "\"<>"},
-                      TConvertCase{"&apos;&euro;", "&apos;&euro;"}, TConvertCase{"&amp", "&amp"},
-                      TConvertCase{"a & b &lt; c", "a & b < c"}, TConvertCase{"&;", "&;"},
-                      TConvertCase{"&&amp;", "&&"}, TConvertCase{"x&amp;y&gt;z", "x&y>z"},
-                      TConvertCase{"&amp;lt;", "&lt;"}, TConvertCase{"&#38;amp;", "&amp;"},
-                      TConvertCase{"&a;&", "&a;&"}, TConvertCase{"&lt;;", "<;"}, TConvertCase{"a&b;c&lt;", "a&b;c<"},
-                      TConvertCase{"&amp ; &lt;", "&amp ; <"}));
+    ::testing::Values(
+        TConvertCase{"", ""}, TConvertCase{"plain text", "plain text"},
+        // numeric, decimal and hexadecimal, with or without ";"
+        TConvertCase{"&#65;", "A"}, TConvertCase{"&#x41;", "A"}, TConvertCase{"&#X41;", "A"},
+        TConvertCase{"&#0065;", "A"}, TConvertCase{"&#321;", "\xC5\x81"}, TConvertCase{"&#281;", "\xC4\x99"},
+        TConvertCase{"&#8212;", "\xE2\x80\x94"}, TConvertCase{"&#x2603;", "\xE2\x98\x83"},
+        TConvertCase{"&#x1F600;", "\xF0\x9F\x98\x80"}, TConvertCase{"&#x10FFFF;", "\xF4\x8F\xBF\xBF"},
+        TConvertCase{"&#65", "A"}, TConvertCase{"&#x41x", "Ax"}, TConvertCase{"&#4x;", "\x04x;"},
+        // invalid numbers give U+FFFD; 0x80-0x9F are read as Windows-1252
+        TConvertCase{"&#0;", "\xEF\xBF\xBD"}, TConvertCase{"&#xD800;", "\xEF\xBF\xBD"},
+        TConvertCase{"&#xDFFF;", "\xEF\xBF\xBD"}, TConvertCase{"&#x110000;", "\xEF\xBF\xBD"},
+        TConvertCase{"&#99999999999;", "\xEF\xBF\xBD"}, TConvertCase{"&#xFFFFFF41;", "\xEF\xBF\xBD"},
+        TConvertCase{"&#128;", "\xE2\x82\xAC"}, TConvertCase{"&#150;", "\xE2\x80\x93"},
+        TConvertCase{"&#x81;", "\xC2\x81"},
+        // no digits: not a reference
+        TConvertCase{"&#xZZ;", "&#xZZ;"}, TConvertCase{"&#;", "&#;"}, TConvertCase{"&#x;", "&#x;"},
+        TConvertCase{"&# 65;", "&# 65;"}, TConvertCase{"&#-65;", "&#-65;"},
+        // named: the Latin-1 names as before, now in UTF-8, and the rest of the HTML5 table
+        TConvertCase{"&amp;", "&"}, TConvertCase{"&nbsp;", "\xC2\xA0"},
+        TConvertCase{"&eacute;&Eacute;", "\xC3\xA9\xC3\x89"},
+        TConvertCase{"&yuml;&times;&divide;", "\xC3\xBF\xC3\x97\xC3\xB7"}, TConvertCase{"&quot;&lt;&gt;", "\"<>"},
+        TConvertCase{"&apos;&euro;", "'\xE2\x82\xAC"},
+        TConvertCase{"&mdash;&hellip;&rsquo;", "\xE2\x80\x94\xE2\x80\xA6\xE2\x80\x99"},
+        TConvertCase{"&NotEqualTilde;", "\xE2\x89\x82\xCC\xB8"}, TConvertCase{"&AMP;", "&"},
+        // without ";": only the legacy names, longest first
+        TConvertCase{"&amp", "&"}, TConvertCase{"&eacute", "\xC3\xA9"}, TConvertCase{"&ampx", "&x"},
+        TConvertCase{"&notit;", "\xC2\xACit;"}, TConvertCase{"&notin;", "\xE2\x88\x89"},
+        TConvertCase{"&mdash", "&mdash"}, TConvertCase{"&amp ; &lt;", "& ; <"},
+        // unknown names and lone ampersands stay
+        TConvertCase{"&Amp;", "&Amp;"}, TConvertCase{"&foo;", "&foo;"}, TConvertCase{"&;", "&;"},
+        TConvertCase{"&a;&", "&a;&"}, TConvertCase{"a & b &lt; c", "a & b < c"}, TConvertCase{"&&amp;", "&&"},
+        TConvertCase{"x&amp;y&gt;z", "x&y>z"}, TConvertCase{"&lt;;", "<;"}, TConvertCase{"a&b;c&lt;", "a&b;c<"},
+        // one pass: what a reference gives is not read again
+        TConvertCase{"&amp;lt;", "&lt;"}, TConvertCase{"&#38;amp;", "&amp;"}));
+
+TEST(DecodeEntities, InAttributeValuesANameWithoutSemicolonBeforeALetterDigitOrEqualsStays) {
+  const TConvertCase cases[] = {{"?a=1&copy=2", "?a=1&copy=2"},   {"?a=1&copy;=2", "?a=1\xC2\xA9=2"},
+                                {"x&amp", "x&"},                  {"&ampx", "&ampx"},
+                                {"&amp y", "& y"},                {"&not1", "&not1"},
+                                {"&#65x", "Ax"},                  {"&lt=", "&lt="}};
+  for (const auto& c : cases) EXPECT_EQ(DecodeEntities(c.Input, true), c.Expected) << "input: " << c.Input;
+}
+
+TEST(DecodeEntities, TheTableHoldsTheHtml5NamesSortedWithWellFormedText) {
+  ASSERT_EQ(NamedReferences.size(), 2231u);
+  for (std::size_t i = 0; i < NamedReferences.size(); ++i) {
+    const TNamedReference& ref = NamedReferences[i];
+    if (i > 0) {
+      EXPECT_LT(NamedReferences[i - 1].Name, ref.Name);
+    }
+    EXPECT_TRUE(IsValidUtf8(ref.Utf8)) << ref.Name;
+    // Every name decodes to its text, also inside a longer text.
+    EXPECT_EQ(DecodeEntities("<&" + std::string(ref.Name) + ">"), "<" + std::string(ref.Utf8) + ">") << ref.Name;
+  }
+}
 
 TEST(NormalizeSpaces, CollapsesRunsAndDropsLeadingBlanks) {
   const TConvertCase cases[] = {{"", ""},           {" ", ""},           {"\t\r\n a", "a"},   {"a  b", "a b"},
@@ -79,11 +121,12 @@ TEST(EntityNames, HoldsTheHundredNamesAtTheirCodes) {
   EXPECT_EQ(names[255], "yuml");
   EXPECT_TRUE(names[39].empty());
   EXPECT_TRUE(names[159].empty());
-  // Every name decodes to its own code.
+  // Every name decodes to its own code, in UTF-8.
   for (std::size_t code = 0; code < names.size(); ++code) {
     if (names[code].empty()) continue;
-    EXPECT_EQ(DecodeEntities("&" + std::string(names[code]) + ";"), std::string(1, static_cast<char>(code)))
-        << names[code];
+    std::string expected;
+    AppendUtf8(expected, static_cast<char32_t>(code));
+    EXPECT_EQ(DecodeEntities("&" + std::string(names[code]) + ";"), expected) << names[code];
   }
 }
 

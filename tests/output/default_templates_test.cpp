@@ -29,7 +29,7 @@ TEST(DefaultTemplates, PageTemplateLines) {
   const auto lines = CrLfLines(DefaultPageTemplate);
   ASSERT_EQ(lines.size(), 21u);
   EXPECT_EQ(lines[0], "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">");
-  EXPECT_EQ(lines[4], "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">");
+  EXPECT_EQ(lines[4], "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">");
   EXPECT_EQ(lines[6], "");
   EXPECT_EQ(lines[9], "<p>Date of indexing: @@@date<br>");
   EXPECT_EQ(lines[10], "  @@@pages</p>");

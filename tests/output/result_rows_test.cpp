@@ -60,6 +60,17 @@ TEST(SortRows, ByTitleAscendingAndStable) {
   EXPECT_EQ(Urls(rows), (std::vector<std::string>{"u3", "u2", "u4", "u5", "u6", "u1"}));
 }
 
+TEST(SortRows, Utf8TitlesInCodePointOrderWithAsciiLettersFolded) {
+  // UTF-8 byte order is code point order: U+FB01 ("fi" ligature) before U+1F600, though in
+  // UTF-16 the emoji's surrogates (0xD83D) would come first. Only a-z fold.
+  TResultRows rows = {{"\xF0\x9F\x98\x80 Party", "u1"}, {"\xEF\xAC\x81le", "u2"},    {"\xE4\xB8\xAD\xE6\x96\x87", "u3"},
+                      {"\xC3\xA9t\xC3\xA9", "u4"},       {"\xC3\x89t\xC3\xA9", "u5"}, {"zebra", "u6"},
+                      {"Apple", "u7"},                 {"\xCE\xB1\xCE\xB2", "u8"}};
+  SortRows(rows, 0);
+  // Apple, zebra, Ét\u00E9 (U+00C9), \u00E9t\u00E9 (U+00E9), \u03B1\u03B2, \u4E2D\u6587, \uFB01le, \U0001F600
+  EXPECT_EQ(Urls(rows), (std::vector<std::string>{"u7", "u6", "u5", "u4", "u8", "u3", "u2", "u1"}));
+}
+
 TEST(SortRows, ByUrlPutsShorterPathFirst) {
   TResultRows rows = {{"t1", "http://h/dir/page"}, {"t2", "http://h/dir"}, {"t3", "http://h/DIR/a"},
                       {"t4", "http://h/\xC3\xA9"}, {"t5", "http://h/"}};

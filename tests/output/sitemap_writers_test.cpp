@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+
+#include <unistd.h>
 
 #include "output/SitemapWriters.h"
 
@@ -12,7 +17,7 @@ const std::string PageHead =
     "<html>\r\n"
     "<head>\r\n"
     "<title>Site map</title>\r\n"
-    "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">\r\n"
+    "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n"
     "</head>\r\n"
     "\r\n"
     "<body>\r\n"
@@ -99,17 +104,41 @@ TEST(HtmlSitemap, EscapesTitlesAndUrls) {
   // A URL with '@' takes the general fill path; it is escaped all the same.
   EXPECT_EQ(BuildHtmlSitemap({{"<b>", "http://h/@x&y"}}, 1, "@@@linkovi", "D", TLinkText::Title),
             "<a href=\"http://h/@x&amp;y\">&lt;b&gt;</a><br>\r\n\r\n");
-  // A character reference the tokenizer left in a title reaches the browser as a reference;
-  // a bare or broken "&" is escaped, and so is every "&" of a URL.
-  EXPECT_EQ(BuildHtmlSitemap({{"A &mdash; B &#8211; C &#x2014; &copy &; &#; &#xg; &amp;", "http://h/?a=1&copy;"}}, 1,
-                             "@@@linkovi", "D", TLinkText::Title),
-            "<a href=\"http://h/?a=1&amp;copy;\">A &mdash; B &#8211; C &#x2014; &amp;copy &amp;; &amp;#; "
-            "&amp;#xg; &amp;</a><br>\r\n\r\n");
+  // The tokenizer has decoded every reference, so an "&" left in a title is one the page
+  // showed: it is escaped like any other, and so is every "&" of a URL.
+  EXPECT_EQ(BuildHtmlSitemap({{"A &mdash; B &#8211; &amp;", "http://h/?a=1&copy;"}}, 1, "@@@linkovi", "D",
+                             TLinkText::Title),
+            "<a href=\"http://h/?a=1&amp;copy;\">A &amp;mdash; B &amp;#8211; &amp;amp;</a><br>\r\n\r\n");
   EXPECT_EQ(BuildHtmlSitemap({{"T", "http://h/@&mdash;"}}, 1, "@@@linkovi", "D", TLinkText::Title),
             "<a href=\"http://h/@&amp;mdash;\">T</a><br>\r\n\r\n");
   // An apostrophe needs no escape inside a double-quoted attribute.
   EXPECT_EQ(BuildHtmlSitemap({{"it's", "http://h/it's"}}, 1, "@@@linkovi", "D", TLinkText::Title),
             "<a href=\"http://h/it's\">it's</a><br>\r\n\r\n");
+}
+
+TEST(HtmlSitemap, GoldenPageWithTitlesInManyLanguages) {
+  const TResultRows rows = {
+      {"Caf\xC3\xA9 & Cr\xC3\xA8me \xE2\x80\x94 Start", "http://h/caf%C3%A9.html"},   // French
+      {"Gr\xC3\xBC\xC3\x9F Gott, \xC3\x84rger & \xC3\x96l", "http://h/gr\xC3\xBC\xC3\x9F.html"},  // German
+      {"\xCE\x9A\xCE\xB1\xCE\xBB\xCE\xB7\xCE\xBC\xCE\xAD\xCF\x81\xCE\xB1 <\xCE\xBA\xCF\x8C\xCF\x83\xCE\xBC\xCE\xB5>", "http://h/el/"},  // Greek
+      {"\xE4\xB8\xAD\xE6\x96\x87\xE9\xA1\xB5\xE9\x9D\xA2", "http://h/\xE4\xB8\xAD\xE6\x96\x87/"},   // Chinese
+      {"Party \xF0\x9F\x8E\x89\xF0\x9F\x98\x80", "http://h/%F0%9F%8E%89"},                   // emoji
+  };
+  const std::string expected =
+      PageHead +
+      "<p>Date of indexing: D<br>\r\n"
+      "  5 pages indexed</p>\r\n"
+      "<p><a href=\"http://h/caf%C3%A9.html\">Caf\xC3\xA9 &amp; Cr\xC3\xA8me \xE2\x80\x94 Start</a><br>\r\n"
+      "<a href=\"http://h/gr%C3%BC%C3%9F.html\">Gr\xC3\xBC\xC3\x9F Gott, \xC3\x84rger &amp; \xC3\x96l</a><br>\r\n"
+      "<a href=\"http://h/el/\">\xCE\x9A\xCE\xB1\xCE\xBB\xCE\xB7\xCE\xBC\xCE\xAD\xCF\x81\xCE\xB1 &lt;\xCE\xBA\xCF\x8C\xCF\x83\xCE\xBC\xCE\xB5&gt;</a><br>\r\n"
+      "<a href=\"http://h/%E4%B8%AD%E6%96%87/\">\xE4\xB8\xAD\xE6\x96\x87\xE9\xA1\xB5\xE9\x9D\xA2</a><br>\r\n"
+      "<a href=\"http://h/%F0%9F%8E%89\">Party \xF0\x9F\x8E\x89\xF0\x9F\x98\x80</a><br>\r\n"
+      "</p>\r\n" +
+      PageTail;
+  EXPECT_EQ(BuildHtmlSitemap(rows, 5, DefaultPageTemplate, "D", TLinkText::Title), expected);
+  // The URL variant shows the same ASCII form of each URL as its href.
+  const std::string urls = BuildHtmlSitemap(rows, 5, "@@@linkovi", "D", TLinkText::Url);
+  EXPECT_NE(urls.find("<a href=\"http://h/gr%C3%BC%C3%9F.html\">http://h/gr%C3%BC%C3%9F.html</a>"), std::string::npos);
 }
 
 TEST(HtmlSitemap, PlaceholderFillOrder) {
@@ -158,8 +187,11 @@ TEST(XmlSitemap, EscapesUrlOnly) {
       {"http://h/<x>", "http://h/&lt;x&gt;"},
       {"http://h/?a=1&amp;b=2", "http://h/?a=1&amp;amp;b=2"},
       {"http://h/'\"", "http://h/&apos;&quot;"},
-      // Bytes that would make the UTF-8 file ill-formed go out percent-encoded; UTF-8 stays.
-      {"http://h/caf\xC3\xA9/\xE2\x82\xAC\xF0\x9F\x98\x80", "http://h/caf\xC3\xA9/\xE2\x82\xAC\xF0\x9F\x98\x80"},
+      // Every byte outside ASCII, and every control code, goes out percent-encoded; escapes
+      // already in the URL stay as written.
+      {"http://h/caf\xC3\xA9/\xE2\x82\xAC\xF0\x9F\x98\x80", "http://h/caf%C3%A9/%E2%82%AC%F0%9F%98%80"},
+      {"http://h/%C3%BC.html", "http://h/%C3%BC.html"},
+      {"http://h/a b%zz", "http://h/a%20b%zz"},
       {"http://h/caf\xE9.html", "http://h/caf%E9.html"},
       {"http://h/\xC3", "http://h/%C3"},
       {"http://h/\xC0\xAF\xED\xA0\x80\xF4\x90\x80\x80", "http://h/%C0%AF%ED%A0%80%F4%90%80%80"},
@@ -170,6 +202,23 @@ TEST(XmlSitemap, EscapesUrlOnly) {
     EXPECT_EQ(BuildXmlSitemap(rows, "@@@links", "<loc>@@@url</loc>"), std::string("<loc>") + c.loc + "</loc>\r\n\r\n")
         << c.url;
   }
+}
+
+TEST(XmlSitemap, NonAsciiUrlsGiveAFileThatXmllintAccepts) {
+  if (std::system("command -v xmllint >/dev/null 2>&1") != 0) GTEST_SKIP() << "xmllint is not installed";
+  const TResultRows rows = {{"Caf\xC3\xA9", "http://h/caf\xC3\xA9/\xE4\xB8\xAD\xF0\x9F\x98\x80?q=\xC3\xBC&x='1'"},
+                            {"Latin-1", "http://h/caf\xE9 <b>\x01\x7F\"%C3%BC"},
+                            {"cut", "http://h/\xE2\x82"}};
+  const std::string xml = BuildXmlSitemap(rows, DefaultHeaderTemplate, DefaultEntryTemplate);
+  EXPECT_NE(xml.find("<loc>http://h/caf%C3%A9/%E4%B8%AD%F0%9F%98%80?q=%C3%BC&amp;x=&apos;1&apos;</loc>"),
+            std::string::npos);
+  for (const char c : xml) EXPECT_LT(static_cast<unsigned char>(c), 0x80) << "the file is ASCII";
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("varnholt-xml-" + std::to_string(::getpid()) + ".xml");
+  std::ofstream(file, std::ios::binary) << xml;
+  const std::string command = "xmllint --noout '" + file.string() + "' 2>/dev/null";
+  EXPECT_EQ(std::system(command.c_str()), 0) << xml;
+  std::filesystem::remove(file);
 }
 
 TEST(XmlSitemap, EditedTemplates) {
@@ -186,6 +235,9 @@ TEST(TextSitemap, UrlsOneAPerLine) {
   EXPECT_EQ(BuildTextSitemap({{"Home", "http://example.com/"}}), "http://example.com/\r\n");
   EXPECT_EQ(BuildTextSitemap({{"a", "http://h/?a=1&amp;b=<2>"}, {"b", "http://h/2"}}),
             "http://h/?a=1&amp;b=<2>\r\nhttp://h/2\r\n");
+  // The same ASCII form as the XML file: non-ASCII bytes encoded, escapes kept.
+  EXPECT_EQ(BuildTextSitemap({{"a", "http://h/\xC3\xBC.html"}, {"b", "http://h/%C3%BC.html"}}),
+            "http://h/%C3%BC.html\r\nhttp://h/%C3%BC.html\r\n");
 }
 
 TEST(Writers, FollowDisplayedOrder) {
