@@ -205,7 +205,28 @@ void TRobotsRules::AddRule(bool allow, std::string_view value) {
   const std::size_t star = rule.Pattern.find('*');
   rule.HasWildcard = star != std::string::npos;
   rule.LiteralLength = rule.HasWildcard ? star : rule.Pattern.size() - (rule.EndAnchored ? 1 : 0);
+  std::string_view longestRun;
+  if (rule.HasWildcard) {
+    std::string_view rest = std::string_view(rule.Pattern).substr(star + 1, rule.Pattern.size() - star - 1 - (rule.EndAnchored ? 1 : 0));
+    while (!rest.empty()) {
+      const std::size_t next = rest.find('*');
+      const std::string_view run = rest.substr(0, next);
+      if (run.size() > longestRun.size()) longestRun = run;
+      if (next == std::string_view::npos) break;
+      rest.remove_prefix(next + 1);
+    }
+  }
+  rule.NeededPairs = PairsOf(longestRun);
   Rules.push_back(std::move(rule));
+}
+
+TRobotsRules::TPairMask TRobotsRules::PairsOf(std::string_view text) {
+  TPairMask mask{};
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    const unsigned bit = (static_cast<unsigned char>(text[i - 1]) * 31u + static_cast<unsigned char>(text[i])) & 255u;
+    mask[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+  }
+  return mask;
 }
 
 bool TRobotsRules::Beats(int candidate, int best) const {
@@ -244,6 +265,11 @@ void TRobotsRules::BuildIndex() {
     } else if (Beats(index, target.BestPlainRule)) {
       target.BestPlainRule = index;
     }
+  }
+  for (TNode& target : Nodes) {
+    std::stable_sort(target.OtherRules.begin(), target.OtherRules.end(), [this](std::uint32_t a, std::uint32_t b) {
+      return Beats(static_cast<int>(a), static_cast<int>(b));
+    });
   }
   Edges.clear();
   for (std::size_t n = 0; n < Nodes.size(); ++n) {
@@ -288,13 +314,31 @@ bool TRobotsRules::IsAllowed(std::string_view pathAndQuery) const {
   if (path.substr(0, path.find('?')) == "/robots.txt") return true;
 
   int best = -1;
+  TPairMask pathPairs{};
+  bool pathPairsKnown = false;
   std::uint32_t node = 0;
   std::size_t depth = 0;
   while (true) {
     const TNode& here = Nodes[node];
     if (here.BestPlainRule >= 0 && Beats(here.BestPlainRule, best)) best = here.BestPlainRule;
     for (const std::uint32_t r : here.OtherRules) {
-      if (Beats(static_cast<int>(r), best) && RuleMatches(Rules[r], path)) best = static_cast<int>(r);
+      if (!Beats(static_cast<int>(r), best)) break;  // nor can the shorter ones after it
+      const TRule& rule = Rules[r];
+      if (rule.HasWildcard) {
+        if (!pathPairsKnown) {
+          pathPairs = PairsOf(path);
+          pathPairsKnown = true;
+        }
+        if ((pathPairs[0] & rule.NeededPairs[0]) != rule.NeededPairs[0] ||
+            (pathPairs[1] & rule.NeededPairs[1]) != rule.NeededPairs[1] ||
+            (pathPairs[2] & rule.NeededPairs[2]) != rule.NeededPairs[2] ||
+            (pathPairs[3] & rule.NeededPairs[3]) != rule.NeededPairs[3])
+          continue;
+      }
+      if (RuleMatches(rule, path)) {
+        best = static_cast<int>(r);
+        break;
+      }
     }
     if (depth == path.size()) break;
     const char byte = path[depth];

@@ -2,6 +2,7 @@
 // The rules of one host's robots.txt for this crawler (RFC 9309): which paths may be fetched
 // and the pause the site asks for between requests.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -38,19 +39,26 @@ class TRobotsRules {
   std::size_t RuleCount() const { return Rules.size(); }
 
  private:
+  using TPairMask = std::array<std::uint64_t, 4>;
+  static TPairMask PairsOf(std::string_view text);
+
   struct TRule {
     std::string Pattern;        // normalised, as written after the colon
     std::size_t LiteralLength;  // bytes before the first "*" (without a final "$")
     bool Allow;
     bool EndAnchored;           // the pattern ends with "$"
     bool HasWildcard;
+    // Byte pairs of the rule's longest literal run after the first "*": a path lacking one
+    // of them cannot match, which most paths show without a search.
+    TPairMask NeededPairs;
   };
   // A node of the trie over the rules' literal beginnings. Rules without "*" and "$" match
   // wherever the walk reaches their node, so each node keeps just the best of them.
   struct TNode {
     std::uint32_t FirstChild = 0, ChildCount = 0;  // in Edges
     int BestPlainRule = -1;                        // longest plain rule ending here, Allow on a tie
-    std::vector<std::uint32_t> OtherRules;         // rules with "*" or "$" whose literal part ends here
+    // Rules with "*" or "$" whose literal part ends here; longest first, Allow first on a tie.
+    std::vector<std::uint32_t> OtherRules;
   };
   struct TEdge {
     char Byte;
