@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct TSaveResult {
   bool Ok = false;
@@ -10,6 +11,18 @@ struct TSaveResult {
 // Writes bytes to path in one piece through a temporary file in the same folder that is
 // renamed over the target, so a failed save never replaces a good file.
 TSaveResult SaveFileBytes(const std::string& path, std::string_view bytes);
+
+struct TFileBytes {
+  std::string Path;
+  std::string Bytes;
+};
+
+// Saves a set of files that belong together (the parts of a site map and their index) so
+// that a failure leaves the old set standing: every file is first written to a temporary
+// file beside its target, and only when all are written are they renamed over their
+// targets, in the order given (so put the file that refers to the others last). A failed
+// write removes every temporary file and replaces nothing.
+TSaveResult SaveFileSet(const std::vector<TFileBytes>& files);
 
 // Writes all of bytes to an open descriptor, over short writes and interruptions.
 // False with errno set when the system refuses.
