@@ -43,42 +43,54 @@ std::string EncodePathSegment(std::string_view name) {
   return out;
 }
 
-// Files named by the caller get their final bytes: compressed when the name asks for it.
-bool Finish(TSitemapSet& set, const std::string& path) {
-  if (!IsGzipPath(path)) return true;
-  for (TFileBytes& file : set.Files) {
-    std::optional<std::string> compressed = GzipBytes(file.Bytes);
-    if (!compressed) {
-      set.Files.clear();
-      set.Error = "Cannot save \"" + path + "\": compression failed";
-      return false;
+// A file gets its final bytes: compressed when the set's name asks for it. Each part is
+// compressed as soon as it is made, so the uncompressed set is never held whole.
+class TSetFinisher {
+ public:
+  explicit TSetFinisher(const std::string& path) : Path(path), Gzip(IsGzipPath(path)) {}
+  TFileBytes Make(std::string filePath, std::string bytes) {
+    if (Gzip && !Failed) {
+      std::optional<std::string> compressed = GzipBytes(bytes);
+      if (compressed) bytes = std::move(*compressed);
+      else Failed = true;
     }
-    file.Bytes = std::move(*compressed);
+    return {std::move(filePath), std::move(bytes)};
   }
-  return true;
-}
+  TSitemapSet Finish(std::vector<TFileBytes> files) const {
+    TSitemapSet set;
+    if (Failed) set.Error = "Cannot save \"" + Path + "\": compression failed";
+    else set.Files = std::move(files);
+    return set;
+  }
+
+ private:
+  const std::string& Path;
+  bool Gzip;
+  bool Failed = false;
+};
 
 // Gathers the parts of a set row by row: a new part starts when the next row would break a
-// limit of the current one. Part sizes come from partSize(entries bytes).
-template <typename TPartSize, typename TMakeFile>
-std::vector<TFileBytes> SplitIntoParts(const std::vector<std::string>& rowTexts, const TSitemapLimits& limits,
+// limit of the current one. rowText(i, out) puts row i's text in out; partSize(n) is the
+// size of a part whose rows' texts take n bytes; makeFile(text) turns a part's text into
+// its file as soon as the part is complete.
+template <typename TRowText, typename TPartSize, typename TMakeFile>
+std::vector<TFileBytes> SplitIntoParts(std::size_t rowCount, const TSitemapLimits& limits, TRowText rowText,
                                        TPartSize partSize, TMakeFile makeFile) {
-  std::vector<std::string> parts(1);
+  std::vector<TFileBytes> files;
+  std::string part, text;
   std::size_t rowsInPart = 0;
-  for (const std::string& text : rowTexts) {
-    if (rowsInPart > 0 && (rowsInPart >= limits.MaxRows || partSize(parts.back().size() + text.size()) > limits.MaxBytes)) {
-      parts.emplace_back();
+  for (std::size_t i = 0; i < rowCount; ++i) {
+    text.clear();
+    rowText(i, text);
+    if (rowsInPart > 0 && (rowsInPart >= limits.MaxRows || partSize(part.size() + text.size()) > limits.MaxBytes)) {
+      files.push_back(makeFile(part));
+      part.clear();
       rowsInPart = 0;
     }
-    parts.back() += text;
+    part += text;
     ++rowsInPart;
   }
-  std::vector<TFileBytes> files;
-  files.reserve(parts.size());
-  for (std::string& part : parts) {
-    files.push_back(makeFile(part));
-    std::string().swap(part);  // the part's text is in its file now
-  }
+  files.push_back(makeFile(part));
   return files;
 }
 
@@ -123,59 +135,49 @@ std::string BuildSitemapIndex(const std::vector<std::string>& locations) {
 TSitemapSet BuildXmlSitemapSet(const TResultRows& rows, std::string_view headerTemplate,
                                std::string_view entryTemplate, const std::string& path,
                                std::string_view locationPrefix, const TSitemapLimits& limits) {
-  // Each entry is built once, with its line breaks as the whole file would have them, so
-  // the size of a part is known before it is put together.
+  // Each entry is built with its line breaks as the whole file would have them, so the
+  // size of a part is known before it is put together.
   TXmlEntryWriter writer(entryTemplate);
-  std::vector<std::string> entries;
-  entries.reserve(rows.size());
-  for (const TResultRow& row : rows) {
-    std::string entry;
-    writer.Append(entry, row);
-    if (!HasOnlyCrLf(entry)) entry = RejoinLines(entry);
-    entries.push_back(std::move(entry));
-  }
+  const auto entryText = [&](std::size_t i, std::string& out) {
+    writer.Append(out, rows[i]);
+    if (!HasOnlyCrLf(out)) out = RejoinLines(out);
+  };
   const TTemplatePieces header("@@@links", RejoinLines(headerTemplate));
   const auto partSize = [&header](std::size_t entriesSize) { return header.FilledSize(entriesSize); };
+  TSetFinisher finisher(path);
   std::size_t number = 0;
-  std::vector<TFileBytes> parts =
-      SplitIntoParts(entries, limits, partSize, [&](const std::string& part) {
-        return TFileBytes{SitemapPartPath(path, ++number), WrapXmlSitemapEntries(headerTemplate, part)};
+  std::vector<TFileBytes> files =
+      SplitIntoParts(rows.size(), limits, entryText, partSize, [&](const std::string& part) {
+        return finisher.Make(SitemapPartPath(path, ++number), WrapXmlSitemapEntries(headerTemplate, part));
       });
-  entries = {};
-
-  TSitemapSet set;
-  if (parts.size() == 1) {
-    parts.front().Path = path;
-    set.Files = std::move(parts);
+  if (files.size() == 1) {
+    files.front().Path = path;
   } else {
     std::vector<std::string> locations;
-    for (const TFileBytes& part : parts) locations.push_back(std::string(locationPrefix) + EncodePathSegment(NameOf(part.Path)));
-    set.Files = std::move(parts);
-    set.Files.push_back({path, BuildSitemapIndex(locations)});
+    for (const TFileBytes& part : files)
+      locations.push_back(std::string(locationPrefix) + EncodePathSegment(NameOf(part.Path)));
+    files.push_back(finisher.Make(path, BuildSitemapIndex(locations)));
   }
-  Finish(set, path);
-  return set;
+  return finisher.Finish(std::move(files));
 }
 
 TSitemapSet BuildTextSitemapSet(const TResultRows& rows, const std::string& path, const TSitemapLimits& limits) {
-  std::vector<std::string> lines;
-  lines.reserve(rows.size());
-  for (const TResultRow& row : rows) lines.push_back(row.Url + "\r\n");  // as BuildTextSitemap writes a row
+  // Each row is its URL and CR LF, as BuildTextSitemap writes it.
+  const auto lineText = [&rows](std::size_t i, std::string& out) { out.append(rows[i].Url).append("\r\n"); };
+  TSetFinisher finisher(path);
   std::size_t number = 0;
-  TSitemapSet set;
-  set.Files = SplitIntoParts(
-      lines, limits, [](std::size_t size) { return size; },
-      [&](std::string& part) { return TFileBytes{SitemapPartPath(path, ++number), std::move(part)}; });
-  if (set.Files.size() == 1) set.Files.front().Path = path;
-  Finish(set, path);
-  return set;
+  std::vector<TFileBytes> files = SplitIntoParts(
+      rows.size(), limits, lineText, [](std::size_t size) { return size; },
+      [&](const std::string& part) { return finisher.Make(SitemapPartPath(path, ++number), part); });
+  if (files.size() == 1) files.front().Path = path;
+  return finisher.Finish(std::move(files));
 }
 
 TSitemapSet BuildSingleFileSet(const std::string& path, std::string bytes) {
-  TSitemapSet set;
-  set.Files.push_back({path, std::move(bytes)});
-  Finish(set, path);
-  return set;
+  TSetFinisher finisher(path);
+  std::vector<TFileBytes> files;
+  files.push_back(finisher.Make(path, std::move(bytes)));
+  return finisher.Finish(std::move(files));
 }
 
 TSaveResult SaveSitemapSet(const TSitemapSet& set) {
