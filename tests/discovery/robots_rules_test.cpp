@@ -124,6 +124,61 @@ TEST(RobotsRules, CrawlDelayOfTheMatchedGroup) {
   for (const Case& c : cases) EXPECT_EQ(TRobotsRules::Parse(c.RobotsTxt).CrawlDelaySeconds(), c.Delay) << c.RobotsTxt;
 }
 
+// The matching rules written out plainly: every rule is tried, "*" by backtracking.
+bool GlobMatches(std::string_view pattern, std::string_view path) {
+  if (pattern.empty()) return true;  // a rule matches any path it is a beginning of
+  if (pattern == "$") return path.empty();
+  if (pattern.front() == '*') {
+    for (std::size_t skip = 0; skip <= path.size(); ++skip)
+      if (GlobMatches(pattern.substr(1), path.substr(skip))) return true;
+    return false;
+  }
+  return !path.empty() && path.front() == pattern.front() && GlobMatches(pattern.substr(1), path.substr(1));
+}
+
+TEST(RobotsRules, AgreesWithEveryRuleTriedInTurn) {
+  // Random rules and paths over a small alphabet, so that prefixes, wildcards and anchors
+  // meet often; the trie and its shortcuts must give what trying every rule gives.
+  const std::string alphabet = "/ab*$%.?";
+  std::uint32_t seed = 42;
+  const auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::pair<bool, std::string>> written;
+    std::string text = "User-agent: *\n";
+    const std::uint32_t count = 1 + next(12);
+    for (std::uint32_t r = 0; r < count; ++r) {
+      std::string pattern = "/";
+      const std::uint32_t length = next(6);
+      for (std::uint32_t k = 0; k < length; ++k) pattern += alphabet[next(static_cast<std::uint32_t>(alphabet.size()))];
+      const bool allow = next(2) == 0;
+      written.emplace_back(allow, pattern);
+      text += (allow ? "Allow: " : "Disallow: ") + pattern + "\n";
+    }
+    const TRobotsRules rules = TRobotsRules::Parse(text);
+    for (int p = 0; p < 40; ++p) {
+      std::string path = "/";
+      const std::uint32_t length = next(8);
+      for (std::uint32_t k = 0; k < length; ++k) path += "/ab$.?"[next(6)];
+      int bestLength = -1;
+      bool allowed = true;
+      for (const auto& [allow, raw] : written) {
+        // A "$" is an anchor only at the end; elsewhere it is a character like any other.
+        const std::string pattern = NormaliseRobotsPath(raw);
+        const bool matches = GlobMatches(pattern, path);
+        const int length = static_cast<int>(pattern.size());
+        if (matches && (length > bestLength || (length == bestLength && allow))) {
+          bestLength = length;
+          allowed = allow;
+        }
+      }
+      ASSERT_EQ(rules.IsAllowed(path), allowed) << text << "path: " << path;
+    }
+  }
+}
+
 TEST(RobotsRules, UrlHelpers) {
   EXPECT_EQ(RobotsPathOf("http://h:8080/a/b?x=1#frag"), "/a/b?x=1");
   EXPECT_EQ(RobotsPathOf("https://h"), "");
