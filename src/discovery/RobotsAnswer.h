@@ -6,6 +6,10 @@
 
 #include "discovery/RobotsRules.h"
 
+// Redirects followed for a robots.txt request (to any host); the rules found at the end
+// apply to the host that was asked.
+constexpr int RobotsMaxRedirects = 5;
+
 enum class TRobotsVerdict {
   ObeyRules,    // 2xx: the file's rules apply
   AllowAll,     // 4xx, or no robots.txt at the end of the redirects: everything may be fetched
