@@ -21,7 +21,8 @@ std::string MakeRobotsTxt() {
       ++rules;
     }
   }
-  const char* const wildcards[] = {"/*.pdf$", "/*?sessionid=", "/*&sessionid=", "/*/print/", "/*.doc$", "/*?sort=*&page="};
+  const char* const wildcards[] = {"/*.pdf$",   "/*?sessionid=", "/*&sessionid=",
+                                   "/*/print/", "/*.doc$",       "/*?sort=*&page="};
   for (int i = 0; rules < 1000; ++i, ++rules) {
     if (i < 6) text += std::string("Disallow: ") + wildcards[i] + "\n";
     else text += "Disallow: /*/tmp-" + std::to_string(i) + "/\n";

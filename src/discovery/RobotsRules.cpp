@@ -157,8 +157,8 @@ TRobotsRules TRobotsRules::Parse(std::string_view robotsTxt, std::string_view pr
       inAgentLines = true;
       if (!value.empty() && value.front() == '*') {
         groupIsStar = true;
-      } else if (const std::string_view name = AgentName(value); !name.empty() && EqualsAsciiNoCase(name, productToken)) {
-        groupIsOurs = true;
+      } else if (const std::string_view name = AgentName(value); !name.empty()) {
+        groupIsOurs |= EqualsAsciiNoCase(name, productToken);
       }
       ours.Seen |= groupIsOurs;
       star.Seen |= groupIsStar;
@@ -200,7 +200,8 @@ void TRobotsRules::AddRule(bool allow, std::string_view value) {
   rule.LiteralLength = rule.HasWildcard ? star : rule.Pattern.size() - (rule.EndAnchored ? 1 : 0);
   std::string_view longestRun;
   if (rule.HasWildcard) {
-    std::string_view rest = std::string_view(rule.Pattern).substr(star + 1, rule.Pattern.size() - star - 1 - (rule.EndAnchored ? 1 : 0));
+    std::string_view rest = std::string_view(rule.Pattern).substr(star + 1);
+    if (rule.EndAnchored) rest.remove_suffix(1);
     while (!rest.empty()) {
       const std::size_t next = rest.find('*');
       const std::string_view run = rest.substr(0, next);

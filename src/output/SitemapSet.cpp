@@ -114,6 +114,10 @@ std::string SitemapLocationPrefix(std::string_view startUrl, std::string_view pu
     const std::size_t scheme = startUrl.find("://");
     const std::size_t end = scheme == std::string_view::npos ? 0 : startUrl.find_first_of("/?#", scheme + 3);
     prefix.assign(startUrl.substr(0, end));
+    // A user name and password in the starting URL never go into a published file.
+    const std::size_t at = prefix.rfind('@');
+    if (scheme != std::string_view::npos && at != std::string::npos && at > scheme)
+      prefix.erase(scheme + 3, at - scheme - 2);
   }
   if (prefix.empty() || prefix.back() != '/') prefix.push_back('/');
   return prefix;

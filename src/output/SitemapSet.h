@@ -47,7 +47,7 @@ TSaveResult SaveSitemapSet(const TSitemapSet& set);
 std::string SitemapPartPath(const std::string& path, std::size_t number);
 
 // Where the parts are published, ending with "/": publishedAt when given, else the origin
-// (scheme://host[:port]) of the starting URL.
+// (scheme://host[:port], without any user name or password) of the starting URL.
 std::string SitemapLocationPrefix(std::string_view startUrl, std::string_view publishedAt);
 
 // The sitemap index listing the given absolute addresses.

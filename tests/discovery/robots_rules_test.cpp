@@ -208,7 +208,8 @@ TEST(RobotsAnswer, StatusDecidesWhatIsFetched) {
 
   const TRobotsAnswer unavailable = RobotsAnswerFor("http://host/", 503, body);
   EXPECT_EQ(unavailable.Verdict, TRobotsVerdict::HostBlocked);
-  EXPECT_EQ(unavailable.Message, "robots.txt of http://host/ could not be read (503): nothing of this host was crawled");
+  EXPECT_EQ(unavailable.Message,
+            "robots.txt of http://host/ could not be read (503): nothing of this host was crawled");
   const TRobotsAnswer silent = RobotsAnswerFor("http://host:81/", 0, "", "connection refused");
   EXPECT_EQ(silent.Verdict, TRobotsVerdict::HostBlocked);
   EXPECT_EQ(silent.Message,

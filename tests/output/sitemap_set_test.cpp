@@ -60,7 +60,8 @@ std::string Gunzip(const std::string& bytes) {
 
 TEST(SitemapSet, WithinTheLimitsOneFileAsTheWriterMakesIt) {
   const TResultRows rows = Rows(3);
-  const TSitemapSet xml = BuildXmlSitemapSet(rows, DefaultHeaderTemplate, DefaultEntryTemplate, "/d/map.xml", "http://example.com/");
+  const TSitemapSet xml =
+      BuildXmlSitemapSet(rows, DefaultHeaderTemplate, DefaultEntryTemplate, "/d/map.xml", "http://example.com/");
   ASSERT_TRUE(xml.Ok());
   EXPECT_EQ(Paths(xml), std::vector<std::string>{"/d/map.xml"});
   EXPECT_EQ(xml.Files[0].Bytes, BuildXmlSitemap(rows, DefaultHeaderTemplate, DefaultEntryTemplate));
@@ -169,11 +170,13 @@ TEST(SitemapSet, NamesAndAddresses) {
 
   EXPECT_EQ(SitemapLocationPrefix("http://www.example.com:8080/start/page.html?x", ""), "http://www.example.com:8080/");
   EXPECT_EQ(SitemapLocationPrefix("https://example.com", ""), "https://example.com/");
-  EXPECT_EQ(SitemapLocationPrefix("https://example.com/", "https://cdn.example.com/maps"), "https://cdn.example.com/maps/");
-  EXPECT_EQ(SitemapLocationPrefix("https://example.com/", "https://cdn.example.com/maps/"), "https://cdn.example.com/maps/");
+  EXPECT_EQ(SitemapLocationPrefix("https://user:secret@example.com:81/x", ""), "https://example.com:81/");
+  for (const char* publishedAt : {"https://cdn.example.com/maps", "https://cdn.example.com/maps/"})
+    EXPECT_EQ(SitemapLocationPrefix("https://example.com/", publishedAt), "https://cdn.example.com/maps/");
 
   // A file name with spaces or markup is percent-encoded and escaped in the index.
-  const TSitemapSet set = BuildXmlSitemapSet(Rows(2), "@@@links", "@@@url", "/d/my map&<1>.xml", "http://h/", {1, 1000});
+  const TSitemapSet set =
+      BuildXmlSitemapSet(Rows(2), "@@@links", "@@@url", "/d/my map&<1>.xml", "http://h/", {1, 1000});
   EXPECT_NE(set.Files.back().Bytes.find("<loc>http://h/my%20map&amp;%3C1%3E-1.xml</loc>"), std::string::npos)
       << set.Files.back().Bytes;
 }
