@@ -10,6 +10,7 @@ packages=(
   qt6-qpa-plugins libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   liburiparser-dev
+  zlib1g-dev
   fonts-dejavu-core
 )
 

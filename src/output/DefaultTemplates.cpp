@@ -29,16 +29,17 @@ const char* const DefaultPageTemplate =
 const char* const DefaultHeaderTemplate =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
     "<urlset\r\n"
-    "  xmlns=\"http://www.google.com/schemas/sitemap/0.84\"\r\n"
+    "  xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\"\r\n"
     "  xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"\r\n"
-    "  xsi:schemaLocation=\"http://www.google.com/schemas/sitemap/0.84\r\n"
-    "                      http://www.google.com/schemas/sitemap/0.84/sitemap.xsd\">\r\n"
+    "  xsi:schemaLocation=\"http://www.sitemaps.org/schemas/sitemap/0.9\r\n"
+    "                      http://www.sitemaps.org/schemas/sitemap/0.9/sitemap.xsd\">\r\n"
     "@@@links\r\n"
     "</urlset>\r\n";
 
 const char* const DefaultEntryTemplate =
     "<url>\r\n"
     "  <loc>@@@url</loc>\r\n"
+    "  <lastmod>@@@lastmod</lastmod>\r\n"
     "  <priority>0.5</priority>\r\n"
     "  <changefreq>daily</changefreq>\r\n"
     "</url>\r\n";

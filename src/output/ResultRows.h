@@ -1,6 +1,8 @@
 #pragma once
 // Result rows {title, url} in arrival order and their sort order.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,6 +10,8 @@
 struct TResultRow {
   std::string Title;
   std::string Url;
+  // The page's Last-Modified date, seconds since 1970 in UTC; none when it sent no valid one.
+  std::optional<std::int64_t> LastModified{};
 };
 using TResultRows = std::vector<TResultRow>;
 

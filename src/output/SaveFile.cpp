@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -77,43 +78,104 @@ TSaveResult WriteIntoSpecialFile(const std::string& path, const std::string& tar
 
 }  // namespace
 
-TSaveResult SaveFileBytes(const std::string& path, std::string_view bytes) {
-  TSaveResult result;
+namespace {
+
+// One file of a set on its way: written to TempPath, waiting to be renamed over Target.
+struct TPendingFile {
+  const std::string* Path;
+  std::string_view Bytes;
+  std::string Target;
+  std::string TempPath;  // empty for a device or pipe, which is written into at commit time
+};
+
+// Writes the bytes to a new temporary file beside the target; false with result.Error set.
+bool WriteTemporary(TPendingFile& file, TSaveResult& result) {
+  const std::string& path = *file.Path;
   if (path.empty()) {
     result.Error = SaveError(path, ENOENT);
-    return result;
+    return false;
   }
-  const std::string target = ResolveTarget(path);
-
+  file.Target = ResolveTarget(path);
   struct stat existing{};
-  const bool replacing = stat(target.c_str(), &existing) == 0;
+  const bool replacing = stat(file.Target.c_str(), &existing) == 0;
   if (replacing && S_ISDIR(existing.st_mode)) {
     result.Error = SaveError(path, EISDIR);
-    return result;
+    return false;
   }
-  if (replacing && !S_ISREG(existing.st_mode)) return WriteIntoSpecialFile(path, target, bytes);
+  if (replacing && !S_ISREG(existing.st_mode)) return true;
 
-  std::string tempPath;
-  const int fd = CreateTemporary(target, tempPath);
+  const int fd = CreateTemporary(file.Target, file.TempPath);
   if (fd < 0) {
+    file.TempPath.clear();
     result.Error = SaveError(path, errno);
-    return result;
+    return false;
   }
-
   int error = 0;
   if (replacing && fchmod(fd, existing.st_mode & 07777) != 0) error = errno;
-  if (error == 0 && !WriteAllBytes(fd, bytes)) error = errno;
+  if (error == 0 && !WriteAllBytes(fd, file.Bytes)) error = errno;
   if (error == 0 && fsync(fd) != 0) error = errno;
   if (close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && rename(tempPath.c_str(), target.c_str()) != 0) error = errno;
   if (error != 0) {
-    unlink(tempPath.c_str());
     result.Error = SaveError(path, error);
-    return result;
+    return false;
   }
-  SyncFolder(FolderOf(target));
+  return true;
+}
+
+void RemoveTemporaries(std::vector<TPendingFile>& files, std::size_t from) {
+  for (std::size_t i = from; i < files.size(); ++i) {
+    if (!files[i].TempPath.empty()) unlink(files[i].TempPath.c_str());
+  }
+}
+
+TSaveResult SavePending(std::vector<TPendingFile>& files) {
+  TSaveResult result;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (!WriteTemporary(files[i], result)) {
+      RemoveTemporaries(files, 0);
+      return result;
+    }
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    TPendingFile& file = files[i];
+    if (file.TempPath.empty()) {
+      result = WriteIntoSpecialFile(*file.Path, file.Target, file.Bytes);
+      if (!result.Ok) {
+        RemoveTemporaries(files, i + 1);
+        return result;
+      }
+      continue;
+    }
+    if (rename(file.TempPath.c_str(), file.Target.c_str()) != 0) {
+      result.Error = SaveError(*file.Path, errno);
+      RemoveTemporaries(files, i);
+      return result;
+    }
+    file.TempPath.clear();
+  }
+  std::vector<std::string> folders;
+  for (const TPendingFile& file : files) {
+    const std::string folder = FolderOf(file.Target);
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+  }
+  for (const std::string& folder : folders) SyncFolder(folder);
   result.Ok = true;
+  result.Error.clear();
   return result;
+}
+
+}  // namespace
+
+TSaveResult SaveFileBytes(const std::string& path, std::string_view bytes) {
+  std::vector<TPendingFile> files{{&path, bytes, {}, {}}};
+  return SavePending(files);
+}
+
+TSaveResult SaveFileSet(const std::vector<TFileBytes>& files) {
+  std::vector<TPendingFile> pending;
+  pending.reserve(files.size());
+  for (const TFileBytes& file : files) pending.push_back({&file.Path, file.Bytes, {}, {}});
+  return SavePending(pending);
 }
 
 std::string FolderOf(const std::string& path) {

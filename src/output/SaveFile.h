@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct TSaveResult {
   bool Ok = false;
@@ -13,6 +14,17 @@ TSaveResult SaveFileBytes(const std::string& path, std::string_view bytes);
 
 // The folder a file path names its file in: "." for a bare name, "/" for a file in the root.
 std::string FolderOf(const std::string& path);
+struct TFileBytes {
+  std::string Path;
+  std::string Bytes;
+};
+
+// Saves a set of files that belong together (the parts of a site map and their index) so
+// that a failure leaves the old set standing: every file is first written to a temporary
+// file beside its target, and only when all are written are they renamed over their
+// targets, in the order given (so put the file that refers to the others last). A failed
+// write removes every temporary file and replaces nothing.
+TSaveResult SaveFileSet(const std::vector<TFileBytes>& files);
 
 // Writes all of bytes to an open descriptor, over short writes and interruptions.
 // False with errno set when the system refuses.

@@ -10,7 +10,7 @@
 
 extern const char* const DefaultPageTemplate;    // 21 lines, each with CR LF
 extern const char* const DefaultHeaderTemplate;  // 8 lines
-extern const char* const DefaultEntryTemplate;   // 5 lines
+extern const char* const DefaultEntryTemplate;   // 6 lines
 
 enum class TLinkText { Url, Title };
 

@@ -8,20 +8,42 @@ std::string FillPlaceholder(std::string_view placeholder, std::string_view text,
   return ReplaceAllNoCase(placeholder, text, source);
 }
 
-TTemplatePieces::TTemplatePieces(std::string_view placeholder, std::string_view source) {
+std::vector<std::string> CutAtPlaceholder(std::string_view placeholder, std::string_view source) {
   // The matches ReplaceAll would take: left to right, letter case ignored, never overlapping.
+  std::vector<std::string> pieces;
   std::size_t from = 0;
   if (!placeholder.empty() && !source.empty()) {
     const int sourceSize = static_cast<int>(source.size());
     for (int match = StringManager.FindText(placeholder, source, true, 1); match != 0;) {
       const std::size_t at = static_cast<std::size_t>(match) - 1;
-      Pieces.emplace_back(source.substr(from, at - from));
+      pieces.emplace_back(source.substr(from, at - from));
       from = at + placeholder.size();
       const int next = static_cast<int>(from) + 1;
       match = next > sourceSize ? 0 : StringManager.FindText(placeholder, source, true, next);
     }
   }
-  Pieces.emplace_back(source.substr(from));
+  pieces.emplace_back(source.substr(from));
+  return pieces;
+}
+
+std::string DropLinesHolding(std::string_view placeholder, std::string_view source) {
+  std::string out;
+  out.reserve(source.size());
+  std::size_t start = 0;
+  while (start < source.size()) {
+    std::size_t end = source.find_first_of("\r\n", start);
+    std::size_t next = end == std::string_view::npos ? source.size() : end + 1;
+    if (end != std::string_view::npos && source[end] == '\r' && next < source.size() && source[next] == '\n') ++next;
+    const std::string_view line = source.substr(start, (end == std::string_view::npos ? source.size() : end) - start);
+    if (line.size() < placeholder.size() || StringManager.FindText(placeholder, line, true, 1) == 0)
+      out.append(source.substr(start, next - start));
+    start = next;
+  }
+  return out;
+}
+
+TTemplatePieces::TTemplatePieces(std::string_view placeholder, std::string_view source)
+    : Pieces(CutAtPlaceholder(placeholder, source)) {
   for (const std::string& piece : Pieces) PiecesSize += piece.size();
 }
 

@@ -8,6 +8,14 @@
 // Every occurrence of the placeholder, letter case ignored, replaced by the text.
 std::string FillPlaceholder(std::string_view placeholder, std::string_view text, std::string_view source);
 
+// The text between the occurrences of the placeholder (found as FillPlaceholder finds them);
+// one more piece than there are occurrences.
+std::vector<std::string> CutAtPlaceholder(std::string_view placeholder, std::string_view source);
+
+// The text without the lines (ended by CR, LF or CR LF) that hold the placeholder, letter
+// case ignored; each goes with its line break.
+std::string DropLinesHolding(std::string_view placeholder, std::string_view source);
+
 // A template cut at every occurrence of one placeholder (found as FillPlaceholder finds them),
 // so it can be filled many times, or with a long text, without searching or copying it again.
 class TTemplatePieces {

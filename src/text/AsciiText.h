@@ -35,6 +35,15 @@ constexpr bool EqualsLowerAscii(std::string_view text, std::string_view lower) {
   return true;
 }
 
+// Both texts equal when ASCII letters are folded; other bytes must match exactly.
+constexpr bool EqualsAsciiNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (ToLowerAscii(a[i]) != ToLowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
 // Appends "%XY" for the byte, with capital hex digits; out is any byte string with
 // push_back (std::string, QByteArray).
 template <class TBytes>

@@ -47,16 +47,17 @@ TEST(DefaultTemplates, PageTemplateLines) {
 TEST(DefaultTemplates, HeaderAndEntryTemplateLines) {
   const auto header = CrLfLines(DefaultHeaderTemplate);
   ASSERT_EQ(header.size(), 8u);
-  EXPECT_EQ(header[2], "  xmlns=\"http://www.google.com/schemas/sitemap/0.84\"");
+  EXPECT_EQ(header[2], "  xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\"");
   EXPECT_EQ(header[3], "  xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"");
-  EXPECT_EQ(header[4], "  xsi:schemaLocation=\"http://www.google.com/schemas/sitemap/0.84");
-  EXPECT_EQ(header[5], std::string(22, ' ') + "http://www.google.com/schemas/sitemap/0.84/sitemap.xsd\">");
+  EXPECT_EQ(header[4], "  xsi:schemaLocation=\"http://www.sitemaps.org/schemas/sitemap/0.9");
+  EXPECT_EQ(header[5], std::string(22, ' ') + "http://www.sitemaps.org/schemas/sitemap/0.9/sitemap.xsd\">");
   EXPECT_EQ(header[6], "@@@links");
   EXPECT_EQ(header[7], "</urlset>");
 
   const auto entry = CrLfLines(DefaultEntryTemplate);
-  EXPECT_EQ(entry, (std::vector<std::string>{"<url>", "  <loc>@@@url</loc>", "  <priority>0.5</priority>",
-                                             "  <changefreq>daily</changefreq>", "</url>"}));
+  EXPECT_EQ(entry, (std::vector<std::string>{"<url>", "  <loc>@@@url</loc>", "  <lastmod>@@@lastmod</lastmod>",
+                                             "  <priority>0.5</priority>", "  <changefreq>daily</changefreq>",
+                                             "</url>"}));
 }
 
 }  // namespace

@@ -36,14 +36,15 @@ const std::string PageTail =
 const std::string XmlHead =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
     "<urlset\r\n"
-    "  xmlns=\"http://www.google.com/schemas/sitemap/0.84\"\r\n"
+    "  xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\"\r\n"
     "  xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"\r\n"
-    "  xsi:schemaLocation=\"http://www.google.com/schemas/sitemap/0.84\r\n"
-    "                      http://www.google.com/schemas/sitemap/0.84/sitemap.xsd\">\r\n";
+    "  xsi:schemaLocation=\"http://www.sitemaps.org/schemas/sitemap/0.9\r\n"
+    "                      http://www.sitemaps.org/schemas/sitemap/0.9/sitemap.xsd\">\r\n";
 
-std::string XmlEntry(const std::string& loc) {
-  return "<url>\r\n  <loc>" + loc +
-         "</loc>\r\n  <priority>0.5</priority>\r\n  <changefreq>daily</changefreq>\r\n</url>\r\n\r\n";
+// A default entry; without a date its lastmod line is left out.
+std::string XmlEntry(const std::string& loc, const std::string& lastmod = "") {
+  return "<url>\r\n  <loc>" + loc + "</loc>\r\n" + (lastmod.empty() ? "" : "  <lastmod>" + lastmod + "</lastmod>\r\n") +
+         "  <priority>0.5</priority>\r\n  <changefreq>daily</changefreq>\r\n</url>\r\n\r\n";
 }
 
 const TResultRows TwoRows = {{"Home", "http://example.com/"}, {"About us", "http://example.com/about.html"}};
@@ -175,6 +176,24 @@ TEST(XmlSitemap, NoOneAndTwoRows) {
   EXPECT_EQ(BuildXmlSitemap(TwoRows, DefaultHeaderTemplate, DefaultEntryTemplate),
             XmlHead + XmlEntry("http://example.com/") + XmlEntry("http://example.com/about.html") +
                 "\r\n</urlset>\r\n");
+}
+
+TEST(XmlSitemap, EntriesWithAndWithoutLastmod) {
+  // 2026-03-14 09:12:00 UTC; the page before it sent no date.
+  const TResultRows rows = {{"Old", "http://example.com/"}, {"New", "http://example.com/new", 1773479520}};
+  EXPECT_EQ(BuildXmlSitemap(rows, DefaultHeaderTemplate, DefaultEntryTemplate),
+            XmlHead + XmlEntry("http://example.com/") +
+                XmlEntry("http://example.com/new", "2026-03-14T09:12:00+00:00") + "\r\n</urlset>\r\n");
+  // Edited templates: the placeholder in any case, twice on a line, on a line of its own at
+  // the end without a line break, or beside "@@@url" (that line goes when there is no date).
+  const std::string tpl = "<u>@@@url</u>\n<m>@@@LastMod|@@@lastmod</m>\r<x>@@@url @@@lastmod</x>\r\n@@@lastmod";
+  EXPECT_EQ(BuildXmlSitemap(rows, "@@@links", tpl),
+            "<u>http://example.com/</u>\r\n\r\n"
+            "<u>http://example.com/new</u>\r\n<m>2026-03-14T09:12:00+00:00|2026-03-14T09:12:00+00:00</m>\r\n"
+            "<x>http://example.com/new 2026-03-14T09:12:00+00:00</x>\r\n2026-03-14T09:12:00+00:00\r\n\r\n");
+  // A URL holding the placeholder is not filled again.
+  EXPECT_EQ(BuildXmlSitemap({{"t", "http://h/@@@lastmod", 0}}, "@@@links", "@@@url @@@lastmod"),
+            "http://h/@@@lastmod 1970-01-01T00:00:00+00:00\r\n\r\n");
 }
 
 TEST(XmlSitemap, EscapesUrlOnly) {

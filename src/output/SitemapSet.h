@@ -1,0 +1,54 @@
+#pragma once
+// A site map as the set of files that search engines accept: within the protocol's limits a
+// single file; beyond them numbered parts ("map-1.xml", "map-2.xml", ...) and, for XML, an
+// index at the chosen name that lists the parts. A name ending in ".gz" makes every file of
+// the set gzip-compressed; the limits count the bytes before compression.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "output/ResultRows.h"
+#include "output/SaveFile.h"
+
+struct TSitemapLimits {
+  std::size_t MaxRows = 50000;       // URLs in one file
+  std::size_t MaxBytes = 52428800;   // bytes of one file, uncompressed
+};
+
+struct TSitemapSet {
+  // In saving order: the parts first, the file at the chosen name (the index) last.
+  std::vector<TFileBytes> Files;
+  std::string Error;  // why the set could not be built (compression failed); Files is empty then
+  bool Ok() const { return Error.empty(); }
+};
+
+// The XML site map of the rows from the two templates (as BuildXmlSitemap writes it). When it
+// would break a limit, the rows go to parts, each a complete site map within both limits,
+// and the file at path becomes a sitemap index whose entries are locationPrefix followed by
+// each part's file name (see SitemapLocationPrefix). A single entry larger than the byte
+// limit gets a part of its own.
+TSitemapSet BuildXmlSitemapSet(const TResultRows& rows, std::string_view headerTemplate,
+                               std::string_view entryTemplate, const std::string& path,
+                               std::string_view locationPrefix, const TSitemapLimits& limits = {});
+
+// The text list (as BuildTextSitemap writes it), split into parts the same way; a text list
+// has no index, so a split set is only the parts.
+TSitemapSet BuildTextSitemapSet(const TResultRows& rows, const std::string& path, const TSitemapLimits& limits = {});
+
+// One file as it stands (the HTML site maps, which are never split); compressed for ".gz".
+TSitemapSet BuildSingleFileSet(const std::string& path, std::string bytes);
+
+// Saves every file of the set, or none (SaveFileSet).
+TSaveResult SaveSitemapSet(const TSitemapSet& set);
+
+// The name of part number (1, 2, ...) beside path: "dir/map.xml.gz" gives "dir/map-2.xml.gz".
+std::string SitemapPartPath(const std::string& path, std::size_t number);
+
+// Where the parts are published, ending with "/": publishedAt when given, else the origin
+// (scheme://host[:port], without any user name or password) of the starting URL.
+std::string SitemapLocationPrefix(std::string_view startUrl, std::string_view publishedAt);
+
+// The sitemap index listing the given absolute addresses.
+std::string BuildSitemapIndex(const std::vector<std::string>& locations);

@@ -1,0 +1,26 @@
+#include "output/XmlEntryTemplate.h"
+
+TXmlEntryTemplate::TXmlEntryTemplate(std::string_view entryTemplate)
+    : Undated("@@@url", DropLinesHolding(LastModPlaceholder, entryTemplate)) {
+  for (const std::string& piece : CutAtPlaceholder(LastModPlaceholder, entryTemplate))
+    DatedPieces.emplace_back("@@@url", piece);
+}
+
+void TXmlEntryTemplate::AppendFilled(std::string& out, std::string_view url, std::string_view lastModified) const {
+  if (lastModified.empty()) {
+    Undated.AppendFilled(out, url);
+    return;
+  }
+  DatedPieces.front().AppendFilled(out, url);
+  for (std::size_t i = 1; i < DatedPieces.size(); ++i) {
+    out.append(lastModified);
+    DatedPieces[i].AppendFilled(out, url);
+  }
+}
+
+std::size_t TXmlEntryTemplate::FilledSize(std::size_t urlSize, std::size_t dateSize) const {
+  if (dateSize == 0) return Undated.FilledSize(urlSize);
+  std::size_t size = (DatedPieces.size() - 1) * dateSize;
+  for (const TTemplatePieces& piece : DatedPieces) size += piece.FilledSize(urlSize);
+  return size;
+}

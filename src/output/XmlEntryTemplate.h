@@ -1,0 +1,27 @@
+#pragma once
+// The entry template of the XML site map, cut once so each row fills it without a search:
+// "@@@url" takes the row's URL and "@@@lastmod" its date; for a row without a date, every
+// line that holds "@@@lastmod" is left out.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "output/TemplateText.h"
+
+constexpr std::string_view LastModPlaceholder = "@@@lastmod";
+
+class TXmlEntryTemplate {
+ public:
+  explicit TXmlEntryTemplate(std::string_view entryTemplate);
+  // Appends the entry for an escaped URL and the date text (empty: no date).
+  void AppendFilled(std::string& out, std::string_view url, std::string_view lastModified) const;
+  // Bytes AppendFilled adds for a URL of the given length and a date text of dateSize.
+  std::size_t FilledSize(std::size_t urlSize, std::size_t dateSize) const;
+
+ private:
+  std::vector<TTemplatePieces> DatedPieces;  // the template between its "@@@lastmod"s, each cut at "@@@url"
+  TTemplatePieces Undated;                   // the template without its "@@@lastmod" lines
+};

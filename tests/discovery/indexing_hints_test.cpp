@@ -1,0 +1,90 @@
+// What a page says about being indexed: robots directives and its canonical link.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "discovery/IndexingHints.h"
+#include "discovery/PageHandlers.h"
+
+namespace {
+
+TEST(RobotsDirectives, NoindexOrNoneForAllOrForUs) {
+  const std::pair<const char*, bool> cases[] = {
+      {"noindex", true},
+      {"NOINDEX, follow", true},
+      {" index , NoIndex ", true},
+      {"none", true},
+      {"nofollow", false},
+      {"all", false},
+      {"", false},
+      {"noindexing, nonel", false},
+      {"max-snippet: 20, noindex", true},
+      {"unavailable_after: 25 Jun 2010 15:00:00 PST", false},
+      {"googlebot: noindex", false},
+      {"googlebot: noindex, nofollow", false},  // both for googlebot
+      {"VarnholtSitemap: noindex", true},
+      {"varnholtsitemap: nofollow, otherbot: none", false},
+      {"otherbot: none, varnholtsitemap: none", true},
+  };
+  for (const auto& [text, forbidden] : cases) EXPECT_EQ(RobotsDirectivesForbidIndexing(text), forbidden) << text;
+}
+
+struct THintsRun {
+  TkocHttpinterp Parser;
+  std::string Title;
+  TStringList Links;
+  TPageHandlers Handlers{Title, Links};
+  TIndexingHints Hints;
+  TIndexingHintsHandler HintsHandler{Hints};
+
+  explicit THintsRun(std::string_view page) {
+    Handlers.Attach(Parser);
+    HintsHandler.Attach(Parser);
+    Parser.LoadContent(page);
+    Parser.Execute();
+  }
+};
+
+TEST(IndexingHintsHandler, CollectsBesideThePageHandlers) {
+  const THintsRun run(
+      "<html><head><title>T</title><META NAME=\"Robots\" CONTENT=\"NoIndex, follow\">"
+      "<link rel=\"stylesheet\" href=\"/s.css\"><LINK REL=\"Canonical\" HREF=\" /page?x=1&amp;y \"></head>"
+      "<body><a href=\"/a\">a</a></body></html>");
+  EXPECT_TRUE(run.Hints.NoIndex);
+  EXPECT_TRUE(run.Hints.HasCanonical);
+  EXPECT_EQ(run.Hints.Canonical, "/page?x=1&y");
+  EXPECT_FALSE(run.Hints.CanonicalConflict);
+  EXPECT_EQ(run.Title, "T");  // the page handlers still see every tag
+  EXPECT_EQ(run.Links, TStringList{"/a"});
+}
+
+TEST(IndexingHintsHandler, OtherMetaTagsAndCanonicalForms) {
+  struct Case {
+    const char* Page;
+    bool NoIndex, HasCanonical;
+    const char* Canonical;
+    bool Conflict;
+  };
+  const Case cases[] = {
+      {"<meta name=\"description\" content=\"noindex\">", false, false, "", false},
+      {"<meta name=\"googlebot\" content=\"noindex\">", false, false, "", false},
+      {"<meta name=\"VarnholtSitemap\" content=\"none\">", true, false, "", false},
+      {"<meta name=\"robots\" content=\"index, follow\">", false, false, "", false},
+      {"<meta name=robots content=noindex>", true, false, "", false},
+      {"<link rel=\"alternate canonical\" href=\"http://h/x\">", false, true, "http://h/x", false},
+      {"<link rel=\"canonical\" href=\"\"><link rel=canonical href=/b>", false, true, "/b", false},
+      {"<link rel=canonical href=/a><link rel=canonical href=/a>", false, true, "/a", false},
+      {"<link rel=canonical href=/a><link rel=canonical href=/b>", false, true, "/a", true},
+      {"<link rel=\"canonicalize\" href=\"/x\">", false, false, "", false},
+  };
+  for (const Case& c : cases) {
+    const THintsRun run(c.Page);
+    EXPECT_EQ(run.Hints.NoIndex, c.NoIndex) << c.Page;
+    EXPECT_EQ(run.Hints.HasCanonical, c.HasCanonical) << c.Page;
+    EXPECT_EQ(run.Hints.Canonical, c.Canonical) << c.Page;
+    EXPECT_EQ(run.Hints.CanonicalConflict, c.Conflict) << c.Page;
+  }
+}
+
+}  // namespace
