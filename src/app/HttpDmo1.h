@@ -10,6 +10,7 @@
 #include <string>
 
 #include "crawl/CrawlEngine.h"
+#include "app/SaveDialogFolder.h"
 #include "crawl/CrawlObserver.h"
 #include "output/SitemapWriters.h"
 
@@ -153,7 +154,7 @@ class Tform1 : public QWidget, public TCrawlObserver {
   // Runs a save dialog with its remembered name; false when cancelled.
   bool RunSaveDialog(QFileDialog* dialog, QString& path);
   void WriteSiteMap(const QString& path, const std::string& bytes, bool savedBefore);
-  bool WriteDeveloperFile(const char* name, const TSortedStringList& list);
+  bool WriteDeveloperFile(const QString& folder, const char* name, const TSortedStringList& list);
   void ShowMessage(const QString& caption, const QString& text);
 
   std::string Folder;
@@ -162,5 +163,6 @@ class Tform1 : public QWidget, public TCrawlObserver {
   std::unique_ptr<TCrawlEngine> Crawl;
   TResultsModel* Model = nullptr;
   QString LastFileName1, LastFileName2, LastFileName3;
+  TSaveDialogFolder SaveFolders;
   QIcon StartIcon, StopIcon;
 };

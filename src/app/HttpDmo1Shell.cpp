@@ -2,6 +2,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -12,7 +13,9 @@
 #include "app/DisplayText.h"
 #include "app/HttpDmo1.h"
 #include "app/Unit4.h"
+#include "app/UserFolders.h"
 #include "discovery/PercentDecode.h"
+#include "output/MakerInfo.h"
 #include "output/SaveFile.h"
 #include "text/StringLists.h"
 
@@ -68,9 +71,9 @@ void Tform1::Button2Click() {
   Button2->setEnabled(true);
 }
 
-bool Tform1::WriteDeveloperFile(const char* name, const TSortedStringList& list) {
+bool Tform1::WriteDeveloperFile(const QString& folder, const char* name, const TSortedStringList& list) {
   TStringList lines(list.begin(), list.end());
-  const TSaveResult result = SaveFileBytes(Folder + name, JoinLines(lines));
+  const TSaveResult result = SaveFileBytes(QFile::encodeName(folder + name).toStdString(), JoinLines(lines));
   if (result.Ok) return true;
   ShowMessage("Warning!", DisplayText(result.Error));
   return false;
@@ -78,10 +81,19 @@ bool Tform1::WriteDeveloperFile(const char* name, const TSortedStringList& list)
 
 void Tform1::Button3Click() {
   QDir::setCurrent(QString::fromStdString(Folder));
+  // An installed program cannot write beside itself; the user's data folder stands in.
+  const TDeveloperFilesFolder target = DeveloperFilesFolder(QString::fromStdString(Folder));
+  if (target.Path.isEmpty()) {
+    ShowMessage("Warning!", target.Problem);
+    return;
+  }
   // Files written before a failure stay.
-  WriteDeveloperFile("spidered.txt", Crawl->VisitedList()) &&
-      WriteDeveloperFile("listalinkova.txt", Crawl->QueueList()) &&
-      WriteDeveloperFile("indexed.txt", Crawl->IndexedList());
+  const bool written = WriteDeveloperFile(target.Path, "spidered.txt", Crawl->VisitedList()) &&
+                       WriteDeveloperFile(target.Path, "listalinkova.txt", Crawl->QueueList()) &&
+                       WriteDeveloperFile(target.Path, "indexed.txt", Crawl->IndexedList());
+  if (written && target.UserData)
+    ShowMessage(QString::fromUtf8(ProductName),
+                "The program's folder cannot be written; the lists were saved in " + target.Path);
 }
 
 void Tform1::Button4Click() { Edit7->setText(DisplayText(PercentDecode(UserBytes(Edit6->text())))); }

@@ -1,16 +1,25 @@
 #include "crawl/CrawlEngine.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <utility>
 
 namespace {
 
-// The bytes of a file, or nothing when it cannot be opened.
+// The bytes of a file, or nothing when it cannot be opened or read. The stream library
+// throws on a read error (a folder of that name, an I/O error), which must not end the program.
 bool ReadWholeFile(const std::string& name, std::string& bytes) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(name, error)) return false;
   std::ifstream in(name, std::ios::binary);
   if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  try {
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    bytes.clear();
+    return false;
+  }
   return !in.bad();
 }
 
