@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <tuple>
 
 #include "AppTestSupport.h"
 #include "TestHttpServer.h"
@@ -196,8 +197,6 @@ TEST_F(TWindowTest, AnEnlargedWindowGivesItsWidthToTheLastColumnTheTitlesAndTheF
   // Back at the design size, everything is as it was.
   Form->resize(715, 557);
   const TWidths back = widths();
-  EXPECT_EQ(back.Title, 200);
-  EXPECT_EQ(back.Url, 250);
-  EXPECT_EQ(back.Address, 520);
-  EXPECT_EQ(back.MustContain, 330);
+  auto all = [](const TWidths& w) { return std::tie(w.Title, w.Url, w.Address, w.MustContain, w.MustNotContain); };
+  EXPECT_EQ(all(back), all(design));
 }
