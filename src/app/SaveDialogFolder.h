@@ -1,8 +1,9 @@
 #pragma once
 // Where the save dialogs open. A dialog that was used before proposes the file last chosen
-// in it, in that file's folder (or the nearest one above it that exists); a dialog used for the first time opens in the folder of the
-// last save made with any dialog, else in the user's home folder, and never in the
-// program's folder (for an installed program that is /usr/bin).
+// in it, in that file's folder (or the nearest one above it that exists); a dialog used for
+// the first time opens in the folder of the last save made with any dialog, else in the
+// user's home folder, and never in the program's folder (for an installed program that is
+// /usr/bin).
 
 #include <QString>
 
