@@ -6,9 +6,9 @@
 #include <algorithm>
 
 TResultColumns::TResultColumns(QTableView* list, int designListWidth)
-    : QObject(list), List(list), DesignListWidth(designListWidth) {
+    : QObject(list), List(list), Viewport(list->viewport()), DesignListWidth(designListWidth) {
   // The viewport is resized after the list, so its width is the new one here.
-  list->viewport()->installEventFilter(this);
+  Viewport->installEventFilter(this);
 }
 
 void TResultColumns::Apply() {
@@ -30,6 +30,7 @@ void TResultColumns::Apply() {
 }
 
 bool TResultColumns::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == List->viewport() && event->type() == QEvent::Resize) Apply();
+  // Only a pointer comparison: the filter also sees the events of a list being destroyed.
+  if (event->type() == QEvent::Resize && watched == Viewport) Apply();
   return QObject::eventFilter(watched, event);
 }

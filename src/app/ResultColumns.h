@@ -7,6 +7,7 @@
 #include <QObject>
 
 class QTableView;
+class QWidget;
 
 class TResultColumns : public QObject {
  public:
@@ -21,6 +22,7 @@ class TResultColumns : public QObject {
 
  private:
   QTableView* List;
+  QWidget* Viewport;
   int DesignListWidth;
   int AppliedListWidth = -1;
 };

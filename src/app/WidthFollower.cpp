@@ -21,6 +21,6 @@ void TWidthFollower::Apply() {
 }
 
 bool TWidthFollower::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == Container && event->type() == QEvent::Resize) Apply();
+  if (event->type() == QEvent::Resize && watched == Container) Apply();
   return QObject::eventFilter(watched, event);
 }
