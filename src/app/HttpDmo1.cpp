@@ -199,8 +199,9 @@ void Tform1::BuildSiteMapTab() {
   Edit11 = AddEdit(filter, "Edit11", {12, 164, 330, 22});
   CheckBox5 = Named(new QCheckBox("All words (checked)    Any (unchecked)", filter), "CheckBox5", {12, 188, 330, 20});
 
-  // An enlarged window gives its extra width to the address and the URL filter.
-  auto* follower = new TWidthFollower(PageControl1, 697);
+  // An enlarged window gives its extra width to the address and the URL filter; the tab
+  // control has its design width now.
+  auto* follower = new TWidthFollower(PageControl1, PageControl1->width());
   for (QWidget* widget : std::initializer_list<QWidget*>{ComboBox4, filter, about, Edit10, Edit11})
     follower->Follow(widget);
 }

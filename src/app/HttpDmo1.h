@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "crawl/CrawlEngine.h"
 #include "app/SaveDialogFolder.h"
+#include "crawl/CrawlEngine.h"
 #include "crawl/CrawlObserver.h"
 #include "output/SitemapWriters.h"
 
