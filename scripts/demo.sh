@@ -3,10 +3,11 @@
 # the XML site map goes to standard output. Any arguments go to the crawl, for example
 #   scripts/demo.sh --format txt --sort url
 # Build tree: $VARNHOLT_BUILD, default build/ (built here when the program is missing).
+# $VARNHOLT_PROGRAM, when set, is the program to crawl with instead of the build tree's.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VARNHOLT_BUILD:-$root/build}"
-program="$build/bin/varnholt-sitemap"
+program="${VARNHOLT_PROGRAM:-$build/bin/varnholt-sitemap}"
 server="$build/bin/varnholt-site-server"
 if [ ! -x "$program" ] || [ ! -x "$server" ]; then bash "$root/scripts/build.sh" "$build" >&2; fi
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, testing and benchmarking need.
+# Installs the Debian packages that building, testing, packaging and benchmarking need.
 # Does nothing when everything is already there.
 set -euo pipefail
 
@@ -12,6 +12,7 @@ packages=(
   liburiparser-dev
   zlib1g-dev
   fonts-dejavu-core
+  dpkg-dev file lintian desktop-file-utils appstream
 )
 
 missing=()

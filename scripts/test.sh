@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the normal build, a sanitizer build
-# (AddressSanitizer + UndefinedBehaviorSanitizer) and a short run of each fuzz target.
+# Sets up, builds and runs every test: the normal build, the Debian package built from it
+# (validated, unpacked and run), a sanitizer build (AddressSanitizer +
+# UndefinedBehaviorSanitizer) and a short run of each fuzz target.
 # Usage: scripts/test.sh [--quick]   (--quick: the normal build's tests only)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -18,6 +19,9 @@ bash scripts/build.sh "$root/build"
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
 
 if [ "${1:-}" = "--quick" ]; then exit 0; fi
+
+echo "== Debian package" >&2
+bash scripts/package-check.sh "$root/build"
 
 echo "== sanitizer build and test" >&2
 bash scripts/build.sh "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DVARNHOLT_SANITIZE=ON

@@ -5,6 +5,7 @@
 #include <QScreen>
 
 #include "app/HttpDmo1.h"
+#include "app/ProgramIcon.h"
 #include "app/SitemapApplication.h"
 #include "app/Unit4.h"
 #include "varnholt/ProductInfo.h"
@@ -13,6 +14,8 @@ int RunWindow(int argc, char** argv) {
   TSitemapApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromUtf8(ProductName));
   QApplication::setApplicationDisplayName(QString::fromUtf8(ProductName));
+  QApplication::setDesktopFileName("varnholt-sitemap");  // matches the installed desktop entry
+  QApplication::setWindowIcon(ProgramIcon());
   const QString programFolder = QCoreApplication::applicationDirPath() + "/";
   QDir::setCurrent(programFolder);
 

@@ -20,10 +20,12 @@
 #include "app/DisplayText.h"
 #include "app/Glyphs.h"
 #include "app/LinkLabel.h"
+#include "app/ResultColumns.h"
 #include "app/ResultsModel.h"
 #include "app/SpinEdit.h"
 #include "app/StatusBar.h"
 #include "app/TemplateEdit.h"
+#include "app/WidthFollower.h"
 #include "discovery/LinkAdmission.h"
 #include "varnholt/ProductInfo.h"
 
@@ -106,6 +108,7 @@ Tform1::Tform1(std::string programFolder, QWidget* parent)
   ListView1->setModel(Model);
   ListView1->setColumnWidth(0, 200);
   ListView1->setColumnWidth(1, 250);
+  new TResultColumns(ListView1, DesignClientWidth);
   ShowRecentAddresses();
 
   connect(ComboBox4, &QComboBox::editTextChanged, this,
@@ -196,6 +199,12 @@ void Tform1::BuildSiteMapTab() {
   AddLabel(filter, "URL must not contain:", 12, 146);
   Edit11 = AddEdit(filter, "Edit11", {12, 164, 330, 22});
   CheckBox5 = Named(new QCheckBox("All words (checked)    Any (unchecked)", filter), "CheckBox5", {12, 188, 330, 20});
+
+  // An enlarged window gives its extra width to the address and the URL filter; the tab
+  // control has its design width now.
+  auto* follower = new TWidthFollower(PageControl1, PageControl1->width());
+  for (QWidget* widget : std::initializer_list<QWidget*>{ComboBox4, filter, about, Edit10, Edit11})
+    follower->Follow(widget);
 }
 
 void Tform1::BuildSettingsTab() {
@@ -362,7 +371,6 @@ void Tform1::BuildSaveDialogs() {
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setDefaultSuffix(QString::fromLatin1(suffix));
     dialog->setNameFilter(QString::fromLatin1(filter));
-    dialog->setDirectory(QString::fromStdString(Folder));
     return dialog;
   };
   SaveDialog1 = make("SaveDialog1", "txt", "Text file (.txt) (*.txt)");

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/RecentAddresses.h"
+#include "app/SaveDialogFolder.h"
 #include "crawl/CrawlEngine.h"
 #include "crawl/CrawlObserver.h"
 #include "output/SitemapFormat.h"
@@ -165,7 +166,7 @@ class Tform1 : public QWidget, public TCrawlObserver {
   // Runs a save dialog with its remembered name; false when cancelled.
   bool RunSaveDialog(QFileDialog* dialog, QString& path);
   QFileDialog* SaveDialogFor(TSitemapFormat format) const;
-  bool WriteDeveloperFile(const char* name, const TSortedStringList& list);
+  bool WriteDeveloperFile(const QString& folder, const char* name, const TSortedStringList& list);
   void ShowMessage(const QString& caption, const QString& text);
 
   std::string Folder;
@@ -176,5 +177,6 @@ class Tform1 : public QWidget, public TCrawlObserver {
   std::unique_ptr<TCrawlEngine> Crawl;
   TResultsModel* Model = nullptr;
   QString LastFileName1, LastFileName2, LastFileName3;
+  TSaveDialogFolder SaveFolders;
   QIcon StartIcon, StopIcon;
 };

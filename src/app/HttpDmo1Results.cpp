@@ -61,13 +61,13 @@ QString Tform1::LastFileName(const QFileDialog* dialog) const {
 
 bool Tform1::RunSaveDialog(QFileDialog* dialog, QString& path) {
   QString& last = dialog == SaveDialog1 ? LastFileName1 : dialog == SaveDialog2 ? LastFileName2 : LastFileName3;
-  if (!last.isEmpty()) dialog->selectFile(last);
-  else dialog->selectFile(QString());
+  SaveFolders.Prepare(dialog, last);
   if (dialog->exec() != QDialog::Accepted) return false;
   const QStringList files = dialog->selectedFiles();
   if (files.isEmpty() || files.first().isEmpty()) return false;
   path = files.first();
   last = path;
+  SaveFolders.Remember(path);
   return true;
 }
 

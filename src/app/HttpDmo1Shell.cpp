@@ -1,6 +1,7 @@
 // Tform1: the developer tab, the About label, keys and mouse, and closing.
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -11,9 +12,12 @@
 #include "app/DisplayText.h"
 #include "app/HttpDmo1.h"
 #include "app/Unit4.h"
+#include "app/UserFolders.h"
 #include "discovery/PercentDecode.h"
+#include "output/MakerInfo.h"
 #include "output/SaveFile.h"
 #include "text/StringLists.h"
+#include "varnholt/ProductInfo.h"
 
 bool Tform1::eventFilter(QObject* watched, QEvent* event) {
   if (watched == ComboBox4) {
@@ -67,20 +71,29 @@ void Tform1::Button2Click() {
   Button2->setEnabled(true);
 }
 
-bool Tform1::WriteDeveloperFile(const char* name, const TSortedStringList& list) {
+bool Tform1::WriteDeveloperFile(const QString& folder, const char* name, const TSortedStringList& list) {
   TStringList lines(list.begin(), list.end());
-  const TSaveResult result = SaveFileBytes(Folder + name, JoinLines(lines));
+  const TSaveResult result = SaveFileBytes(QFile::encodeName(folder + name).toStdString(), JoinLines(lines));
   if (result.Ok) return true;
   ShowMessage("Warning!", DisplayText(result.Error));
   return false;
 }
 
 void Tform1::Button3Click() {
+  // An installed program cannot write beside itself; the user's data folder stands in.
+  const TDeveloperFilesFolder target = DeveloperFilesFolder(QString::fromStdString(Folder));
+  if (target.Path.isEmpty()) {
+    ShowMessage("Warning!", target.Problem);
+    return;
+  }
   // Files written before a failure stay. "listalinkova.txt" ("list of links", an
   // untranslated name kept as the system writes it) holds the queue.
-  WriteDeveloperFile("spidered.txt", Crawl->VisitedList()) &&
-      WriteDeveloperFile("listalinkova.txt", Crawl->QueueList()) &&
-      WriteDeveloperFile("indexed.txt", Crawl->IndexedList());
+  const bool written = WriteDeveloperFile(target.Path, "spidered.txt", Crawl->VisitedList()) &&
+                       WriteDeveloperFile(target.Path, "listalinkova.txt", Crawl->QueueList()) &&
+                       WriteDeveloperFile(target.Path, "indexed.txt", Crawl->IndexedList());
+  if (written && target.UserData)
+    ShowMessage(QString::fromUtf8(ProductName),
+                "The program's folder cannot be written; the lists were saved in " + target.Path);
 }
 
 void Tform1::Button4Click() { Edit7->setText(DisplayText(PercentDecode(UserBytes(Edit6->text())))); }

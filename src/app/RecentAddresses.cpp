@@ -1,12 +1,22 @@
 #include "app/RecentAddresses.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 void TRecentAddresses::Load(const std::string& fileName) {
+  // Only a regular file is read; the stream library throws on a read error (a folder of
+  // that name, an I/O error), and a missing or unreadable file is simply no recent list.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(fileName, error)) return;
   std::ifstream in(fileName, std::ios::binary);
   if (!in) return;
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes;
+  try {
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    return;
+  }
   if (in.bad()) return;
   Addresses = SplitLines(bytes);
 }

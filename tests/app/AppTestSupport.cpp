@@ -1,5 +1,9 @@
 #include "AppTestSupport.h"
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -46,7 +50,9 @@ void TModalCatcher::Poll() {
   if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
     if (dialog == Answered) return;  // its answer is on the way
     const QStringList selected = dialog->selectedFiles();
+    const auto* nameEdit = dialog->findChild<QLineEdit*>("fileNameEdit");
     Dialogs.push_back({dialog->objectName(), selected.isEmpty() ? QString() : selected.first(),
+                       nameEdit ? nameEdit->text() : QString(), dialog->directory().absolutePath(),
                        dialog->defaultSuffix(), dialog->nameFilters()});
     QString answer;
     if (!FileAnswers.empty()) {
@@ -133,4 +139,45 @@ QByteArray ReadFileBytes(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return {};
   return file.readAll();
+}
+
+namespace {
+
+// Switches root's two file-permission overrides in the calling thread's effective set;
+// false when that failed.
+bool SetFileOverrides(bool on) {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2] = {};
+  if (syscall(SYS_capget, &header, data) != 0) return false;
+  for (int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+    const unsigned bit = 1u << (capability % 32);
+    if (on) data[capability / 32].effective |= bit;
+    else data[capability / 32].effective &= ~bit;
+  }
+  return syscall(SYS_capset, &header, data) == 0;
+}
+
+}  // namespace
+
+TUnwritableFolder::TUnwritableFolder(QString folder) : Folder(std::move(folder)) {
+  QFile::setPermissions(Folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                                    QFile::ReadOther | QFile::ExeOther);
+  if (geteuid() == 0) DroppedOverrides = SetFileOverrides(false);
+}
+
+TUnwritableFolder::~TUnwritableFolder() {
+  if (DroppedOverrides) SetFileOverrides(true);
+  QFile::setPermissions(Folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                    QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+}
+
+TEnvironmentValue::TEnvironmentValue(const char* name, const QByteArray* value)
+    : Name(name), WasSet(qEnvironmentVariableIsSet(name)), Old(qgetenv(name)) {
+  if (value) qputenv(Name, *value);
+  else qunsetenv(Name);
+}
+
+TEnvironmentValue::~TEnvironmentValue() {
+  if (WasSet) qputenv(Name, Old);
+  else qunsetenv(Name);
 }

@@ -33,6 +33,8 @@ struct TCaughtBox {
 struct TCaughtDialog {
   QString Name;            // objectName of the dialog
   QString ProposedFile;    // the file it offered when it opened
+  QString ProposedName;    // the text of its file name field when it opened
+  QString Directory;       // the folder it opened in
   QString DefaultSuffix;
   QStringList NameFilters;
 };
@@ -95,3 +97,33 @@ class TWindowTest : public testing::Test {
 };
 
 QByteArray ReadFileBytes(const QString& path);
+
+// Makes a folder unwritable for this process while it lives, also when the tests run as
+// root: the folder gets mode 0555 and the calling thread gives up the capabilities that let
+// root write or read any file anyway (it keeps them in its permitted set and takes them
+// back at the end), so files without read permission in it are unreadable too.
+class TUnwritableFolder {
+ public:
+  explicit TUnwritableFolder(QString folder);
+  ~TUnwritableFolder();
+  TUnwritableFolder(const TUnwritableFolder&) = delete;
+  TUnwritableFolder& operator=(const TUnwritableFolder&) = delete;
+
+ private:
+  QString Folder;
+  bool DroppedOverrides = false;
+};
+
+// Sets or unsets an environment variable while it lives.
+class TEnvironmentValue {
+ public:
+  TEnvironmentValue(const char* name, const QByteArray* value);
+  ~TEnvironmentValue();
+  TEnvironmentValue(const TEnvironmentValue&) = delete;
+  TEnvironmentValue& operator=(const TEnvironmentValue&) = delete;
+
+ private:
+  const char* Name;
+  bool WasSet;
+  QByteArray Old;
+};

@@ -1,0 +1,10 @@
+#include "app/ProgramIcon.h"
+
+#include <QString>
+
+QIcon ProgramIcon() {
+  QIcon icon;
+  for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+    icon.addFile(QStringLiteral(":/icons/hicolor/%1x%1/apps/varnholt-sitemap.png").arg(size), QSize(size, size));
+  return icon;
+}

@@ -1,0 +1,23 @@
+#pragma once
+// Where the save dialogs open. A dialog that was used before proposes the file last chosen
+// in it, in that file's folder (or the nearest one above it that exists); a dialog used for
+// the first time opens in the folder of the last save made with any dialog, else in the
+// user's home folder, and never in the program's folder (for an installed program that is
+// /usr/bin).
+
+#include <QString>
+
+class QFileDialog;
+
+class TSaveDialogFolder {
+ public:
+  // lastName: the full path last chosen in this dialog, empty the first time.
+  void Prepare(QFileDialog* dialog, const QString& lastName) const;
+  // The path the user just confirmed in any of the dialogs.
+  void Remember(const QString& chosenPath);
+  // The folder a dialog without a last name opens in.
+  QString StartFolder() const;
+
+ private:
+  QString LastFolder;
+};
