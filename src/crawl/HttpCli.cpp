@@ -69,6 +69,9 @@ std::uint64_t THttpCli::GetASync() {
   CurrentRequestId = NextRequestId();
   LastStatusCode = 0;
   LastContentType.clear();
+  LastFinalUrl = URL;
+  LastHeaders.clear();
+  LastFailure = THttpFailure::None;
   RedirectCount = 0;
   BodyBytes = 0;
 
@@ -129,6 +132,9 @@ void THttpCli::OnReplyHeader() {
   HeaderSeen = true;
   LastStatusCode = status.toInt();
   LastContentType = LowerAscii(Reply->rawHeader("Content-Type").toStdString());
+  LastFinalUrl = Reply->url().toEncoded().toStdString();
+  LastHeaders.clear();
+  for (const auto& [name, value] : Reply->rawHeaderPairs()) LastHeaders.emplace_back(name.toStdString(), value.toStdString());
   SetState(THttpState::httpWaitingBody);
   if (OnHeaderEnd) OnHeaderEnd(*this);
   // The handler may have aborted the request; then nothing of this body is stored.
@@ -173,7 +179,8 @@ void THttpCli::OnReplyFinished() {
     const QByteArray location = Reply->rawHeader("Location");
     if (!location.isEmpty()) {
       const QUrl target = Reply->url().resolved(HttpUrlFromBytes(location.toStdString()));
-      if (IsRequestableHttpUrl(target)) {
+      if (IsRequestableHttpUrl(target) &&
+          (!RedirectAllowed || RedirectAllowed(target.toEncoded().toStdString()))) {
         ++RedirectCount;
         ReleaseReply();
         StartReply(target);
@@ -203,7 +210,29 @@ void THttpCli::ReleaseReply() {
   reply->deleteLater();
 }
 
+namespace {
+
+// A coarse reading of Qt's error numbers; the crawl only counts and words them.
+THttpFailure FailureOf(int errCode) {
+  switch (errCode) {
+    case 0: return THttpFailure::None;
+    case THttpClient::ErrAborted: return THttpFailure::Aborted;
+    case THttpClient::ErrInvalidUrl: return THttpFailure::InvalidUrl;
+    case THttpClient::ErrBadProxy: return THttpFailure::BadProxy;
+    case QNetworkReply::ConnectionRefusedError: return THttpFailure::Refused;
+    case QNetworkReply::HostNotFoundError: return THttpFailure::HostNotFound;
+    case QNetworkReply::TimeoutError: return THttpFailure::TimedOut;
+    case QNetworkReply::SslHandshakeFailedError: return THttpFailure::Tls;
+    case QNetworkReply::RemoteHostClosedError: return THttpFailure::Reset;
+    case QNetworkReply::ProxyAuthenticationRequiredError: return THttpFailure::ProxyAuth;
+    default: return THttpFailure::Other;
+  }
+}
+
+}  // namespace
+
 void THttpCli::EndRequest(THttpState state, int errCode) {
+  LastFailure = FailureOf(errCode);
   ReleaseReply();
   RequestRunning = false;
   CompletionPending = true;

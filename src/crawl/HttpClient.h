@@ -10,6 +10,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 enum class THttpState {
   httpReady,
@@ -24,6 +27,32 @@ enum class THttpState {
 // "httpReady", "httpNotConnected", ...
 const char* HttpStateName(THttpState state);
 
+// Why a request ended without a whole response. None: a complete response arrived (any
+// status), or its body was cut at MaxBodyBytes, which ends the page normally.
+enum class THttpFailure {
+  None,
+  Aborted,          // Abort(): by the engine (pause, watchdog, header test)
+  InvalidUrl,       // not an http or https URL
+  BadProxy,         // the proxy setting cannot be used
+  HostNotFound,     // DNS
+  Refused,          // connection refused
+  TimedOut,         // a time-out of the backend itself
+  Tls,              // TLS handshake or certificate
+  Reset,            // connection reset or closed before the response ended
+  Truncated,        // the body is shorter than the response said
+  ProxyAuth,        // the proxy refused the credentials (407)
+  HeaderTooLarge,   // a header line over 64 KiB or headers over 256 KiB
+  RedirectRefused,  // a Location off the site, of another scheme, empty or unparsable
+  TooManyRedirects, // a loop, or a chain longer than LocationChangeMaxCount
+  Other,            // any other transfer error
+};
+
+// Words for a person: "connection refused", "host not found", ...
+const char* HttpFailureText(THttpFailure failure);
+
+// One header field of a response, the name as sent.
+using THttpHeaderField = std::pair<std::string, std::string>;
+
 class THttpClient {
  public:
   using TNotifyEvent = std::function<void(THttpClient& sender)>;
@@ -34,6 +63,8 @@ class THttpClient {
   static constexpr int ErrAborted = 5;       // Abort()
   static constexpr int ErrBadProxy = 199;    // proxy port not a number
   static constexpr int ErrInvalidUrl = 301;  // not an http(s) URL
+  static constexpr int ErrTooManyRedirects = 16;  // a loop or a chain over LocationChangeMaxCount
+  static constexpr int ErrRedirectRefused = 17;   // see RedirectAllowed
 
   THttpClient() = default;
   THttpClient(const THttpClient&) = delete;
@@ -71,6 +102,23 @@ class THttpClient {
   virtual const std::string& ContentType() const = 0;  // lower case
   virtual std::uint64_t RequestId() const = 0;
 
+  // The URL of the response whose header arrived last: URL, or the target of the last
+  // redirect followed. Normal form, as every URL the crawl holds.
+  const std::string& FinalUrl() const { return LastFinalUrl; }
+  // The header fields of the response whose header arrived last, in the order sent.
+  const std::vector<THttpHeaderField>& ResponseHeaders() const { return LastHeaders; }
+  // Every value of the field `name` (letter case ignored), in the order sent.
+  std::vector<std::string> ResponseHeaderValues(std::string_view name) const;
+  // The first value of `name`, or empty.
+  std::string ResponseHeader(std::string_view name) const;
+  // Why the request that ended last failed; valid from its completion on.
+  THttpFailure Failure() const { return LastFailure; }
+
+  // Redirect policy: a redirect is followed only when this accepts its target (resolved
+  // against the URL of the response and in normal form); otherwise the request fails with
+  // RedirectRefused. Unset: every http or https target is followed.
+  std::function<bool(const std::string& target)> RedirectAllowed;
+
   TNotifyEvent OnStateChange;
   TNotifyEvent OnHeaderEnd;
   TRequestDoneEvent OnRequestDone;
@@ -80,6 +128,10 @@ class THttpClient {
   static std::uint64_t NextRequestId();
 
   std::string* ReceiveStream = nullptr;
+  // Kept by the backend for the accessors above.
+  std::string LastFinalUrl;
+  std::vector<THttpHeaderField> LastHeaders;
+  THttpFailure LastFailure = THttpFailure::None;
 };
 
 // Makes the client of one pool slot; the engine calls it once per slot at start-up.

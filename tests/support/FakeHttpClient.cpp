@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "crawl/HttpException.h"
+#include "discovery/Url.h"
 
 TFakeHttpClient::~TFakeHttpClient() {
   if (Pool != nullptr) Pool->Forget(*this);
@@ -22,15 +23,22 @@ std::uint64_t TFakeHttpClient::GetASync() {
   CurrentRequestId = NextRequestId();
   LastStatusCode = 0;
   LastContentType.clear();
+  LastFinalUrl = URL;
+  LastHeaders.clear();
+  LastFailure = THttpFailure::None;
   Running = true;
   Pool->Requested.push_back(URL);
   SetState(THttpState::httpWaitingHeader);
   return CurrentRequestId;
 }
 
-void TFakeHttpClient::SendHeader(int status, std::string contentType) {
+void TFakeHttpClient::SendHeader(int status, std::string contentType, std::vector<THttpHeaderField> headers,
+                                 std::string finalUrl) {
   if (!Running) return;
   LastStatusCode = status;
+  if (!finalUrl.empty()) LastFinalUrl = std::move(finalUrl);
+  LastHeaders = std::move(headers);
+  if (!contentType.empty()) LastHeaders.emplace_back("Content-Type", contentType);
   LastContentType = std::move(contentType);
   SetState(THttpState::httpWaitingBody);
   if (OnHeaderEnd) OnHeaderEnd(*this);
@@ -41,13 +49,15 @@ void TFakeHttpClient::SendBody(std::string_view bytes) {
   if (ReceiveStream != nullptr) ReceiveStream->append(bytes);
 }
 
-void TFakeHttpClient::Finish(int errCode) {
+void TFakeHttpClient::Finish(int errCode, THttpFailure failure) {
   if (!Running) return;
+  LastFailure = errCode == 0 ? THttpFailure::None : (failure == THttpFailure::None ? THttpFailure::Other : failure);
   EndRequest(errCode == 0 ? THttpState::httpBodyReceived : THttpState::httpClosing, errCode);
 }
 
 void TFakeHttpClient::Abort() {
   if (!Running) return;
+  LastFailure = THttpFailure::Aborted;
   EndRequest(THttpState::httpAborting, ErrAborted);
 }
 
@@ -93,11 +103,35 @@ std::size_t TFakeHttpPool::DeliverPosted() {
 }
 
 void TFakeHttpPool::Answer(TFakeHttpClient& client) {
-  const auto page = Pages.find(client.URL);
-  const TFakeResponse response = page != Pages.end() ? page->second : TFakeResponse::Html("", 404);
-  client.SendHeader(response.Status, response.ContentType);
-  client.SendBody(response.Body);
-  client.Finish();
+  std::string url = client.URL;
+  for (int redirects = 0;; ++redirects) {
+    const auto page = Pages.find(url);
+    const TFakeResponse response = page != Pages.end() ? page->second : TFakeResponse::Html("", 404);
+    if (response.Status == 0) {
+      client.Finish(1, response.Failure);  // failed before any header
+      return;
+    }
+    client.SendHeader(response.Status, response.ContentType, response.Headers, url);
+    const std::string location = client.ResponseHeader("Location");
+    const bool redirect = response.Status >= 300 && response.Status < 400 && !location.empty();
+    if (!redirect || !client.RequestRunning()) {
+      client.SendBody(response.Body);
+      client.Finish(response.Failure == THttpFailure::None ? 0 : 1, response.Failure);
+      return;
+    }
+    // As a real client: only the final response's body is the page.
+    const TUrl target = ResolveUrl(url, location);
+    if (target.IsEmpty() || (client.RedirectAllowed && !client.RedirectAllowed(target.Text()))) {
+      client.Finish(THttpClient::ErrRedirectRefused, THttpFailure::RedirectRefused);
+      return;
+    }
+    if (redirects >= client.LocationChangeMaxCount) {
+      client.Finish(THttpClient::ErrTooManyRedirects, THttpFailure::TooManyRedirects);
+      return;
+    }
+    url = target.Text();
+    Requested.push_back(url);
+  }
 }
 
 bool TFakeHttpPool::Run() {

@@ -27,10 +27,30 @@ struct TFakeResponse {
   int Status = 200;
   std::string ContentType = "text/html";
   std::string Body;
+  // Further header fields (Content-Type comes from ContentType). A 3xx with a "Location"
+  // field is followed by the client as a real one does (see THttpClient::RedirectAllowed).
+  std::vector<THttpHeaderField> Headers;
+  // Not None: the request ends with this failure after the header and body above.
+  THttpFailure Failure = THttpFailure::None;
 
-  static TFakeResponse Html(std::string body, int status = 200) { return {status, "text/html", std::move(body)}; }
+  static TFakeResponse Html(std::string body, int status = 200) { return {status, "text/html", std::move(body), {}, THttpFailure::None}; }
   static TFakeResponse WithType(int status, std::string type, std::string body) {
-    return {status, std::move(type), std::move(body)};
+    return {status, std::move(type), std::move(body), {}, THttpFailure::None};
+  }
+  static TFakeResponse Redirect(std::string location, int status = 301, std::string body = {}) {
+    TFakeResponse response{status, "text/html", std::move(body), {}, THttpFailure::None};
+    response.Headers.emplace_back("Location", std::move(location));
+    return response;
+  }
+  // A request that fails before any header arrives (refused, host not found, ...).
+  static TFakeResponse Failed(THttpFailure failure) {
+    TFakeResponse response{0, "", "", {}, THttpFailure::None};
+    response.Failure = failure;
+    return response;
+  }
+  TFakeResponse& WithHeader(std::string name, std::string value) {
+    Headers.emplace_back(std::move(name), std::move(value));
+    return *this;
   }
 };
 
@@ -49,9 +69,12 @@ class TFakeHttpClient : public THttpClient {
   std::uint64_t RequestId() const override { return CurrentRequestId; }
 
   // The script of the running request; each step does nothing once the request has ended.
-  void SendHeader(int status, std::string contentType);
+  // A response header of the given URL (the request's URL unless a redirect was followed).
+  void SendHeader(int status, std::string contentType, std::vector<THttpHeaderField> headers = {},
+                  std::string finalUrl = {});
   void SendBody(std::string_view bytes);
-  void Finish(int errCode = 0);
+  // errCode != 0 ends the request as failed (Failure() gives `failure`, or Other).
+  void Finish(int errCode = 0, THttpFailure failure = THttpFailure::None);
 
   bool RequestRunning() const { return Running; }
 
@@ -96,7 +119,7 @@ class TFakeHttpPool {
   TFakeHttpClient* RunningRequestOf(const std::string& url);
   int CountRequests(const std::string& url) const;
 
-  // The URL of every GetASync, in order.
+  // The URL of every GetASync and of every redirect followed, in order.
   std::vector<std::string> Requested;
   std::uint32_t NowMs = 1000;
 
