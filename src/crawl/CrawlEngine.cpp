@@ -1,5 +1,7 @@
 #include "crawl/CrawlEngine.h"
 
+#include "crawl/HttpClientFactory.h"
+
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -54,14 +56,14 @@ TCrawlEngine::~TCrawlEngine() {
 void TCrawlEngine::CreateClientPool() {
   for (int k = 1; k <= MaxClientSlots; ++k) {
     TClientSlot& slot = Slots[k - 1];
-    slot.Client = std::make_unique<THttpCli>();
-    THttpCli& client = *slot.Client;
+    slot.Client = MakeHttpClient();
+    THttpClient& client = *slot.Client;
     client.Tag = k;
-    client.OnHeaderEnd = [this](THttpCli& sender) { HttpCli1HeaderEnd(sender); };
-    client.OnRequestDone = [this](THttpCli& sender, std::uint64_t requestId, int errCode) {
+    client.OnHeaderEnd = [this](THttpClient& sender) { HttpCli1HeaderEnd(sender); };
+    client.OnRequestDone = [this](THttpClient& sender, std::uint64_t requestId, int errCode) {
       HttpCli1RequestDone(sender, requestId, errCode);
     };
-    client.OnStateChange = [this](THttpCli& sender) { HttpCli1StateChange(sender); };
+    client.OnStateChange = [this](THttpClient& sender) { HttpCli1StateChange(sender); };
     slot.ReceiveStream.clear();
     slot.Busy = 0;
     slot.StartTick = 0;
@@ -70,7 +72,7 @@ void TCrawlEngine::CreateClientPool() {
   }
 }
 
-TClientSlot* TCrawlEngine::SlotOf(const THttpCli& sender) {
+TClientSlot* TCrawlEngine::SlotOf(const THttpClient& sender) {
   if (sender.Tag < 1 || sender.Tag > MaxClientSlots) return nullptr;
   TClientSlot& slot = Slots[sender.Tag - 1];
   return slot.Client.get() == &sender ? &slot : nullptr;
@@ -78,7 +80,7 @@ TClientSlot* TCrawlEngine::SlotOf(const THttpCli& sender) {
 
 void TCrawlEngine::ApplyHttpSettings(const THttpSettings& http) {
   for (TClientSlot& slot : Slots) {
-    THttpCli& client = *slot.Client;
+    THttpClient& client = *slot.Client;
     client.Agent = http.Agent;
     client.Proxy.clear();  // no cookie is ever stored or sent by the client
     if (http.UseProxy) {
@@ -100,6 +102,7 @@ void TCrawlEngine::SetClientCount(int count) {
   if (count < 1) count = 1;
   if (count > MaxClientSlots) count = MaxClientSlots;
   Clients = count;
+  SetHttpConnectionLimit(Clients);
 }
 
 void TCrawlEngine::SetStartingUrlText(std::string text) { Admission.StartingUrl = std::move(text); }

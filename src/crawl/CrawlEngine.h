@@ -11,7 +11,7 @@
 #include <string>
 
 #include "crawl/CrawlObserver.h"
-#include "crawl/HttpCli.h"
+#include "crawl/HttpClient.h"
 #include "discovery/LinkAdmission.h"
 #include "discovery/PageHandlers.h"
 #include "discovery/xplic.h"
@@ -21,7 +21,7 @@
 constexpr int MaxClientSlots = 30;
 
 struct TClientSlot {
-  std::unique_ptr<THttpCli> Client;
+  std::unique_ptr<THttpClient> Client;
   std::string ReceiveStream;
   std::int32_t Busy = 0;
   std::uint32_t StartTick = 0;
@@ -77,7 +77,7 @@ class TCrawlEngine : public QObject {
   void StartSiteCrawl(bool fresh);
   bool DispatchQueue();
   int CountActiveClients() const;
-  static std::string ClientStateName(const THttpCli& client);
+  static std::string ClientStateName(const THttpClient& client);
   void AbortStalledRequests();
 
   // Take effect at once. Out-of-range values are clamped (5..300 s, 1..30 clients).
@@ -112,16 +112,16 @@ class TCrawlEngine : public QObject {
  private:
   void CreateClientPool();
   void StartRequest(const std::string& entry, TClientSlot& slot);
-  void HttpCli1HeaderEnd(THttpCli& sender);
-  void HttpCli1RequestDone(THttpCli& sender, std::uint64_t requestId, int errCode);
-  void HttpCli1StateChange(THttpCli& sender);
+  void HttpCli1HeaderEnd(THttpClient& sender);
+  void HttpCli1RequestDone(THttpClient& sender, std::uint64_t requestId, int errCode);
+  void HttpCli1StateChange(THttpClient& sender);
   void Timer1Timer();
   // The last steps of a completion: free the slot, hand out work, detect the end of the crawl.
   void FreeSlotAndDispatch(TClientSlot& slot);
   void ReportEndOfCrawl();
   bool AnyClientActive() const;
   void DropRefetchesAtFront();
-  TClientSlot* SlotOf(const THttpCli& sender);
+  TClientSlot* SlotOf(const THttpClient& sender);
   // Aborts every request still in flight and makes its completion change nothing.
   void DiscardRequestsInFlight();
 

@@ -10,11 +10,11 @@ namespace {
 constexpr std::size_t KeptStreamCapacity = 1u << 20;
 }  // namespace
 
-void TCrawlEngine::HttpCli1StateChange(THttpCli& sender) {
+void TCrawlEngine::HttpCli1StateChange(THttpClient& sender) {
   Observer.CounterChanged("Label6", ClientStateName(sender));
 }
 
-void TCrawlEngine::HttpCli1HeaderEnd(THttpCli& sender) {
+void TCrawlEngine::HttpCli1HeaderEnd(THttpClient& sender) {
   TClientSlot* slot = SlotOf(sender);
   if (slot == nullptr || slot->RequestId == 0 || sender.RequestId() != slot->RequestId) return;
   if (sender.StatusCode() == 404 || sender.ContentType().find("text") == std::string::npos) {
@@ -23,7 +23,7 @@ void TCrawlEngine::HttpCli1HeaderEnd(THttpCli& sender) {
   }
 }
 
-void TCrawlEngine::HttpCli1RequestDone(THttpCli& sender, std::uint64_t requestId, int /*errCode*/) {
+void TCrawlEngine::HttpCli1RequestDone(THttpClient& sender, std::uint64_t requestId, int /*errCode*/) {
   TClientSlot* slot = SlotOf(sender);
   if (slot == nullptr) return;
   if (requestId == 0 || requestId != slot->RequestId) {

@@ -85,7 +85,7 @@ void TCrawlEngine::StopAllClients() {
   Stopped = true;
   for (TClientSlot& slot : Slots) {
     if (slot.Busy != 1) continue;
-    THttpCli& client = *slot.Client;
+    THttpClient& client = *slot.Client;
     std::string entry = std::to_string(slot.Depth) + "!" + client.URL;
     Queue.Add(entry);
     Requeued.Add(std::move(entry));

@@ -57,7 +57,7 @@ void TCrawlEngine::StartRequest(const std::string& entry, TClientSlot& slot) {
   int depth = 0;
   std::from_chars(depthText.data(), depthText.data() + depthText.size(), depth);
 
-  THttpCli& client = *slot.Client;
+  THttpClient& client = *slot.Client;
   client.URL = StringManager.ReplaceAll(" ", "%20", PercentDecode(StringManager.TextAfter("!", entry, 1)),
                                         false, false, false, WordDelimiters());
   slot.ReceiveStream.clear();
@@ -92,4 +92,4 @@ bool TCrawlEngine::AnyClientActive() const {
   return false;
 }
 
-std::string TCrawlEngine::ClientStateName(const THttpCli& client) { return HttpStateName(client.State()); }
+std::string TCrawlEngine::ClientStateName(const THttpClient& client) { return HttpStateName(client.State()); }

@@ -1,14 +1,18 @@
-// THttpCli against the local test server.
+// Every HTTP client backend against the local test server: the same contract for each.
 #include <gtest/gtest.h>
 
 #include <QByteArray>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
-#include "crawl/HttpCli.h"
+#include "crawl/CurlHttpCli.h"
+#include "crawl/CurlMulti.h"
+#include "crawl/HttpClient.h"
 #include "crawl/HttpException.h"
+#include "crawl/QtHttpClient.h"
 #include "support/TestHttpServer.h"
 
 namespace {
@@ -26,20 +30,33 @@ struct THeaderSeen {
   std::size_t StreamSizeAtHeader;
 };
 
-class HttpCliTest : public ::testing::Test {
+struct TBackend {
+  const char* Name;
+  std::unique_ptr<THttpClient> (*Make)();
+  bool RefusesHugeHeaderFields;  // fails a response with a header field above 100 KiB
+};
+
+void PrintTo(const TBackend& backend, std::ostream* out) { *out << backend.Name; }
+
+const TBackend Backends[] = {
+    {"Qt", [] { return std::unique_ptr<THttpClient>(std::make_unique<TQtHttpClient>()); }, false},
+    {"Curl", [] { return std::unique_ptr<THttpClient>(std::make_unique<TCurlHttpCli>()); }, true},
+};
+
+class HttpCliTest : public ::testing::TestWithParam<TBackend> {
  protected:
   void SetUp() override {
     EnsureCoreApplication();
     ASSERT_TRUE(server.Start());
-    client = std::make_unique<THttpCli>();
+    client = GetParam().Make();
     client->Agent = "VarnholtTest/1.0";
     client->SetReceiveStream(&stream);
-    client->OnStateChange = [this](THttpCli& sender) { states.push_back(sender.State()); };
-    client->OnHeaderEnd = [this](THttpCli& sender) {
+    client->OnStateChange = [this](THttpClient& sender) { states.push_back(sender.State()); };
+    client->OnHeaderEnd = [this](THttpClient& sender) {
       headers.push_back({sender.StatusCode(), sender.ContentType(), stream.size()});
       if (abortAtHeader) sender.Abort();
     };
-    client->OnRequestDone = [this](THttpCli& sender, std::uint64_t id, int err) {
+    client->OnRequestDone = [this](THttpClient& sender, std::uint64_t id, int err) {
       EXPECT_FALSE(insideCall) << "completion raised inside GetASync or Abort";
       EXPECT_EQ(sender.State(), THttpState::httpReady);
       ++doneCount;
@@ -79,7 +96,7 @@ class HttpCliTest : public ::testing::Test {
   }
 
   TestHttpServer server;
-  std::unique_ptr<THttpCli> client;
+  std::unique_ptr<THttpClient> client;
   std::string stream;
   std::vector<THttpState> states;
   std::vector<THeaderSeen> headers;
@@ -90,7 +107,7 @@ class HttpCliTest : public ::testing::Test {
   int doneErr = -1;
 };
 
-TEST_F(HttpCliTest, FetchesBodyWithStatesAndPostedCompletion) {
+TEST_P(HttpCliTest, FetchesBodyWithStatesAndPostedCompletion) {
   server.Route("/page", TestResponse::Html("<title>T</title>hello"));
   const std::uint64_t id = Fetch(server.Url("/page"));
   EXPECT_EQ(doneId, id);
@@ -115,7 +132,7 @@ TEST_F(HttpCliTest, FetchesBodyWithStatesAndPostedCompletion) {
   EXPECT_EQ(server.ConnectionCount(), 1) << "the connection is kept alive";
 }
 
-TEST_F(HttpCliTest, SendsAgentAcceptHttp11AndNeverCookies) {
+TEST_P(HttpCliTest, SendsAgentAcceptHttp11AndNeverCookies) {
   server.Route("/set", TestResponse::Html("x").AddHeader("Set-Cookie", "session=abc; Path=/"));
   server.Route("/next", TestResponse::Html("y"));
   Fetch(server.Url("/set"));
@@ -132,7 +149,7 @@ TEST_F(HttpCliTest, SendsAgentAcceptHttp11AndNeverCookies) {
   }
 }
 
-TEST_F(HttpCliTest, StatusAndLowerCasedContentType) {
+TEST_P(HttpCliTest, StatusAndLowerCasedContentType) {
   struct TCase {
     const char* Path;
     TestResponse Response;
@@ -160,7 +177,7 @@ TEST_F(HttpCliTest, StatusAndLowerCasedContentType) {
   }
 }
 
-TEST_F(HttpCliTest, FollowsRedirectChainWritingEveryBody) {
+TEST_P(HttpCliTest, FollowsRedirectChainWritingEveryBody) {
   server.Route("/r1", TestResponse::Redirect(301, "/dir/r2", "one", "text/html"));
   server.Route("/dir/r2", TestResponse::Redirect(302, "r3?q=1", "two", "Text/Plain"));  // relative
   server.Route("/dir/r3?q=1", TestResponse::Redirect(307, QByteArray::fromStdString(server.Url("/final"))));
@@ -184,7 +201,7 @@ TEST_F(HttpCliTest, FollowsRedirectChainWritingEveryBody) {
   ExpectSingleCompletion();
 }
 
-TEST_F(HttpCliTest, RedirectLimitEndsWithTheResponseInHand) {
+TEST_P(HttpCliTest, RedirectLimitEndsWithTheResponseInHand) {
   for (int i = 0; i < 10; ++i) {
     server.Route("/loop" + std::to_string(i),
                  TestResponse::Redirect(302, QByteArray("/loop") + QByteArray::number(i + 1), "r", "text/html"));
@@ -206,7 +223,7 @@ TEST_F(HttpCliTest, RedirectLimitEndsWithTheResponseInHand) {
   }
 }
 
-TEST_F(HttpCliTest, RedirectToOtherSchemeIsNotFollowed) {
+TEST_P(HttpCliTest, RedirectToOtherSchemeIsNotFollowed) {
   for (const char* location : {"ftp://127.0.0.1/file", "file:///etc/passwd", "mailto:a@b.test", "http://"}) {
     server.Route("/away", TestResponse::Redirect(302, location, "moved", "text/html"));
     server.ClearRequests();
@@ -220,11 +237,11 @@ TEST_F(HttpCliTest, RedirectToOtherSchemeIsNotFollowed) {
   }
 }
 
-TEST_F(HttpCliTest, AbortAtHeaderEndStoresNothingAndCompletesLater) {
+TEST_P(HttpCliTest, AbortAtHeaderEndStoresNothingAndCompletesLater) {
   server.Route("/img", TestResponse::WithType(200, "image/png", QByteArray(5000, 'p')));
   abortAtHeader = true;
   insideCall = true;  // the completion must not come from inside the header handler's Abort
-  client->OnHeaderEnd = [this](THttpCli& sender) {
+  client->OnHeaderEnd = [this](THttpClient& sender) {
     headers.push_back({sender.StatusCode(), sender.ContentType(), stream.size()});
     sender.Abort();
     EXPECT_EQ(sender.State(), THttpState::httpAborting);
@@ -254,7 +271,7 @@ TEST_F(HttpCliTest, AbortAtHeaderEndStoresNothingAndCompletesLater) {
   EXPECT_EQ(stream, "");
 }
 
-TEST_F(HttpCliTest, AbortOfNeverEndingBodyFreezesStreamAndStaysBusyUntilCompletion) {
+TEST_P(HttpCliTest, AbortOfNeverEndingBodyFreezesStreamAndStaysBusyUntilCompletion) {
   server.Route("/endless", TestResponse::Endless("text/html", 200, 5));
   Start(server.Url("/endless"));
   ASSERT_TRUE(WaitFor([&] { return stream.size() >= 1000; }, 5000));
@@ -277,7 +294,7 @@ TEST_F(HttpCliTest, AbortOfNeverEndingBodyFreezesStreamAndStaysBusyUntilCompleti
   EXPECT_EQ(doneCount, 1);
 }
 
-TEST_F(HttpCliTest, BrokenServersEndInOneErrorCompletion) {
+TEST_P(HttpCliTest, BrokenServersEndInOneErrorCompletion) {
   const std::vector<std::pair<const char*, TestResponse>> cases = {
       {"/reset", TestResponse::Reset()},
       {"/close", TestResponse::CloseWithoutResponse()},
@@ -313,7 +330,7 @@ TEST_F(HttpCliTest, BrokenServersEndInOneErrorCompletion) {
   ExpectSingleCompletion();
 }
 
-TEST_F(HttpCliTest, BodyCutInMidTransferEndsInOneCompletion) {
+TEST_P(HttpCliTest, BodyCutInMidTransferEndsInOneCompletion) {
   TestResponse truncated = TestResponse::Html("");
   truncated.Kind = TestResponse::TKind::Raw;
   truncated.RawBytes = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 1000\r\n\r\npartial";
@@ -325,10 +342,11 @@ TEST_F(HttpCliTest, BodyCutInMidTransferEndsInOneCompletion) {
   EXPECT_NE(doneErr, 0);
 }
 
-// Qt drops every header field of a response whose header holds a field above 100 KiB; the
-// response then has no content type and no length, so its body runs until the connection
-// closes. The crawl aborts such a response at its header (no "text" type).
-TEST_F(HttpCliTest, HugeHeaderEndsInOneCompletion) {
+// A header field above 100 KiB: Qt drops every header field of such a response, which then
+// has no content type and no length, so its body runs until the connection closes (the crawl
+// aborts it at its header: no "text" type). libcurl refuses the response: one error
+// completion, no header, nothing stored.
+TEST_P(HttpCliTest, HugeHeaderEndsInOneCompletion) {
   TestResponse huge = TestResponse::Html("after the big header");
   huge.AddHeader("X-Filler", QByteArray(150 * 1024, 'h'));
   server.Route("/keep", huge);
@@ -336,12 +354,18 @@ TEST_F(HttpCliTest, HugeHeaderEndsInOneCompletion) {
   server.Route("/close", huge);
 
   Fetch(server.Url("/close"), 10000);
-  ASSERT_EQ(headers.size(), 1u);
-  EXPECT_EQ(headers[0].Status, 200);
-  EXPECT_EQ(stream, "after the big header");
+  if (GetParam().RefusesHugeHeaderFields) {
+    EXPECT_TRUE(headers.empty());
+    EXPECT_NE(doneErr, 0);
+    EXPECT_EQ(stream, "");
+  } else {
+    ASSERT_EQ(headers.size(), 1u);
+    EXPECT_EQ(headers[0].Status, 200);
+    EXPECT_EQ(stream, "after the big header");
+  }
   ExpectSingleCompletion();
 
-  client->OnHeaderEnd = [this](THttpCli& sender) {
+  client->OnHeaderEnd = [this](THttpClient& sender) {
     headers.push_back({sender.StatusCode(), sender.ContentType(), stream.size()});
     if (sender.ContentType().find("text") == std::string::npos) sender.Abort();
   };
@@ -349,15 +373,15 @@ TEST_F(HttpCliTest, HugeHeaderEndsInOneCompletion) {
   stream.clear();
   doneCount = 0;
   Fetch(server.Url("/keep"), 10000);
-  ASSERT_EQ(headers.size(), 1u);
+  ASSERT_EQ(headers.size(), GetParam().RefusesHugeHeaderFields ? 0u : 1u);
   EXPECT_EQ(doneCount, 1);
-  if (!headers[0].ContentType.empty()) {
+  if (!headers.empty() && !headers[0].ContentType.empty()) {
     EXPECT_EQ(stream, "after the big header");
   }
   ExpectSingleCompletion();
 }
 
-TEST_F(HttpCliTest, UnrequestableUrlsPostAnErrorAndRequestNothing) {
+TEST_P(HttpCliTest, UnrequestableUrlsPostAnErrorAndRequestNothing) {
   for (const std::string url : {"", "not a url", "file:///etc/passwd", "ftp://127.0.0.1/", "http://",
                                 "javascript:alert(1)", "mailto:a@b.test", "/relative/path", "data:text/html,hi"}) {
     doneCount = 0;
@@ -373,7 +397,7 @@ TEST_F(HttpCliTest, UnrequestableUrlsPostAnErrorAndRequestNothing) {
   EXPECT_TRUE(server.Requests().empty());
 }
 
-TEST_F(HttpCliTest, UrlBytesAreEncodedForTheWire) {
+TEST_P(HttpCliTest, UrlBytesAreEncodedForTheWire) {
   server.SetFallback([](const TestRequest&) { return TestResponse::Html("ok"); });
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"/a%20b.html", "/a%20b.html"},
@@ -391,7 +415,7 @@ TEST_F(HttpCliTest, UrlBytesAreEncodedForTheWire) {
   }
 }
 
-TEST_F(HttpCliTest, ProxyGetsAbsoluteTargetAndBasicCredentials) {
+TEST_P(HttpCliTest, ProxyGetsAbsoluteTargetAndBasicCredentials) {
   // The proxy asks for credentials first, as a real one does.
   server.RouteHandler("http://site.test/page?x=1", [](const TestRequest& r) {
     if (!r.HasHeader("Proxy-Authorization")) {
@@ -423,7 +447,7 @@ TEST_F(HttpCliTest, ProxyGetsAbsoluteTargetAndBasicCredentials) {
   EXPECT_EQ(server.Requests()[0].Target, "/direct");
 }
 
-TEST_F(HttpCliTest, ProxyPortThatIsNotANumberGivesErrorCompletion) {
+TEST_P(HttpCliTest, ProxyPortThatIsNotANumberGivesErrorCompletion) {
   client->Proxy = "127.0.0.1";
   for (const char* port : {"abc", "", "99999", "0"}) {
     client->ProxyPort = port;
@@ -436,7 +460,7 @@ TEST_F(HttpCliTest, ProxyPortThatIsNotANumberGivesErrorCompletion) {
   EXPECT_TRUE(server.Requests().empty());
 }
 
-TEST_F(HttpCliTest, BodyBeyondMaxBodyBytesIsCutAndEndsNormally) {
+TEST_P(HttpCliTest, BodyBeyondMaxBodyBytesIsCutAndEndsNormally) {
   server.Route("/big", TestResponse::Html(QByteArray(20000, 'b')));
   TestResponse dripped = TestResponse::Html(QByteArray(20000, 'd'));
   dripped.DripBytes = 700;
@@ -460,7 +484,7 @@ TEST_F(HttpCliTest, BodyBeyondMaxBodyBytesIsCutAndEndsNormally) {
   EXPECT_EQ(stream, std::string(600, 'h') + std::string(400, 'b'));
 }
 
-TEST_F(HttpCliTest, BusyClientRefusesASecondRequest) {
+TEST_P(HttpCliTest, BusyClientRefusesASecondRequest) {
   TestResponse slow = TestResponse::Html("slow");
   slow.DelayMs = 100;
   server.Route("/slow", slow);
@@ -471,10 +495,10 @@ TEST_F(HttpCliTest, BusyClientRefusesASecondRequest) {
   ExpectSingleCompletion();
 }
 
-TEST_F(HttpCliTest, NextRequestMayStartInsideTheCompletionHandler) {
+TEST_P(HttpCliTest, NextRequestMayStartInsideTheCompletionHandler) {
   server.ServeSite({{"/1", "one"}, {"/2", "two"}, {"/3", "three"}});
   std::vector<std::uint64_t> ids;
-  client->OnRequestDone = [this, &ids](THttpCli& sender, std::uint64_t id, int err) {
+  client->OnRequestDone = [this, &ids](THttpClient& sender, std::uint64_t id, int err) {
     EXPECT_EQ(err, 0);
     ids.push_back(id);
     if (ids.size() < 3) {
@@ -489,7 +513,7 @@ TEST_F(HttpCliTest, NextRequestMayStartInsideTheCompletionHandler) {
   EXPECT_EQ(client->State(), THttpState::httpReady);
 }
 
-TEST_F(HttpCliTest, DestroyingABusyClientCallsNoHandler) {
+TEST_P(HttpCliTest, DestroyingABusyClientCallsNoHandler) {
   server.Route("/endless", TestResponse::Endless());
   Start(server.Url("/endless"));
   ASSERT_TRUE(WaitFor([&] { return !stream.empty(); }, 5000));
@@ -500,13 +524,68 @@ TEST_F(HttpCliTest, DestroyingABusyClientCallsNoHandler) {
   EXPECT_EQ(states.size(), stateCount);
 
   // Also with a completion already posted.
-  client = std::make_unique<THttpCli>();
-  client->OnRequestDone = [this](THttpCli&, std::uint64_t, int) { ++doneCount; };
+  client = GetParam().Make();
+  client->OnRequestDone = [this](THttpClient&, std::uint64_t, int) { ++doneCount; };
   client->URL = "file:///etc/passwd";
   client->GetASync();
   client.reset();
   SpinFor(20);
   EXPECT_EQ(doneCount, 0);
+}
+
+TEST_P(HttpCliTest, CompressedBodyIsStoredDecoded) {
+  const QByteArray page = QByteArray("<title>Packed</title>") + QByteArray(4000, 'z');
+  TestResponse packed = TestResponse::Html(qCompress(page).mid(4));  // zlib stream = "deflate"
+  packed.AddHeader("Content-Encoding", "deflate");
+  server.Route("/packed", packed);
+  Fetch(server.Url("/packed"));
+  EXPECT_EQ(doneErr, 0);
+  EXPECT_EQ(QByteArray::fromStdString(stream), page);
+  ASSERT_EQ(server.Requests().size(), 1u);
+  EXPECT_TRUE(server.Requests()[0].Header("Accept-Encoding").contains("deflate"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, HttpCliTest, ::testing::ValuesIn(Backends),
+                         [](const ::testing::TestParamInfo<TBackend>& info) { return std::string(info.param.Name); });
+
+// The curl clients of a thread share one pool of kept-alive connections and its limit.
+TEST(CurlHttpCliPool, ClientsShareConnectionsWithinTheLimit) {
+  EnsureCoreApplication();
+  TestHttpServer server;
+  ASSERT_TRUE(server.Start());
+  TestResponse slow = TestResponse::Html("slow");
+  slow.DelayMs = 50;
+  server.Route("/slow", slow);
+  server.Route("/fast", TestResponse::Html("fast"));
+  TCurlMulti::SetMaxHostConnections(2);
+  std::vector<std::unique_ptr<TCurlHttpCli>> clients;
+  std::vector<std::string> streams(4);
+  int done = 0;
+  for (int i = 0; i < 4; ++i) {
+    clients.push_back(std::make_unique<TCurlHttpCli>());
+    clients[i]->SetReceiveStream(&streams[i]);
+    clients[i]->OnRequestDone = [&done](THttpClient&, std::uint64_t, int err) {
+      EXPECT_EQ(err, 0);
+      ++done;
+    };
+  }
+  // One after the other, on different clients: one connection serves them all.
+  for (int i = 0; i < 4; ++i) {
+    clients[i]->URL = server.Url("/fast");
+    clients[i]->GetASync();
+    ASSERT_TRUE(WaitFor([&] { return done == i + 1; }, 5000));
+  }
+  EXPECT_EQ(server.ConnectionCount(), 1);
+  // All at once: never more than the limit of connections, and every request ends.
+  done = 0;
+  for (int i = 0; i < 4; ++i) {
+    clients[i]->URL = server.Url("/slow");
+    clients[i]->GetASync();
+  }
+  ASSERT_TRUE(WaitFor([&] { return done == 4; }, 5000));
+  EXPECT_LE(server.ConnectionCount(), 2);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(streams[i], "fast" + std::string("slow")) << i;
+  TCurlMulti::SetMaxHostConnections(30);
 }
 
 }  // namespace
