@@ -19,6 +19,8 @@
 #include <string_view>
 #include <thread>
 
+#include "bench_socket.h"
+
 namespace {
 
 int UpstreamPort = 0;
@@ -114,24 +116,12 @@ int main(int argc, char** argv) {
   UpstreamPort = std::atoi(argv[1]);
   DelayMs = argc > 2 ? std::atoi(argv[2]) : 50;
   const int port = argc > 3 ? std::atoi(argv[3]) : 0;
-  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const int one = 1;
-  setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  if (bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listener, 256) != 0) {
-    std::perror("listen");
-    return 1;
-  }
-  socklen_t len = sizeof addr;
-  getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
-  std::printf("port %d\n", ntohs(addr.sin_port));
-  std::fflush(stdout);
+  const int listener = ListenOnLoopback(port, 0);
+  if (listener < 0) return 1;
   for (;;) {
     const int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) continue;
+    const int one = 1;
     setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     std::thread(Relay, client).detach();
   }

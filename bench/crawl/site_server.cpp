@@ -25,6 +25,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench_socket.h"
+
 namespace {
 
 long Pages = 0;
@@ -225,21 +227,8 @@ int main(int argc, char** argv) {
   const int port = argc > 2 ? std::atoi(argv[2]) : 0;
   const int threads = argc > 3 ? std::atoi(argv[3]) : 4;
   if (Pages < 1 || threads < 1) return 2;
-  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  const int one = 1;
-  setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  if (bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listener, 1024) != 0) {
-    std::perror("listen");
-    return 1;
-  }
-  socklen_t len = sizeof addr;
-  getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
-  std::printf("port %d\n", ntohs(addr.sin_port));
-  std::fflush(stdout);
+  const int listener = ListenOnLoopback(port, SOCK_NONBLOCK);
+  if (listener < 0) return 1;
   std::vector<std::thread> workers;
   for (int t = 0; t < threads; ++t) workers.emplace_back(Worker, listener);
   for (std::thread& w : workers) w.join();
