@@ -28,6 +28,7 @@ TCrawlEngine::TCrawlEngine(TCrawlObserver& observer, std::string programFolder,
   Clients = 10;
   Timeout = 60000;
   CreateClientPool();
+  SetHttpConnectionLimit(Clients);
   PageHandlers.Attach(LegHtmlParser1);
 
   for (std::string& line : SplitLines(extensionTemplate)) {
