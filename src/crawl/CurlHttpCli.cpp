@@ -167,6 +167,7 @@ std::size_t TCurlHttpCli::WriteCallback(char* data, std::size_t size, std::size_
 
 std::size_t TCurlHttpCli::TakeHeaderLine(std::string_view line) {
   if (!RequestRunning) return 0;  // aborted or ended: stop the transfer
+  if (HeaderSeen) return line.size();  // trailer fields after a chunked body
   HeaderBytes += line.size();
   if (HeaderBytes > MaxHeaderBytes) return 0;
   if (line.substr(0, 5) == "HTTP/") {  // the status line of a new response

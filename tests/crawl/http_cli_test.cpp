@@ -545,6 +545,18 @@ TEST_P(HttpCliTest, CompressedBodyIsStoredDecoded) {
   EXPECT_TRUE(server.Requests()[0].Header("Accept-Encoding").contains("deflate"));
 }
 
+TEST_P(HttpCliTest, TrailerFieldsAreNoSecondHeader) {
+  server.Route("/trailer", TestResponse::Raw("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n"
+                                             "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n"
+                                             "X-Checksum: 1\r\nContent-Type: image/png\r\n\r\n"));
+  Fetch(server.Url("/trailer"));
+  EXPECT_EQ(doneErr, 0);
+  EXPECT_EQ(stream, "hello");
+  ASSERT_EQ(headers.size(), 1u);
+  EXPECT_EQ(client->ContentType(), "text/html");
+  ExpectSingleCompletion();
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, HttpCliTest, ::testing::ValuesIn(Backends),
                          [](const ::testing::TestParamInfo<TBackend>& info) { return std::string(info.param.Name); });
 
