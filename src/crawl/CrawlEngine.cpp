@@ -1,10 +1,10 @@
 #include "crawl/CrawlEngine.h"
 
-#include "crawl/HttpClientFactory.h"
-
 #include <fstream>
 #include <iterator>
 #include <utility>
+
+#include "crawl/HttpClientFactory.h"
 
 namespace {
 
