@@ -1,6 +1,6 @@
 #include "crawl/CrawlEngine.h"
 
-#include "crawl/HttpCli.h"
+#include "crawl/CurlHttpCli.h"
 
 #include <utility>
 
@@ -10,11 +10,12 @@ TCrawlEngine::TCrawlEngine(TCrawlObserver& observer, std::string extensionTempla
       Observer(observer),
       Services(std::move(services)),
       PageHandlers(PageTitle, PageLinkList) {
-  if (!Services.MakeClient) Services.MakeClient = MakeQtHttpClient;
+  if (!Services.MakeClient) Services.MakeClient = MakeCurlHttpClient;
   if (!Services.Clock) Services.Clock = CurrentTickCount;
   Clients = 10;
   Timeout = 60000;
   CreateClientPool();
+  SetCurlConnectionLimit(Clients);
   PageHandlers.Attach(LegHtmlParser1);
 
   for (std::string& line : SplitLines(extensionTemplate)) {
@@ -86,6 +87,7 @@ void TCrawlEngine::SetClientCount(int count) {
   if (count < 1) count = 1;
   if (count > MaxClientSlots) count = MaxClientSlots;
   Clients = count;
+  SetCurlConnectionLimit(Clients);
 }
 
 void TCrawlEngine::SetStartingUrlText(std::string text) { Admission.StartingUrl = std::move(text); }
