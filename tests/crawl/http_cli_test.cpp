@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "crawl/CurlHttpCli.h"
-#include "crawl/CurlMulti.h"
+#include "crawl/CrawlEngine.h"
 #include "crawl/HttpClient.h"
 #include "crawl/HttpException.h"
+#include "RecordingObserver.h"
 #include "support/TestHttpServer.h"
 
 namespace {
@@ -660,27 +661,45 @@ TEST_F(HttpCliTest, TrailerFieldsAreNoSecondHeader) {
   ExpectSingleCompletion();
 }
 
-// The curl clients of a thread share one pool of kept-alive connections and its limit.
-TEST(CurlHttpCliPool, ClientsShareConnectionsWithinTheLimit) {
-  EnsureCoreApplication();
-  TestHttpServer server;
-  ASSERT_TRUE(server.Start());
-  TestResponse slow = TestResponse::Html("slow");
-  slow.DelayMs = 50;
-  server.Route("/slow", slow);
-  server.Route("/fast", TestResponse::Html("fast"));
-  TCurlMulti::SetMaxHostConnections(2);
-  std::vector<std::unique_ptr<TCurlHttpCli>> clients;
-  std::vector<std::string> streams(4);
-  int done = 0;
-  for (int i = 0; i < 4; ++i) {
-    clients.push_back(std::make_unique<TCurlHttpCli>());
-    clients[i]->SetReceiveStream(&streams[i]);
-    clients[i]->OnRequestDone = [&done](THttpClient&, std::uint64_t, int err) {
-      EXPECT_EQ(err, 0);
-      ++done;
-    };
+// Starts one request on each client at once and waits until all have ended.
+void FetchAllAtOnce(std::vector<std::unique_ptr<TCurlHttpCli>>& clients, const std::string& url, int& done) {
+  done = 0;
+  for (auto& client : clients) {
+    client->URL = url;
+    client->GetASync();
   }
+  ASSERT_TRUE(WaitFor([&] { return done == static_cast<int>(clients.size()); }, 5000));
+}
+
+class CurlHttpCliPool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureCoreApplication();
+    ASSERT_TRUE(server.Start());
+    TestResponse slow = TestResponse::Html("slow");
+    slow.DelayMs = 50;
+    server.Route("/slow", slow);
+    server.Route("/fast", TestResponse::Html("fast"));
+    for (int i = 0; i < 4; ++i) {
+      clients.push_back(std::make_unique<TCurlHttpCli>());
+      clients[i]->SetReceiveStream(&streams[i]);
+      clients[i]->OnRequestDone = [this](THttpClient&, std::uint64_t, int err) {
+        EXPECT_EQ(err, 0);
+        ++done;
+      };
+    }
+  }
+  void TearDown() override { SetCurlConnectionLimit(30); }
+
+  TestHttpServer server;
+  std::vector<std::unique_ptr<TCurlHttpCli>> clients;
+  std::vector<std::string> streams = std::vector<std::string>(4);
+  int done = 0;
+};
+
+// The curl clients of a thread share one pool of kept-alive connections and its limit.
+TEST_F(CurlHttpCliPool, ClientsShareConnectionsWithinTheLimit) {
+  SetCurlConnectionLimit(2);
   // One after the other, on different clients: one connection serves them all.
   for (int i = 0; i < 4; ++i) {
     clients[i]->URL = server.Url("/fast");
@@ -689,15 +708,22 @@ TEST(CurlHttpCliPool, ClientsShareConnectionsWithinTheLimit) {
   }
   EXPECT_EQ(server.ConnectionCount(), 1);
   // All at once: never more than the limit of connections, and every request ends.
-  done = 0;
-  for (int i = 0; i < 4; ++i) {
-    clients[i]->URL = server.Url("/slow");
-    clients[i]->GetASync();
-  }
-  ASSERT_TRUE(WaitFor([&] { return done == 4; }, 5000));
+  FetchAllAtOnce(clients, server.Url("/slow"), done);
   EXPECT_LE(server.ConnectionCount(), 2);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(streams[i], "fast" + std::string("slow")) << i;
-  TCurlMulti::SetMaxHostConnections(30);
+}
+
+// The engine's client count is the pool's limit, from its construction and on every change.
+TEST_F(CurlHttpCliPool, EngineClientCountIsTheConnectionLimit) {
+  SetCurlConnectionLimit(30);
+  TRecordingObserver observer;
+  TCrawlEngine engine(observer, "");
+  engine.SetClientCount(1);
+  FetchAllAtOnce(clients, server.Url("/slow"), done);
+  EXPECT_EQ(server.ConnectionCount(), 1);
+  engine.SetClientCount(4);
+  FetchAllAtOnce(clients, server.Url("/slow"), done);
+  EXPECT_EQ(server.ConnectionCount(), 4);
 }
 
 }  // namespace
