@@ -321,7 +321,8 @@ TEST_F(HttpCliTest, AbortOfNeverEndingBodyFreezesStreamAndStaysBusyUntilCompleti
   const std::size_t frozen = stream.size();
   client->Abort();  // a second abort changes nothing
   ASSERT_TRUE(WaitFor([&] { return doneCount > 0; }, 5000));
-  EXPECT_NE(doneErr, 0);
+  EXPECT_EQ(doneErr, THttpClient::ErrAborted);
+  EXPECT_EQ(client->Failure(), THttpFailure::Aborted) << "a body cut by Abort is no truncated page";
   EXPECT_EQ(client->State(), THttpState::httpReady);
   ExpectSingleCompletion();
   EXPECT_EQ(stream.size(), frozen);
