@@ -67,9 +67,6 @@ void TCrawlEngine::StartSiteCrawl(bool fresh) {
     StringManager.SplitText(CrawlFields.MustNotContain, Admission.MustNotContainList, separators);
     Admission.MustContainAll = CrawlFields.MustContainAll;
     Admission.MustNotContainAll = CrawlFields.MustNotContainAll;
-  } else if (!LastEntry.empty()) {
-    Queue.Add(LastEntry);
-    Requeued.Add(LastEntry);
   }
   DispatchQueue();
   Timer1.start();
@@ -80,12 +77,13 @@ void TCrawlEngine::StopAllClients() {
   Stopped = true;
   for (TClientSlot& slot : Slots) {
     if (slot.Busy != 1) continue;
-    THttpClient& client = *slot.Client;
-    std::string entry = std::to_string(slot.Depth) + "!" + client.URL;
+    std::string entry = slot.Entry.Text();
     Queue.Add(entry);
     Requeued.Add(std::move(entry));
     slot.Busy = 0;
-    client.Abort();
+    // Its completion, whatever it brings, changes nothing: the entry is queued again.
+    slot.RequestId = 0;
+    slot.Client->Abort();
   }
   Timer1.stop();
 }
@@ -102,6 +100,7 @@ void TCrawlEngine::AbortStalledRequests() {
     const std::uint32_t age = now - slot.StartTick;
     if (age > static_cast<std::uint32_t>(Timeout)) {
       slot.Busy = 0;
+      slot.AbortedBy = TEngineAbort::Watchdog;
       ++LastReport.Counts.TimedOut;
       slot.Client->Abort();
     }

@@ -46,7 +46,7 @@ TEST_F(CrawlEngineSetupTest, StartUpValues) {
     EXPECT_EQ(slot.Client->State(), THttpState::httpReady);
     EXPECT_EQ(slot.Busy, 0);
     EXPECT_EQ(slot.StartTick, 0u);
-    EXPECT_EQ(slot.Depth, 0);
+    EXPECT_EQ(slot.Entry.Depth, 0);
   }
   EXPECT_EQ(TCrawlEngine::ClientStateName(*engine.Slot(1).Client), "httpReady");
 }
