@@ -28,6 +28,9 @@ void TCrawlEngine::HttpCli1HeaderEnd(THttpClient& sender) {
   TClientSlot* slot = SlotOf(sender);
   if (slot == nullptr || slot->RequestId == 0 || sender.RequestId() != slot->RequestId) return;
   if (IsRedirectHeader(sender)) return;
+  // The page is the body of the final response; whatever a client wrote before its
+  // header (the body of a redirect) is no part of it.
+  slot->ReceiveStream.clear();
   if (sender.StatusCode() == 404 || !IsPageMediaType(sender.ContentType())) {
     slot->Busy = 0;
     slot->AbortedBy = TEngineAbort::HeaderTest;
@@ -49,9 +52,13 @@ void TCrawlEngine::HttpCli1RequestDone(THttpClient& sender, std::uint64_t reques
 
   THttpFailure failure = sender.Failure();
   if (errCode != 0 && failure == THttpFailure::None) failure = THttpFailure::Other;
-  if (slot->AbortedBy == TEngineAbort::Watchdog) failure = THttpFailure::TimedOut;  // counted already
-  else if (slot->AbortedBy == TEngineAbort::None && failure != THttpFailure::None) CountFailedRequest(*slot, failure);
+  // An abort by the engine itself was counted when it was made: the header test's is no
+  // failure, the watchdog's is a time-out.
+  if (slot->AbortedBy == TEngineAbort::HeaderTest) failure = THttpFailure::None;
+  else if (slot->AbortedBy == TEngineAbort::Watchdog) failure = THttpFailure::TimedOut;
+  else if (failure != THttpFailure::None) CountFailedRequest(*slot, failure);
 
+  LastReport.LastUrl = slot->Entry.Url;
   if (slot->Entry.Depth == 0) {
     LastReport.Start.Done = true;
     LastReport.Start.Failure = failure;
@@ -111,7 +118,6 @@ void TCrawlEngine::ProcessPage(TClientSlot& slot, const THttpClient& sender) {
     Rows.push_back(TResultRow{PageTitle, url});
     Observer.RowAdded(Rows.size() - 1);
   }
-  LastReport.LastUrl = url;
   if (Rows.size() >= PageLimit) {
     EndAtPageLimit();
   } else {
