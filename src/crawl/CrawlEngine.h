@@ -91,6 +91,9 @@ class TCrawlEngine : public QObject {
   // Cleans the starting address in place (trim, "www" -> "http://www", spaces -> "%20")
   // and tells whether it may be crawled ("http:" or "https:", exact case).
   static bool ValidateStartingUrl(std::string& text);
+  // For an address that passed ValidateStartingUrl: why it still cannot be crawled (no host
+  // that parses as a name or an address, or a port outside 1-65535), or empty when it can.
+  static std::string StartingUrlProblem(std::string_view cleaned);
 
   // Start on the Site Map tab, engine side: ApplyHttpSettings, ClearResults, depth,
   // StartSiteCrawl(true), FinishedNoticeCount := 0, then a Started report.
