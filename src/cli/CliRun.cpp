@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include "cli/CliObserver.h"
 #include "cli/InterruptPipe.h"
@@ -20,6 +21,15 @@ namespace {
 constexpr int RedrawIntervalMs = 100;  // at most ten redraws a second
 
 void PrintError(const std::string& message) { std::fprintf(stderr, "varnholt-sitemap: %s\n", message.c_str()); }
+
+// Ends the process once the site map is out. A crawl of a large site leaves millions of
+// list entries, and handing each back to the allocator took seconds after Ctrl+C; the
+// operating system takes the whole heap back at once.
+[[noreturn]] void EndProcess(int status) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(status);
+}
 
 std::string PageCountText(std::size_t pages) {
   return std::to_string(pages) + (pages == 1 ? " page" : " pages") + " indexed";
@@ -86,7 +96,7 @@ int RunCliCrawl(const TCliOptions& options) {
                (interrupted ? std::string("interrupted before the first page arrived")
                             : NothingIndexedReason(progress, startingUrl)) +
                ".");
-    return CliExit::NothingIndexed;
+    EndProcess(CliExit::NothingIndexed);
   }
   if (!options.Quiet) {
     if (interrupted)
@@ -104,7 +114,7 @@ int RunCliCrawl(const TCliOptions& options) {
       BuildSitemapBytes(engine.Results(), pageCount, options.Format, options.Sort, TodayDateText());
   if (TSaveResult saved = WriteSitemapBytes(options.OutputPath, bytes); !saved.Ok) {
     PrintError(saved.Error);
-    return CliExit::OutputFailed;
+    EndProcess(CliExit::OutputFailed);
   }
-  return interrupted ? CliExit::Interrupted : CliExit::Ok;
+  EndProcess(interrupted ? CliExit::Interrupted : CliExit::Ok);
 }
