@@ -152,8 +152,11 @@ void TCrawlEngine::EndAtPageLimit() {
   if (LastReport.PageLimitReached) return;
   LastReport.PageLimitReached = true;
   std::size_t dropped = Queue.Count();
-  for (const TClientSlot& slot : Slots)
-    if (slot.RequestId != 0) ++dropped;
+  for (TClientSlot& slot : Slots) {
+    if (slot.RequestId == 0) continue;
+    ++dropped;
+    slot.Busy = 0;  // no watchdog abort for a request that is being discarded
+  }
   LastReport.Counts.PageLimit += dropped;
   Queue.Clear();
   Requeued.Clear();
