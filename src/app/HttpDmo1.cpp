@@ -115,8 +115,10 @@ Tform1::Tform1(std::string programFolder, QWidget* parent)
           [this](const QString& text) { Crawl->SetStartingUrlText(UserBytes(text)); });
   connect(SpinEdit1, &QSpinBox::valueChanged, this, &Tform1::SpinEdit1Change);
   connect(SpinEdit2, &QSpinBox::valueChanged, this, &Tform1::SpinEdit2Change);
+  connect(SpinEdit3, &QSpinBox::valueChanged, this, &Tform1::SpinEdit3Change);
   SpinEdit1Change(SpinEdit1->value());
   SpinEdit2Change(SpinEdit2->value());
+  SpinEdit3Change(SpinEdit3->value());
 
   setMinimumSize(DesignClientWidth, DesignClientHeight);
   resize(DesignClientWidth, DesignClientHeight);
@@ -208,7 +210,7 @@ void Tform1::BuildSiteMapTab() {
 }
 
 void Tform1::BuildSettingsTab() {
-  QGroupBox* connection = AddGroup(TabSheet4, "Connection", {16, 10, 656, 272});
+  QGroupBox* connection = AddGroup(TabSheet4, "Connection", {16, 10, 656, 280});
   connection->setObjectName("GroupBox3");
   QWidget* g = connection;
 
@@ -246,6 +248,10 @@ void Tform1::BuildSettingsTab() {
   AddLabel(g, "Proxy password:", 316, 222);
   Edit15 = AddEdit(g, "Edit15", {424, 218, 160, 22});
   Edit15->setEchoMode(QLineEdit::Password);
+
+  AddLabel(g, "Max pages:", 12, 254);
+  SpinEdit3 = Named(new TSpinEdit(1, 100000000, static_cast<int>(DefaultMaxPages), g), "SpinEdit3", {140, 250, 96, 22});
+  AddHint(g, SpinEdit3, "The crawl ends when this many pages are listed", {248, 254, 396, 16});
 }
 
 void Tform1::BuildSearchOnSiteTab() {

@@ -76,6 +76,7 @@ class Tform1 : public QWidget, public TCrawlObserver {
   static void SetPageControlsEnabled(QWidget* page, bool enabled);
   void SpinEdit1Change(int value);
   void SpinEdit2Change(int value);
+  void SpinEdit3Change(int value);
   void TabSheet3Show();
   void TabSheet4Show();
   void TabSheet5Show();
@@ -114,6 +115,7 @@ class Tform1 : public QWidget, public TCrawlObserver {
   QCheckBox* CheckBox5 = nullptr;
   TSpinEdit* SpinEdit1 = nullptr;  // time-out
   TSpinEdit* SpinEdit2 = nullptr;  // clients
+  TSpinEdit* SpinEdit3 = nullptr;  // page limit
   QComboBox* ComboBox1 = nullptr;  // "Identify as:"
   QCheckBox* CheckBox6 = nullptr;
   QLineEdit *Edit12 = nullptr, *Edit13 = nullptr, *Edit14 = nullptr, *Edit15 = nullptr;
@@ -161,6 +163,10 @@ class Tform1 : public QWidget, public TCrawlObserver {
   // Shows the state on the buttons, the animation and the controls.
   void SetRunState(TRunState state);
   void ShowFinishedNotice();
+  // The question before results that were not saved are given up: Yes opens the save menu,
+  // No goes on, Cancel (also Escape and the dialog's close button) keeps everything as it is.
+  // True when the caller may go on.
+  bool MayDiscardResults(const QString& question);
   void ShowResultsMenu(const QPoint& position);
   QString SelectedUrl() const;
   // Runs a save dialog with its remembered name; false when cancelled.

@@ -16,6 +16,7 @@
 #include "app/ResultsModel.h"
 #include "app/SpinEdit.h"
 #include "app/StatusBar.h"
+#include "crawl/CrawlOutcome.h"
 #include "varnholt/ProductInfo.h"
 
 namespace {
@@ -27,6 +28,7 @@ void Tform1::BitBtn5Click() {
   // Start works from the Site Map fields whatever tab is shown: the address is always
   // checked, so a crawl never runs with nothing queued.
   if (!ValidateStartingUrl()) return;
+  if (!MayDiscardResults("Save results before starting a new crawl?")) return;
   TCrawlSettings crawl;
   crawl.StartingUrl = UserBytes(ComboBox4->currentText());
   crawl.DepthIndex = std::max(0, ComboBox2->currentIndex());
@@ -73,7 +75,7 @@ void Tform1::SetRunState(TRunState state) {
 
 bool Tform1::ValidateStartingUrl() {
   std::string text = UserBytes(ComboBox4->currentText());
-  const bool usable = TCrawlEngine::ValidateStartingUrl(text);
+  const bool usable = TCrawlEngine::ValidateStartingUrl(text) && TCrawlEngine::StartingUrlProblem(text).empty();
   const QString cleaned = DisplayText(text);
   if (cleaned != ComboBox4->currentText()) ComboBox4->setEditText(cleaned);
   if (!usable) {
@@ -119,6 +121,8 @@ void Tform1::SpinEdit1Change(int value) { Crawl->SetTimeoutSeconds(value); }
 
 void Tform1::SpinEdit2Change(int value) { Crawl->SetClientCount(value); }
 
+void Tform1::SpinEdit3Change(int value) { Crawl->SetMaxPages(static_cast<std::size_t>(value)); }
+
 void Tform1::TabChanged(int index) {
   QWidget* page = PageControl1->widget(index);
   if (page == TabSheet3) TabSheet3Show();
@@ -160,6 +164,10 @@ void Tform1::ProgressChanged(TProgressCause cause, const TCrawlProgress& progres
       break;
     case TProgressCause::PageDone:
       StatusBar1->SetPanelText(0, DisplayLine(progress.LastUrl));
+      if (progress.Counts.Failed() != 0 || progress.Counts.LeftOut() != 0)
+        StatusBar1->SetPanelText(1, QStringLiteral("Failed: %1, left out: %2")
+                                        .arg(progress.Counts.Failed())
+                                        .arg(progress.Counts.LeftOut()));
       StatusBar1->SetPanelText(2, QStringLiteral("Pages: %1").arg(progress.Indexed));
       Label3->setText(QString::number(progress.Rows));
       Label4->setText(QStringLiteral("Threads:%1").arg(progress.BusyClients));
@@ -179,7 +187,15 @@ void Tform1::CrawlEnded(bool showNotice) {
 
 void Tform1::ShowFinishedNotice() {
   if (!isVisible()) return;
-  ShowMessage(QString::fromUtf8(ProductName), "Indexing pages has been finished!");
+  const TCrawlProgress progress = Crawl->Progress();
+  if (progress.Indexed == 0) {
+    const std::string reason = NothingIndexedReason(progress, UserBytes(ComboBox4->currentText()));
+    ShowMessage("Warning!", "Not a single page could be indexed: " + DisplayText(reason) + ".");
+    return;
+  }
+  QString text = "Indexing pages has been finished!";
+  if (const std::string note = LimitNote(progress, Crawl->MaxPages()); !note.empty()) text += "\n\n" + DisplayText(note);
+  ShowMessage(QString::fromUtf8(ProductName), text);
 }
 
 void Tform1::ShowMessage(const QString& caption, const QString& text) {

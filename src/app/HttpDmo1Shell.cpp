@@ -53,15 +53,21 @@ void Tform1::closeEvent(QCloseEvent* event) {
     event->accept();
     return;
   }
-  QMessageBox box(QMessageBox::Question, "Confirm", "Save results before quitting?",
-                  QMessageBox::Yes | QMessageBox::No, this);
-  box.setEscapeButton(QMessageBox::No);
-  if (box.exec() == QMessageBox::Yes) {
-    event->ignore();
+  if (MayDiscardResults("Save results before quitting?")) event->accept();
+  else event->ignore();
+}
+
+bool Tform1::MayDiscardResults(const QString& question) {
+  if (Crawl->Results().empty() || ResultsSaved) return true;
+  QMessageBox box(QMessageBox::Question, "Confirm", question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                  this);
+  box.setEscapeButton(QMessageBox::Cancel);  // also what the dialog's close button gives
+  const int answer = box.exec();
+  if (answer == QMessageBox::Yes) {
     BitBtn7MouseUp();
-    return;
+    return false;
   }
-  event->accept();
+  return answer == QMessageBox::No;
 }
 
 void Tform1::Button2Click() {

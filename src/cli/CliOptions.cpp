@@ -41,6 +41,7 @@ constexpr TOptionInfo KnownOptions[] = {
     {"--depth", true, "all or a whole number from 0 to 10"},
     {"--threads", true, "a whole number from 1 to 30"},
     {"--timeout", true, "a whole number of seconds from 5 to 300"},
+    {"--max-pages", true, "a whole number from 1 to 100000000"},
     {"--agent", true, "any text"},
     {"--must-contain", true, "words separated by spaces, commas or semicolons"},
     {"--must-contain-all", false, ""},
@@ -140,6 +141,10 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& args, const ch
       auto seconds = ParseWholeNumber(value, 5, 300);
       if (!seconds) return fail(Refused(name, value, info->Allowed));
       options.TimeoutSeconds = *seconds;
+    } else if (name == "--max-pages") {
+      auto pages = ParseWholeNumber(value, 1, 100000000);
+      if (!pages) return fail(Refused(name, value, info->Allowed));
+      options.MaxPages = static_cast<std::size_t>(*pages);
     } else if (name == "--agent") {
       options.Http.Agent = value;
     } else if (name == "--must-contain") {
@@ -196,6 +201,8 @@ Crawl:
   --depth all|0..10         how many links deep to go from the starting page (all)
   --threads 1..30           pages fetched at once (10)
   --timeout 5..300          seconds after which a request is given up (60)
+  --max-pages N             list at most N pages (1000000); the queue holds
+                            at most 10 times as many URLs
   --agent TEXT              user agent the server sees ("Mozilla/3.0 (compatible)")
   --must-contain TEXT       keep only URLs holding any of these words
                             (separated by spaces, commas or semicolons)
@@ -224,6 +231,8 @@ Exit status:
   1    the site map could not be written
   2    bad arguments
   3    the starting URL was refused
+  4    nothing indexed: not a single page could be indexed; the reason is
+       printed and the output file is not written
   130  interrupted; the pages found so far were written
 )USAGE";
 }

@@ -15,6 +15,7 @@ struct TCliOptions {
   THttpSettings Http;
   int Threads = 10;
   int TimeoutSeconds = 60;
+  std::size_t MaxPages = DefaultMaxPages;
   TSitemapFormat Format = TSitemapFormat::Xml;
   TSortOrder Sort = TSortOrder::None;
   std::string OutputPath;  // empty or "-": standard output

@@ -2,39 +2,33 @@
 
 #include <unistd.h>
 
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include "cli/CliObserver.h"
 #include "cli/InterruptPipe.h"
 #include "cli/ProgressLine.h"
 #include "cli/SitemapExport.h"
 #include "crawl/CrawlEngine.h"
+#include "crawl/CrawlOutcome.h"
 #include "crawl/DateText.h"
 
 namespace {
 
-constexpr int RedrawIntervalMs = 100;     // at most ten redraws a second
-constexpr int AbortDrainLimitMs = 3000;   // how long the aborted requests may take to report
+constexpr int RedrawIntervalMs = 100;  // at most ten redraws a second
 
 void PrintError(const std::string& message) { std::fprintf(stderr, "varnholt-sitemap: %s\n", message.c_str()); }
 
-// After a pause every aborted request still posts its completion, which lists what that
-// page had received so far; give those completions a bounded moment to arrive.
-void DrainAbortedRequests(const TCrawlEngine& engine) {
-  if (engine.CountActiveClients() == 0) return;
-  QEventLoop drain;
-  QTimer poll;
-  QElapsedTimer waited;
-  waited.start();
-  QObject::connect(&poll, &QTimer::timeout, &drain, [&] {
-    if (engine.CountActiveClients() == 0 || waited.elapsed() > AbortDrainLimitMs) drain.quit();
-  });
-  poll.start(5);
-  drain.exec();
+// Ends the process once the site map is out. A crawl of a large site leaves millions of
+// list entries, and handing each back to the allocator took seconds after Ctrl+C; the
+// operating system takes the whole heap back at once.
+[[noreturn]] void EndProcess(int status) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(status);
 }
 
 std::string PageCountText(std::size_t pages) {
@@ -45,8 +39,11 @@ std::string PageCountText(std::size_t pages) {
 
 int RunCliCrawl(const TCliOptions& options) {
   std::string startingUrl = options.StartingUrl;
-  if (!TCrawlEngine::ValidateStartingUrl(startingUrl)) {
-    std::fprintf(stderr, "%s\n", "Please enter valid URL address in \"Starting URL\" field");
+  std::string problem;
+  if (!TCrawlEngine::ValidateStartingUrl(startingUrl)) problem = "it is not an http or https URL";
+  else problem = TCrawlEngine::StartingUrlProblem(startingUrl);
+  if (!problem.empty()) {
+    PrintError("the starting URL \"" + options.StartingUrl + "\" was refused: " + problem);
     return CliExit::UrlRefused;
   }
   if (std::string problem = OutputPathProblem(options.OutputPath); !problem.empty()) {
@@ -59,6 +56,7 @@ int RunCliCrawl(const TCliOptions& options) {
   TCrawlEngine engine(observer);
   engine.SetTimeoutSeconds(options.TimeoutSeconds);
   engine.SetClientCount(options.Threads);
+  engine.SetMaxPages(options.MaxPages);
   engine.SetStartingUrlText(startingUrl);
   TCrawlSettings crawl = options.Crawl;
   crawl.StartingUrl = startingUrl;
@@ -66,6 +64,8 @@ int RunCliCrawl(const TCliOptions& options) {
   QEventLoop loop;
   bool interrupted = false;
   observer.OnCrawlEnded = [&loop] { loop.quit(); };
+  // The signal only pauses the crawl; the site map is written once the loop has ended.
+  // A paused request's completion changes nothing, so there is nothing to wait for.
   TInterruptPipe interrupts([&] {
     if (interrupted) return;
     interrupted = true;
@@ -85,20 +85,28 @@ int RunCliCrawl(const TCliOptions& options) {
   engine.Start(crawl, options.Http);
   if (!observer.Ended()) loop.exec();
   redraw.stop();
-  if (interrupted) DrainAbortedRequests(engine);
   progressLine.Clear();
 
+  const TCrawlProgress progress = engine.Progress();
   const std::size_t pageCount = engine.IndexedList().Count();
+  // Not a single page: the site was down or the address is wrong. An existing site map is
+  // left as it is, and the reason is said even with -q.
+  if (pageCount == 0) {
+    PrintError("nothing indexed: " +
+               (interrupted ? std::string("interrupted before the first page arrived")
+                            : NothingIndexedReason(progress, startingUrl)) +
+               ".");
+    EndProcess(CliExit::NothingIndexed);
+  }
   if (!options.Quiet) {
     if (interrupted)
       std::fprintf(stderr, "Crawl interrupted: %s so far\n", PageCountText(pageCount).c_str());
     else
       std::fprintf(stderr, "Indexing pages has been finished!\n%s\n", PageCountText(pageCount).c_str());
-    // A site map without a single page is almost always a wrong address or a server that
-    // did not answer; say so, since the crawl itself reports no failed request.
-    if (!interrupted && pageCount == 0)
-      std::fprintf(stderr, "No page was indexed: the starting page %s could not be fetched or holds no text.\n",
-                   startingUrl.c_str());
+    if (const std::size_t failed = progress.Counts.Failed(); failed != 0)
+      std::fprintf(stderr, "%zu %s failed\n", failed, failed == 1 ? "request" : "requests");
+    if (const std::string note = LimitNote(progress, engine.MaxPages()); !note.empty())
+      std::fprintf(stderr, "Note: %s\n", note.c_str());
     std::fflush(stderr);
   }
 
@@ -106,7 +114,7 @@ int RunCliCrawl(const TCliOptions& options) {
       BuildSitemapBytes(engine.Results(), pageCount, options.Format, options.Sort, TodayDateText());
   if (TSaveResult saved = WriteSitemapBytes(options.OutputPath, bytes); !saved.Ok) {
     PrintError(saved.Error);
-    return CliExit::OutputFailed;
+    EndProcess(CliExit::OutputFailed);
   }
-  return interrupted ? CliExit::Interrupted : CliExit::Ok;
+  EndProcess(interrupted ? CliExit::Interrupted : CliExit::Ok);
 }

@@ -10,6 +10,7 @@ constexpr int Ok = 0;
 constexpr int OutputFailed = 1;
 constexpr int BadArguments = 2;
 constexpr int UrlRefused = 3;
+constexpr int NothingIndexed = 4;  // not a single page; the output was not written
 constexpr int Interrupted = 130;
 }  // namespace CliExit
 

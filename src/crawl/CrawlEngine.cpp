@@ -1,7 +1,10 @@
 #include "crawl/CrawlEngine.h"
 
 #include "crawl/CurlHttpCli.h"
+#include "discovery/SameSite.h"
+#include "discovery/Url.h"
 
+#include <charconv>
 #include <utility>
 
 TCrawlEngine::TCrawlEngine(TCrawlObserver& observer, std::string extensionTemplate, TCrawlServices services,
@@ -49,10 +52,12 @@ void TCrawlEngine::CreateClientPool() {
       HttpCli1RequestDone(sender, requestId, errCode);
     };
     client.OnStateChange = [this](THttpClient& sender) { HttpCli1StateChange(sender); };
+    client.RedirectAllowed = [this](const std::string& target) { return RedirectStaysOnSite(target); };
     slot.ReceiveStream.clear();
     slot.Busy = 0;
     slot.StartTick = 0;
-    slot.Depth = 0;
+    slot.Entry = {};
+    slot.AbortedBy = TEngineAbort::None;
     slot.RequestId = 0;
   }
 }
@@ -88,6 +93,27 @@ void TCrawlEngine::SetClientCount(int count) {
   if (count > MaxClientSlots) count = MaxClientSlots;
   Clients = count;
   SetCurlConnectionLimit(Clients);
+}
+
+void TCrawlEngine::SetMaxPages(std::size_t pages) { PageLimit = pages < 1 ? 1 : pages; }
+
+// A redirect is followed only to an http or https URL of the crawled site; the same test
+// as for links, so that a redirect never takes the crawl to another host.
+bool TCrawlEngine::RedirectStaysOnSite(const std::string& target) const {
+  const TUrl url = TUrl::FromText(target);
+  return !url.IsEmpty() && IsSameSite(TUrl::FromText(Admission.StartingUrl).Host(), url.Host());
+}
+
+TQueueEntry TQueueEntry::FromText(std::string_view text) {
+  TQueueEntry entry;
+  const std::size_t bang = text.find('!');
+  if (bang == std::string_view::npos) {
+    entry.Url = std::string(text);
+    return entry;
+  }
+  std::from_chars(text.data(), text.data() + bang, entry.Depth);
+  entry.Url = std::string(text.substr(bang + 1));
+  return entry;
 }
 
 void TCrawlEngine::SetStartingUrlText(std::string text) { Admission.StartingUrl = std::move(text); }

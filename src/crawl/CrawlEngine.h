@@ -6,9 +6,11 @@
 #include <QObject>
 #include <QTimer>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "crawl/CrawlObserver.h"
 #include "crawl/CrawlTick.h"
@@ -20,13 +22,32 @@
 #include "text/StringLists.h"
 
 constexpr int MaxClientSlots = 30;
+// Limits that no normal site reaches; they bound a crawler trap.
+constexpr std::size_t DefaultMaxPages = 1000000;  // rows
+constexpr std::size_t QueuePerPageLimit = 10;      // the queue holds at most this times the page limit
+constexpr std::size_t MaxUrlBytes = 4096;          // longer links are not admitted
+
+// One queue entry as a value: the depth of the page and its URL text in normal form. The
+// queue keeps entries as their Text(), so that its order (the depth as decimal text, then
+// the URL, letter case ignored) decides what is dispatched first.
+struct TQueueEntry {
+  int Depth = 0;
+  std::string Url;
+
+  static TQueueEntry FromText(std::string_view text);
+  std::string Text() const { return std::to_string(Depth) + "!" + Url; }
+};
+
+// Why the engine itself ended a request: its completion is then no failure of the site.
+enum class TEngineAbort { None, HeaderTest, Watchdog };
 
 struct TClientSlot {
   std::unique_ptr<THttpClient> Client;
   std::string ReceiveStream;
   std::int32_t Busy = 0;
   std::uint32_t StartTick = 0;
-  std::int32_t Depth = 0;
+  TQueueEntry Entry;            // the entry this slot was given; its URL is the one requested
+  TEngineAbort AbortedBy = TEngineAbort::None;
   std::uint64_t RequestId = 0;  // the request whose completion this slot waits for
 };
 
@@ -70,11 +91,15 @@ class TCrawlEngine : public QObject {
   // Cleans the starting address in place (trim, "www" -> "http://www", spaces -> "%20")
   // and tells whether it may be crawled ("http:" or "https:", exact case).
   static bool ValidateStartingUrl(std::string& text);
+  // For an address that passed ValidateStartingUrl: why it still cannot be crawled (no host
+  // that parses as a name or an address, or a port outside 1-65535), or empty when it can.
+  static std::string StartingUrlProblem(std::string_view cleaned);
 
   // Start on the Site Map tab, engine side: ApplyHttpSettings, ClearResults, depth,
   // StartSiteCrawl(true), FinishedNoticeCount := 0, then a Started report.
   void Start(const TCrawlSettings& crawl, const THttpSettings& http);
-  // "Stop/Pause": marks the crawl stopped, requeues and aborts the busy requests.
+  // "Stop/Pause": marks the crawl stopped, requeues the entries of the busy slots (each
+  // once, as it was given) and aborts their requests.
   void StopAllClients();
   // "Continue".
   void Continue() { StartSiteCrawl(false); }
@@ -92,6 +117,10 @@ class TCrawlEngine : public QObject {
   // Take effect at once. Out-of-range values are clamped (5..300 s, 1..30 clients).
   void SetTimeoutSeconds(int seconds);
   void SetClientCount(int count);
+  // The most rows a crawl lists (at least 1); the queue holds at most QueuePerPageLimit
+  // times as many entries. Read at every completion.
+  void SetMaxPages(std::size_t pages);
+  std::size_t MaxPages() const { return PageLimit; }
   // The starting address as the field shows it now; the same-site test reads it.
   void SetStartingUrlText(std::string text);
 
@@ -119,6 +148,14 @@ class TCrawlEngine : public QObject {
   void StartRequest(const std::string& entry, TClientSlot& slot);
   void HttpCli1HeaderEnd(THttpClient& sender);
   void HttpCli1RequestDone(THttpClient& sender, std::uint64_t requestId, int errCode);
+  // A completion that ended without a whole response: counted by reason, nothing listed.
+  void CountFailedRequest(const TClientSlot& slot, THttpFailure failure);
+  void ProcessPage(TClientSlot& slot, const THttpClient& sender);
+  // Moves the links admitted for one page into the queue within the limits.
+  void QueueAdmittedLinks();
+  // The page limit was reached: nothing more is requested or listed.
+  void EndAtPageLimit();
+  bool RedirectStaysOnSite(const std::string& target) const;
   void HttpCli1StateChange(THttpClient& sender);
   // Never 0 at hand-out: 0 marks a slot that was never used.
   std::uint32_t HandOutTick() const;
@@ -141,11 +178,12 @@ class TCrawlEngine : public QObject {
   bool Stopped = false;
   bool CrawlRunning = false;
   int NoticeCount = 0;
-  std::string LastEntry;
+  std::size_t PageLimit = DefaultMaxPages;
   std::string PageTitle;
   TSortedStringList Queue, Visited, Indexed, SkipExt;
   TSortedStringList Requeued;  // entries put back by a pause: fetched again even when visited
   TStringList PageLinkList, Candidates;
+  TSortedStringList Admitted;  // the links of one page that passed admission
   TAdmissionSettings Admission;
   TCrawlSettings CrawlFields;  // the Site Map tab as the last Start took it over
   TResultRows Rows;

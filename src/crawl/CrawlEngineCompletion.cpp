@@ -1,13 +1,22 @@
 // Page completion: the header test and the end of every request.
 #include <exception>
 #include <string>
+#include <string_view>
 
 #include "crawl/CrawlEngine.h"
+#include "crawl/MediaType.h"
 
 namespace {
 // A slot stream that grew beyond this is released after its page, so one huge page
 // does not keep its memory for the rest of the crawl.
 constexpr std::size_t KeptStreamCapacity = 1u << 20;
+
+// A 3xx with a Location is a redirect the client follows (or refuses, and then fails):
+// not yet the response that is the page.
+bool IsRedirectHeader(const THttpClient& client) {
+  const int status = client.StatusCode();
+  return status >= 300 && status < 400 && !client.ResponseHeader("Location").empty();
+}
 }  // namespace
 
 void TCrawlEngine::HttpCli1StateChange(THttpClient& sender) {
@@ -18,49 +27,140 @@ void TCrawlEngine::HttpCli1StateChange(THttpClient& sender) {
 void TCrawlEngine::HttpCli1HeaderEnd(THttpClient& sender) {
   TClientSlot* slot = SlotOf(sender);
   if (slot == nullptr || slot->RequestId == 0 || sender.RequestId() != slot->RequestId) return;
-  if (sender.StatusCode() == 404 || sender.ContentType().find("text") == std::string::npos) {
+  if (IsRedirectHeader(sender)) return;
+  // The page is the body of the final response; whatever a client wrote before its
+  // header (the body of a redirect) is no part of it.
+  slot->ReceiveStream.clear();
+  if (sender.StatusCode() == 404 || !IsPageMediaType(sender.ContentType())) {
     slot->Busy = 0;
+    slot->AbortedBy = TEngineAbort::HeaderTest;
     ++LastReport.Counts.NotText;
     sender.Abort();
   }
 }
 
-void TCrawlEngine::HttpCli1RequestDone(THttpClient& sender, std::uint64_t requestId, int /*errCode*/) {
+void TCrawlEngine::HttpCli1RequestDone(THttpClient& sender, std::uint64_t requestId, int errCode) {
   TClientSlot* slot = SlotOf(sender);
   if (slot == nullptr) return;
   if (requestId == 0 || requestId != slot->RequestId) {
-    // The completion of a request that a fresh Start discarded: nothing of it is kept,
-    // but its client is free again and may take work.
+    // The completion of a request that a pause, a fresh Start or the page limit discarded:
+    // nothing of it is kept, but its client is free again and may take work.
     if (!Stopped && CrawlRunning) FreeSlotAndDispatch(*slot);
     return;
   }
   slot->RequestId = 0;
 
-  try {
-    const std::string& url = sender.URL;
-    LegHtmlParser1.LoadPage(slot->ReceiveStream, sender.ContentType());
-    PageTitle = "Untitled";
-    PageHandlers.BeginPage();
-    LegHtmlParser1.Execute();
+  THttpFailure failure = sender.Failure();
+  if (errCode != 0 && failure == THttpFailure::None) failure = THttpFailure::Other;
+  // An abort by the engine itself was counted when it was made: the header test's is no
+  // failure, the watchdog's is a time-out.
+  if (slot->AbortedBy == TEngineAbort::HeaderTest) failure = THttpFailure::None;
+  else if (slot->AbortedBy == TEngineAbort::Watchdog) failure = THttpFailure::TimedOut;
+  else if (failure != THttpFailure::None) CountFailedRequest(*slot, failure);
 
-    if (!LegHtmlParser1.CachedText().empty() && Indexed.Add(url)) {
-      Rows.push_back(TResultRow{PageTitle, url});
-      Observer.RowAdded(Rows.size() - 1);
+  LastReport.LastUrl = slot->Entry.Url;
+  if (slot->Entry.Depth == 0) {
+    LastReport.Start.Done = true;
+    LastReport.Start.Failure = failure;
+    LastReport.Start.Status = sender.StatusCode();
+    LastReport.Start.ContentType = sender.ContentType();
+  }
+
+  // Only a whole final response that passed the header test is a page.
+  if (failure == THttpFailure::None && slot->AbortedBy == TEngineAbort::None) {
+    try {
+      ProcessPage(*slot, sender);
+    } catch (const std::exception&) {
+      // Whatever went wrong with this page, the slot is freed and the crawl goes on.
+      PageLinkList.clear();
     }
-    LastReport.LastUrl = url;
-    AdmitPageLinks(PageLinkList, url, slot->Depth, Admission, Visited, SkipExt, Candidates, Queue,
-                   PageHandlers.BaseHref());
-    PageLinkList.clear();
+  } else {
     ReportProgress(TProgressCause::PageDone);
-  } catch (const std::exception&) {
-    // Whatever went wrong with this page, the slot is freed and the crawl goes on.
-    PageLinkList.clear();
   }
 
   if (slot->ReceiveStream.capacity() > KeptStreamCapacity) std::string().swap(slot->ReceiveStream);
   else slot->ReceiveStream.clear();
 
   if (!Stopped) FreeSlotAndDispatch(*slot);
+}
+
+void TCrawlEngine::CountFailedRequest(const TClientSlot& /*slot*/, THttpFailure failure) {
+  TCrawlCounts& counts = LastReport.Counts;
+  switch (failure) {
+    case THttpFailure::Refused: ++counts.Refused; break;
+    case THttpFailure::HostNotFound: ++counts.HostNotFound; break;
+    case THttpFailure::Tls: ++counts.Tls; break;
+    case THttpFailure::TimedOut: ++counts.TimedOut; break;
+    case THttpFailure::Reset: ++counts.Reset; break;
+    case THttpFailure::Truncated: ++counts.Truncated; break;
+    case THttpFailure::ProxyAuth: ++counts.ProxyAuth; break;
+    case THttpFailure::HeaderTooLarge: ++counts.HeaderTooLarge; break;
+    case THttpFailure::RedirectRefused: ++counts.RedirectRefused; break;
+    case THttpFailure::TooManyRedirects: ++counts.TooManyRedirects; break;
+    case THttpFailure::None: break;
+    default: ++counts.OtherFailure; break;
+  }
+}
+
+void TCrawlEngine::ProcessPage(TClientSlot& slot, const THttpClient& sender) {
+  // The row keeps the URL that was requested; the links resolve against the URL that
+  // answered, which is visited as well so that it is not fetched again.
+  const std::string& url = slot.Entry.Url;
+  const std::string& finalUrl = sender.FinalUrl().empty() ? url : sender.FinalUrl();
+  if (finalUrl != url) Visited.Add(finalUrl);
+
+  LegHtmlParser1.LoadPage(slot.ReceiveStream, sender.ContentType());
+  PageTitle = "Untitled";
+  PageHandlers.BeginPage();
+  LegHtmlParser1.Execute();
+
+  if (!LegHtmlParser1.CachedText().empty() && Rows.size() < PageLimit && Indexed.Add(url)) {
+    Rows.push_back(TResultRow{PageTitle, url});
+    Observer.RowAdded(Rows.size() - 1);
+  }
+  if (Rows.size() >= PageLimit) {
+    EndAtPageLimit();
+  } else {
+    Admitted.Clear();
+    AdmitPageLinks(PageLinkList, finalUrl, slot.Entry.Depth, Admission, Visited, SkipExt, Candidates, Admitted,
+                   PageHandlers.BaseHref());
+    QueueAdmittedLinks();
+  }
+  PageLinkList.clear();
+  ReportProgress(TProgressCause::PageDone);
+}
+
+void TCrawlEngine::QueueAdmittedLinks() {
+  const std::size_t queueLimit = PageLimit * QueuePerPageLimit;
+  TCrawlCounts& counts = LastReport.Counts;
+  for (const std::string& entry : Admitted) {
+    const std::size_t bang = entry.find('!');
+    const std::size_t urlBytes = bang == std::string::npos ? entry.size() : entry.size() - bang - 1;
+    if (urlBytes > MaxUrlBytes) {
+      ++counts.UrlTooLong;
+    } else if (Queue.Count() >= queueLimit && !Queue.Contains(entry)) {
+      ++counts.QueueFull;
+      LastReport.QueueLimitReached = true;
+    } else {
+      Queue.Add(entry);
+    }
+  }
+  Admitted.Clear();
+}
+
+void TCrawlEngine::EndAtPageLimit() {
+  if (LastReport.PageLimitReached) return;
+  LastReport.PageLimitReached = true;
+  std::size_t dropped = Queue.Count();
+  for (TClientSlot& slot : Slots) {
+    if (slot.RequestId == 0) continue;
+    ++dropped;
+    slot.Busy = 0;  // no watchdog abort for a request that is being discarded
+  }
+  LastReport.Counts.PageLimit += dropped;
+  Queue.Clear();
+  Requeued.Clear();
+  DiscardRequestsInFlight();
 }
 
 void TCrawlEngine::FreeSlotAndDispatch(TClientSlot& slot) {

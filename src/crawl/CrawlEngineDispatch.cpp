@@ -1,10 +1,7 @@
 // The dispatcher: hands queue entries to free clients and starts their requests.
-#include <charconv>
 #include <exception>
 
 #include "crawl/CrawlEngine.h"
-#include "discovery/PercentDecode.h"
-#include "text/StrMan.h"
 
 std::uint32_t TCrawlEngine::HandOutTick() const {
   const std::uint32_t tick = Services.Clock();
@@ -25,9 +22,7 @@ bool TCrawlEngine::DispatchQueue() {
     std::string entry = Queue.First();
     Queue.RemoveFirst();
     if (!Requeued.Empty()) Requeued.Remove(entry);
-    Visited.Add(StringManager.TextAfter("!", entry, 1));
     StartRequest(entry, slot);
-    LastEntry = std::move(entry);
   }
   return result;
 }
@@ -46,16 +41,17 @@ void TCrawlEngine::DropRefetchesAtFront() {
   }
 }
 
+// The URL goes out exactly as queued: its normal form is already the wire form, and
+// decoding any escape again would ask for another resource.
 void TCrawlEngine::StartRequest(const std::string& entry, TClientSlot& slot) {
-  const std::string depthText = StringManager.TextBefore("!", entry, 1);
-  int depth = 0;
-  std::from_chars(depthText.data(), depthText.data() + depthText.size(), depth);
+  slot.Entry = TQueueEntry::FromText(entry);
+  Visited.Add(slot.Entry.Url);
 
   THttpClient& client = *slot.Client;
-  client.URL = EncodeSpaces(PercentDecode(StringManager.TextAfter("!", entry, 1)));
+  client.URL = slot.Entry.Url;
   slot.ReceiveStream.clear();
   client.SetReceiveStream(&slot.ReceiveStream);
-  slot.Depth = depth;
+  slot.AbortedBy = TEngineAbort::None;
   slot.Busy = 1;
   slot.StartTick = HandOutTick();
   try {

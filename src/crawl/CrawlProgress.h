@@ -1,15 +1,38 @@
 #pragma once
 // The engine's progress report: plain numbers and names, no words for a person. Each front
-// end turns it into its own texts.
+// end turns it into its own texts (CrawlOutcome.h has the texts they share).
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-// Requests that ended without listing a page, by reason. Rules added later count here too.
+#include "crawl/HttpClient.h"
+
+// Requests that ended without listing a page, and links that were not queued, by reason.
 struct TCrawlCounts {
-  std::size_t NotText = 0;   // ended at its header: status 404 or no text content type
-  std::size_t TimedOut = 0;  // aborted by the watchdog
+  std::size_t NotText = 0;   // ended at its final header: status 404 or no text media type
+  // Failed requests: nothing of them is listed or searched for links.
+  std::size_t Refused = 0;
+  std::size_t HostNotFound = 0;
+  std::size_t Tls = 0;
+  std::size_t TimedOut = 0;  // aborted by the watchdog, or a time-out of the client itself
+  std::size_t Reset = 0;
+  std::size_t Truncated = 0;
+  std::size_t ProxyAuth = 0;         // the proxy refused the credentials (407)
+  std::size_t HeaderTooLarge = 0;
+  std::size_t RedirectRefused = 0;   // off the site, another scheme, empty or unparsable
+  std::size_t TooManyRedirects = 0;  // a loop or a chain over the client's maximum
+  std::size_t OtherFailure = 0;
+  // Left out by the limits.
+  std::size_t UrlTooLong = 0;   // links longer than MaxUrlBytes, not admitted
+  std::size_t QueueFull = 0;    // links not admitted while the queue held its maximum
+  std::size_t PageLimit = 0;    // entries dropped or requests discarded once the page limit was reached
+
+  std::size_t Failed() const {
+    return Refused + HostNotFound + Tls + TimedOut + Reset + Truncated + ProxyAuth + HeaderTooLarge +
+           RedirectRefused + TooManyRedirects + OtherFailure;
+  }
+  std::size_t LeftOut() const { return NotText + UrlTooLong + QueueFull + PageLimit; }
 };
 
 // What moved the engine to report.
@@ -18,6 +41,14 @@ enum class TProgressCause {
   ClientState,   // a client changed state (LastClientState)
   PageDone,      // a request's completion was processed (LastUrl)
   Tick,          // the once-a-second timer
+};
+
+// How the request of the starting URL ended, for saying why nothing was indexed.
+struct TStartOutcome {
+  bool Done = false;                          // its completion was processed
+  THttpFailure Failure = THttpFailure::None;  // a failed request
+  int Status = 0;                             // the final response's status
+  std::string ContentType;                    // and its content type
 };
 
 struct TCrawlProgress {
@@ -30,4 +61,7 @@ struct TCrawlProgress {
   const char* LastClientState = "httpReady";  // state name of the client that changed last
   std::int64_t ElapsedMs = 0;                 // since the last fresh Start
   TCrawlCounts Counts;
+  TStartOutcome Start;
+  bool PageLimitReached = false;   // the crawl ended because the rows reached the page limit
+  bool QueueLimitReached = false;  // links were left out because the queue was full
 };

@@ -1,5 +1,7 @@
 // The main window without a crawl: tabs, design values, the address check, the tab rule,
 // number fields, the developer tab, About, the exception hook and the close question.
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEnterEvent>
@@ -311,6 +313,13 @@ TEST(ExceptionHook, HttpErrorsAreDroppedAndOthersShownWhileTheProgramGoesOn) {
 
 class TCloseQuestionTest : public TWindowTest {
  protected:
+  // The buttons of a box in the order of their values (the platform decides their places).
+  static QList<QMessageBox::StandardButton> SortedButtons(QList<QMessageBox::StandardButton> buttons) {
+    std::sort(buttons.begin(), buttons.end());
+    return buttons;
+  }
+  const QList<QMessageBox::StandardButton> YesNoCancel = {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
+
   // Rows as a crawl leaves them, without the network.
   void AddRows() {
     Form->Engine().Results().push_back({"Home", "http://127.0.0.1/"});
@@ -337,7 +346,57 @@ TEST_F(TCloseQuestionTest, AnsweringNoCloses) {
   EXPECT_TRUE(Form->close());
   ASSERT_EQ(Catcher->Boxes.size(), 1u);
   EXPECT_EQ(Catcher->Boxes[0].Text, "Save results before quitting?");
-  EXPECT_EQ(Catcher->Boxes[0].Buttons, QList<QMessageBox::StandardButton>({QMessageBox::Yes, QMessageBox::No}));
+  EXPECT_EQ(SortedButtons(Catcher->Boxes[0].Buttons), YesNoCancel);
+}
+
+// Cancel, Escape and the dialog's close button keep the window and its rows; nothing opens.
+TEST_F(TCloseQuestionTest, CancelEscapeAndTheCloseButtonKeepTheWindow) {
+  MakeWindow();
+  AddRows();
+  // NoButton: the box is dismissed as Escape and its close button do.
+  for (QMessageBox::StandardButton answer : {QMessageBox::Cancel, QMessageBox::NoButton}) {
+    Catcher->BoxAnswers = {answer};
+    EXPECT_FALSE(Form->close()) << answer;
+    EXPECT_TRUE(Form->isVisible()) << answer;
+    EXPECT_FALSE(Form->PopupMenu2->isVisible()) << answer;
+    EXPECT_EQ(Form->Engine().Results().size(), 1u) << answer;
+  }
+  EXPECT_EQ(Catcher->CountText("Save results before quitting?"), 2);
+}
+
+// Start asks the same question first: Yes opens the save menu, Cancel does nothing, and
+// neither starts; No starts the new crawl.
+TEST_F(TCloseQuestionTest, StartWithUnsavedResultsAsksFirst) {
+  MakeWindow();
+  QTcpServer probe;  // a port of 127.0.0.1 that is closed again before the crawl
+  ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+  const QString address = QStringLiteral("http://127.0.0.1:%1/").arg(probe.serverPort());
+  probe.close();
+  Form->ComboBox4->setEditText(address);
+  AddRows();
+  for (QMessageBox::StandardButton answer : {QMessageBox::Yes, QMessageBox::Cancel, QMessageBox::NoButton}) {
+    Catcher->BoxAnswers = {answer};
+    QTest::mouseClick(Form->BitBtn5, Qt::LeftButton);
+    EXPECT_EQ(Catcher->Boxes.back().Text, "Save results before starting a new crawl?") << answer;
+    EXPECT_EQ(SortedButtons(Catcher->Boxes.back().Buttons), YesNoCancel);
+    EXPECT_EQ(Form->PopupMenu2->isVisible(), answer == QMessageBox::Yes) << answer;
+    Form->PopupMenu2->close();
+    EXPECT_EQ(Form->Engine().Results().size(), 1u) << answer;
+    EXPECT_TRUE(Form->BitBtn5->isEnabled()) << answer;
+  }
+  Catcher->BoxAnswers = {QMessageBox::No};
+  QTest::mouseClick(Form->BitBtn5, Qt::LeftButton);
+  EXPECT_TRUE(Form->Engine().Results().empty());
+  // Nothing answers there: the crawl ends with the reason instead of the end message.
+  const QString warning = "Not a single page could be indexed: connection refused by " + address.mid(7).chopped(1) + ".";
+  ASSERT_TRUE(WaitFor([&] { return Catcher->CountText(warning) == 1; }, 10000));
+  EXPECT_EQ(Catcher->Boxes.back().Caption, "Warning!");
+  EXPECT_EQ(Catcher->CountText("Indexing pages has been finished!"), 0);
+  // Without rows nothing is asked before the next Start.
+  const std::size_t asked = Catcher->Boxes.size();
+  QTest::mouseClick(Form->BitBtn5, Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return Catcher->CountText(warning) == 2; }, 10000));
+  EXPECT_EQ(Catcher->Boxes.size(), asked + 1);
 }
 
 TEST_F(TCloseQuestionTest, AnsweringYesOpensTheSaveMenuAndASaveLetsTheNextCloseThrough) {

@@ -366,8 +366,21 @@ TEST_F(TWindowCrawlTest, ANonNumericProxyPortNeverBreaksTheCrawl) {
   Form->Edit13->setText("port?");
   Form->PageControl1->setCurrentWidget(Form->TabSheet3);
   StartCrawl(Server.Url("/"));
-  EXPECT_TRUE(WaitForNotice(1, CrawlTimeoutMs));
+  // The request cannot be made: nothing is indexed, and the warning says why.
+  const QString warning = QString::fromStdString("Not a single page could be indexed: the proxy setting cannot be used at " +
+                                                 Server.Url("/") + ".");
+  EXPECT_TRUE(WaitFor([&] { return Catcher->CountText(warning) == 1; }, CrawlTimeoutMs));
   EXPECT_TRUE(Form->BitBtn5->isEnabled());
+}
+
+// Some pages failed or were left out: the end message stays, the status bar counts them.
+TEST_F(TWindowCrawlTest, FailedPagesAreCountedOnTheStatusBar) {
+  Server.Route("/", TestResponse::Html("<title>Home</title><a href=\"/gone\">g</a><a href=\"/a.html\">a</a>"));
+  MakeWindow();
+  StartCrawl(Server.Url("/"));
+  ASSERT_TRUE(WaitForNotice(1, CrawlTimeoutMs));
+  EXPECT_EQ(Form->StatusBar1->PanelText(2), "Pages: 2");
+  EXPECT_EQ(Form->StatusBar1->PanelText(1), "Failed: 0, left out: 1");
 }
 
 TEST_F(TWindowCrawlTest, SaveSpideredWritesTheThreeListsAndStopsAtAFailure) {

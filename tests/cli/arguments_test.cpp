@@ -4,6 +4,10 @@
 
 #include <QTemporaryDir>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "ProgramRun.h"
 
 namespace {
@@ -24,7 +28,7 @@ TEST(CliArguments, VersionAndHelp) {
   TProgramRun help = RunCli({"--help"});
   EXPECT_EQ(help.ExitCode, 0);
   for (const char* option : {"--depth", "--threads", "--timeout", "--agent", "--must-contain", "--must-not-contain-all",
-                             "--proxy-user", "VARNHOLT_PROXY_PASSWORD", "--format", "--sort", "-o", "--quiet"})
+                             "--proxy-user", "VARNHOLT_PROXY_PASSWORD", "--format", "--sort", "-o", "--quiet", "--max-pages", "4    nothing indexed"})
     EXPECT_TRUE(help.Out.contains(option)) << option;
 }
 
@@ -43,6 +47,8 @@ TEST(CliArguments, BadArgumentsExitTwoNamingTheOptionAndWhatItAllows) {
       {{"--threads", "10x", Unreachable}, "--threads", "1 to 30"},
       {{"--timeout", "4", Unreachable}, "--timeout", "5 to 300"},
       {{"--timeout=301", Unreachable}, "--timeout", "5 to 300"},
+      {{"--max-pages", "0", Unreachable}, "--max-pages", "1 to 100000000"},
+      {{"--max-pages=1000000000", Unreachable}, "--max-pages", "1 to 100000000"},
       {{"--format", "pdf", Unreachable}, "--format", "html-title"},
       {{"--sort", "date", Unreachable}, "--sort", "title"},
       {{"--proxy", "127.0.0.1", "--proxy-port", "99999", Unreachable}, "--proxy-port", "65535"},
@@ -65,11 +71,23 @@ TEST(CliArguments, BadArgumentsExitTwoNamingTheOptionAndWhatItAllows) {
 }
 
 TEST(CliArguments, RefusedStartingUrlExitsThree) {
-  for (const char* url : {"example.com", "WWW.example.com", "HTTP://example.com", "ftp://127.0.0.1/", "   "}) {
-    TProgramRun run = RunCli({url});
+  const std::vector<std::pair<const char*, const char*>> cases{
+      {"example.com", "it is not an http or https URL"},
+      {"WWW.example.com", "it is not an http or https URL"},
+      {"HTTP://example.com", "it is not an http or https URL"},
+      {"ftp://127.0.0.1/", "it is not an http or https URL"},
+      {"   ", "it is not an http or https URL"},
+      {"http://", "it has no host that can be read"},
+      {"http://[::1", "it has no host that can be read"},
+      {"http://127.0.0.1 :18082/", "the host \"127.0.0.1%20\" is not a name or an address"},
+      {"http://127.0.0.1:0/", "the port must be a number from 1 to 65535"},
+  };
+  for (const auto& [url, problem] : cases) {
+    TProgramRun run = RunCli({"-q", url});
     SCOPED_TRACE(url);
     EXPECT_EQ(run.ExitCode, 3);
-    EXPECT_EQ(run.Err, "Please enter valid URL address in \"Starting URL\" field\n");
+    EXPECT_EQ(run.Err.toStdString(),
+              std::string("varnholt-sitemap: the starting URL \"") + url + "\" was refused: " + problem + "\n");
     EXPECT_TRUE(run.Out.isEmpty());
   }
 }

@@ -9,11 +9,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "ProgramRun.h"
 #include "support/TestHttpServer.h"
@@ -62,14 +66,52 @@ TEST_F(CliSmallSite, TextSitemapToStdoutWithOnlyTheSummaryOnStderr) {
   }
 }
 
-TEST_F(CliSmallSite, StartingPageThatFailsSaysSoAndStillWritesTheEmptyMap) {
-  TProgramRun run = RunCli({"--format", "txt", Url("/missing")});
+// A port on 127.0.0.1 that nothing listens on: bound once by the test, then closed.
+quint16 ClosedPort() {
+  QTcpServer probe;
+  if (!probe.listen(QHostAddress::LocalHost, 0)) return 9;
+  const quint16 port = probe.serverPort();
+  probe.close();
+  return port;
+}
+
+// Not a single page indexed: exit 4 with the reason on stderr (also with -q), and the site
+// map that is already there stays as it was.
+TEST_F(CliSmallSite, NothingIndexedExitsFourAndKeepsTheOldSiteMap) {
+  const std::string refused = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/";
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {U("/missing"), "the starting page " + U("/missing") + " answered 404 (not found)"},
+      {refused, "connection refused by " + refused.substr(7, refused.size() - 8)},
+  };
+  const QString path = Dir.filePath("good.xml");
+  for (const auto& [url, reason] : cases) {
+    for (const QStringList& quiet : {QStringList{}, QStringList{"-q"}}) {
+      SCOPED_TRACE(url + " " + quiet.join(' ').toStdString());
+      {
+        std::ofstream good(path.toStdString(), std::ios::binary | std::ios::trunc);
+        good << "<urlset>four good pages</urlset>";
+      }
+      TProgramRun run = RunCli(quiet + QStringList{"-o", path, QString::fromStdString(url)});
+      ASSERT_TRUE(run.Finished);
+      EXPECT_EQ(run.ExitCode, 4);
+      EXPECT_EQ(run.Err.toStdString(), "varnholt-sitemap: nothing indexed: " + reason + ".\n");
+      EXPECT_EQ(ReadFileBytes(path), "<urlset>four good pages</urlset>");
+    }
+  }
+  // To standard output: nothing is written there either.
+  TProgramRun toStdout = RunCli({"--format", "txt", Url("/missing")});
+  EXPECT_EQ(toStdout.ExitCode, 4);
+  EXPECT_TRUE(toStdout.Out.isEmpty());
+}
+
+// A small page limit ends the crawl with that many pages and says so.
+TEST_F(CliSmallSite, MaxPagesEndsTheCrawlWithANote) {
+  TProgramRun run = RunCli({"--threads", "1", "--max-pages", "2", "--format", "txt", Url("/")});
   ASSERT_TRUE(run.Finished);
   EXPECT_EQ(run.ExitCode, 0);
-  EXPECT_TRUE(run.Out.isEmpty());
-  EXPECT_EQ(run.Err.toStdString(), "Indexing pages has been finished!\n0 pages indexed\n"
-                                   "No page was indexed: the starting page " + U("/missing") +
-                                   " could not be fetched or holds no text.\n");
+  EXPECT_EQ(run.Out.toStdString(), U("/") + "\r\n" + U("/m") + "\r\n");
+  EXPECT_EQ(run.Err.toStdString(), "Indexing pages has been finished!\n2 pages indexed\n"
+                                   "Note: The page limit of 2 pages was reached; 2 URLs were left out.\n");
 }
 
 TEST_F(CliSmallSite, EachFormatWrittenToAFile) {

@@ -86,23 +86,22 @@ TEST_F(CrawlEngineTest, DepthZeroFetchesTheStartingPageAlone) {
   EXPECT_TRUE(Engine->TimerActive());  // the timer keeps running after the end
 }
 
-TEST_F(CrawlEngineTest, RedirectIsListedUnderTheRequestedUrl) {
+TEST_F(CrawlEngineTest, RedirectIsListedUnderTheRequestedUrlAndItsLinksResolveAgainstTheFinalUrl) {
   Server.Route("/", TestResponse::Html((Link("/old.html") + Link("/typeless")).c_str()));
-  Server.Route("/old.html", TestResponse::Redirect(301, "/dir/new", "Moved", "text/html"));
+  Server.Route("/old.html", TestResponse::Redirect(301, "/dir/new", "Moved <a href=\"/moved-link\">m</a>", "text/html"));
+  // The header test looks at the final response only: a redirect without a type is followed.
   Server.Route("/typeless", TestResponse::Redirect(302, "/dir/new"));
-  // Its relative link is resolved against the URL that was requested.
   Server.Route("/dir/new", TestResponse::Html("<title>New</title><a href=\"next\">n</a>"));
-  Server.Route("/next", TestResponse::Html("<title>Next</title>"));
+  Server.Route("/dir/next", TestResponse::Html("<title>Next</title>"));
   Start(Url("/"));
   ASSERT_TRUE(WaitForEnd());
   EXPECT_EQ(TitleOf("/old.html"), "New");
-  EXPECT_EQ(TitleOf("/dir/new"), "-");
-  // The client follows a redirect whatever its own content type: only the final response counts.
   EXPECT_EQ(TitleOf("/typeless"), "New");
+  EXPECT_EQ(TitleOf("/dir/new"), "-");  // visited as the final URL, never fetched by itself
   EXPECT_EQ(Server.CountRequests("/dir/new"), 2);
-  EXPECT_EQ(TitleOf("/next"), "Next");
-  EXPECT_EQ(Server.CountRequests("/dir/next"), 0);
-
+  EXPECT_EQ(TitleOf("/dir/next"), "Next");
+  EXPECT_EQ(Server.CountRequests("/next"), 0);
+  EXPECT_EQ(Server.CountRequests("/moved-link"), 0);  // the 3xx body is not searched
 }
 
 TEST_F(CrawlEngineTest, OneClientFetchesStrictlyInQueueOrder) {

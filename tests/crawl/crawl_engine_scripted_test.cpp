@@ -9,78 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "FakeHttpClient.h"
-#include "RecordingObserver.h"
-#include "TestHttpServer.h"
-#include "crawl/CrawlEngine.h"
+#include "ScriptedCrawl.h"
 
 namespace {
 
-const std::string Site = "http://site.test";
-
-std::string Link(const std::string& href) { return "<a href=\"" + href + "\">x</a>"; }
-
-class ScriptedCrawlTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { EnsureCoreApplication(); }
-
-  void SetUp() override {
-    Engine = std::make_unique<TCrawlEngine>(Observer, DefaultSkipExtensionsText, Pool.Services());
-  }
-
-  static std::string Url(const std::string& path) { return Site + path; }
-
-  void Page(const std::string& path, TFakeResponse response) { Pool.Page(Url(path), std::move(response)); }
-  void ServeSite(const std::map<std::string, std::string>& pages) {
-    for (const auto& [path, body] : pages) Page(path, TFakeResponse::Html(body));
-  }
-
-  void Start(const std::string& path, int depthIndex = 0) {
-    TCrawlSettings crawl;
-    crawl.StartingUrl = Url(path);
-    crawl.DepthIndex = depthIndex;
-    Engine->Start(crawl, THttpSettings{});
-  }
-
-  // Paths of the requests made since the test began (or since `from`), in order.
-  std::vector<std::string> Targets(std::size_t from = 0) const {
-    std::vector<std::string> paths;
-    for (std::size_t k = from; k < Pool.Requested.size(); ++k) paths.push_back(Pool.Requested[k].substr(Site.size()));
-    return paths;
-  }
-
-  std::string TitleOf(const std::string& path) const {
-    for (const TResultRow& row : Engine->Results()) {
-      if (row.Url == Url(path)) return row.Title;
-    }
-    return "-";
-  }
-
-  std::vector<std::string> RowPaths() const {
-    std::vector<std::string> paths;
-    for (const TResultRow& row : Engine->Results()) paths.push_back(row.Url.substr(Site.size()));
-    return paths;
-  }
-
-  // Crawls "/" with one client until "/drip" has delivered its header and first bytes (a
-  // title and a link to "/after") and is still running. False when it was never requested.
-  bool CrawlUntilDripIsHalfway() {
-    Pool.Hold(Url("/drip"));
-    Engine->SetClientCount(1);
-    Start("/");
-    if (!Pool.Run()) return false;
-    TFakeHttpClient* drip = Pool.RunningRequestOf(Url("/drip"));
-    if (drip == nullptr) return false;
-    drip->SendHeader(200, "text/html");
-    drip->SendBody("<title>Drip</title><a href=\"/after\">after</a>   ");
-    return true;
-  }
-
-  // Declared before the engine: the engine's clients report to the pool while it ends.
-  TFakeHttpPool Pool;
-  TRecordingObserver Observer;
-  std::unique_ptr<TCrawlEngine> Engine;
-};
 
 TEST_F(ScriptedCrawlTest, DepthChoicesLimitTheCrawl) {
   ServeSite({{"/", Link("/d1")}, {"/d1", Link("/d2")}, {"/d2", Link("/d3")}, {"/d3", "end"}});
@@ -116,15 +48,16 @@ TEST_F(ScriptedCrawlTest, OnlyPagesWithTextAreListed) {
   EXPECT_EQ(TitleOf("/plain"), "Untitled");
   EXPECT_EQ(TitleOf("/fromplain"), "From plain");
   EXPECT_EQ(TitleOf("/error"), "Oops");
-  for (const char* path : {"/missing", "/pic", "/doc", "/xhtml", "/notype", "/empty"}) {
+  EXPECT_EQ(TitleOf("/xhtml"), "X");
+  for (const char* path : {"/missing", "/pic", "/doc", "/notype", "/empty"}) {
     EXPECT_EQ(TitleOf(path), "-") << path;
     EXPECT_EQ(Pool.CountRequests(Url(path)), 1) << path;
     EXPECT_TRUE(Engine->VisitedList().Contains(Url(path))) << path;
   }
   EXPECT_EQ(Pool.CountRequests(Url("/frompic")), 0);
-  EXPECT_EQ(Engine->Results().size(), 4u);
-  EXPECT_EQ(Observer.Last[TProgressCause::PageDone].Indexed, 4u);
-  EXPECT_EQ(Engine->IndexedList().Count(), 4u);
+  EXPECT_EQ(Engine->Results().size(), 5u);
+  EXPECT_EQ(Observer.Last[TProgressCause::PageDone].Indexed, 5u);
+  EXPECT_EQ(Engine->IndexedList().Count(), 5u);
   EXPECT_EQ(Observer.Ended, std::vector<bool>{true});
 }
 
@@ -161,18 +94,19 @@ TEST_F(ScriptedCrawlTest, UrlQueuedAtTwoDepthsIsFetchedAgainOnlyUnderADepthLimit
   EXPECT_TRUE(Engine->QueueList().Empty());
 }
 
-TEST_F(ScriptedCrawlTest, EscapesAreDecodedForTheRequestOnly) {
-  Page("/", TFakeResponse::Html(Link("/x%2Fy.html") + Link("/a%20b.html")));
-  Page("/x/y.html", TFakeResponse::Html("<title>XY</title>"));
+// The queued normal form is the wire form: no escape is decoded before the request, and
+// the listed URL is the one requested.
+TEST_F(ScriptedCrawlTest, EscapesGoOutAsTheLinkWroteThem) {
+  Page("/", TFakeResponse::Html(Link("/x%2Fy.html") + Link("/a%20b.html") + Link("/q?a%26b=%3D")));
+  Page("/x%2Fy.html", TFakeResponse::Html("<title>XY</title>"));
   Page("/a%20b.html", TFakeResponse::Html("<title>AB</title>"));
+  Page("/q?a%26b=%3D", TFakeResponse::Html("<title>Q</title>"));
   Start("/");
   ASSERT_TRUE(Pool.Run());
-  EXPECT_EQ(Targets(), (std::vector<std::string>{"/", "/a%20b.html", "/x/y.html"}));
-  EXPECT_TRUE(Engine->VisitedList().Contains(Url("/x%2Fy.html")));
-  EXPECT_FALSE(Engine->VisitedList().Contains(Url("/x/y.html")));
-  EXPECT_TRUE(Engine->IndexedList().Contains(Url("/x/y.html")));
-  EXPECT_EQ(TitleOf("/x/y.html"), "XY");
-  EXPECT_EQ(TitleOf("/a%20b.html"), "AB");
+  EXPECT_EQ(Targets(), (std::vector<std::string>{"/", "/a%20b.html", "/q?a%26b=%3D", "/x%2Fy.html"}));
+  EXPECT_EQ(RowPaths(), (std::vector<std::string>{"/", "/a%20b.html", "/q?a%26b=%3D", "/x%2Fy.html"}));
+  EXPECT_EQ(TitleOf("/x%2Fy.html"), "XY");
+  EXPECT_EQ(Pool.CountRequests(Url("/x/y.html")), 0);
 }
 
 TEST_F(ScriptedCrawlTest, StartingPage404EndsTheCrawlAtOnce) {
@@ -289,17 +223,19 @@ TEST_F(ScriptedCrawlTest, PauseRequeuesPagesInFlightAndContinueLosesNothing) {
   EXPECT_EQ(Observer.Ended, std::vector<bool>{true});
 }
 
-TEST_F(ScriptedCrawlTest, PageCompletedWhilePausedIsListedButHandsOutNothing) {
+// A page cut by a pause is queued again as it was given; the part that had arrived is
+// neither listed nor searched, and the page is fetched once more on Continue.
+TEST_F(ScriptedCrawlTest, PausedPageIsRequeuedAndWhatArrivedIsDropped) {
   Page("/", TFakeResponse::Html(Link("/drip") + Link("/later")));
   Page("/later", TFakeResponse::Html("<title>Later</title>"));
   ASSERT_TRUE(CrawlUntilDripIsHalfway());
   Engine->StopAllClients();
   Pool.DeliverPosted();
-  EXPECT_EQ(TitleOf("/drip"), "Drip");
+  EXPECT_EQ(TitleOf("/drip"), "-");
   EXPECT_EQ(Pool.CountRequests(Url("/later")), 0);
-  EXPECT_EQ(Pool.CountRequests(Url("/after")), 0);
-  EXPECT_TRUE(Engine->QueueList().Contains("1!" + Url("/drip")));
-  EXPECT_TRUE(Engine->QueueList().Contains("2!" + Url("/after")));
+  const std::vector<std::string> queued(Engine->QueueList().begin(), Engine->QueueList().end());
+  EXPECT_EQ(queued, (std::vector<std::string>{"1!" + Url("/drip"), "1!" + Url("/later")}));
+  EXPECT_EQ(Engine->Progress().Counts.Failed(), 0u);  // a pause is no failure
   EXPECT_TRUE(Observer.Ended.empty());
 
   Page("/drip", TFakeResponse::Html("<title>Drip again</title>"));
@@ -307,10 +243,37 @@ TEST_F(ScriptedCrawlTest, PageCompletedWhilePausedIsListedButHandsOutNothing) {
   Engine->Continue();
   ASSERT_TRUE(Pool.Run());
   EXPECT_EQ(Pool.CountRequests(Url("/drip")), 2);
-  EXPECT_EQ(TitleOf("/drip"), "Drip");  // listed once, with the title of its first completion
+  EXPECT_EQ(TitleOf("/drip"), "Drip again");
   EXPECT_EQ(TitleOf("/later"), "Later");
-  EXPECT_EQ(Pool.CountRequests(Url("/after")), 1);
+  EXPECT_EQ(Pool.CountRequests(Url("/after")), 0);
   EXPECT_EQ(Engine->Results().size(), 3u);
+}
+
+// A pause with an escaped URL in flight requeues that very entry: on Continue it goes out
+// once more exactly as written, never decoded into another resource.
+TEST_F(ScriptedCrawlTest, PauseWithAnEscapedUrlInFlightRequestsItAgainAsWritten) {
+  Engine->SetClientCount(2);
+  Page("/", TFakeResponse::Html(Link("/x%252Fy.html") + Link("/z.html")));
+  Page("/x%252Fy.html", TFakeResponse::Html("<title>Escaped</title>"));
+  Page("/z.html", TFakeResponse::Html("<title>Z</title>"));
+  Pool.Hold(Url("/x%252Fy.html"));
+  Pool.Hold(Url("/z.html"));
+  Start("/");
+  ASSERT_TRUE(Pool.Run());
+  Engine->StopAllClients();
+  Pool.DeliverPosted();
+  const std::vector<std::string> queued(Engine->QueueList().begin(), Engine->QueueList().end());
+  EXPECT_EQ(queued, (std::vector<std::string>{"1!" + Url("/x%252Fy.html"), "1!" + Url("/z.html")}));
+
+  Pool.Release(Url("/x%252Fy.html"));
+  Pool.Release(Url("/z.html"));
+  Engine->Continue();
+  ASSERT_TRUE(Pool.Run());
+  EXPECT_EQ(Pool.CountRequests(Url("/x%252Fy.html")), 2);
+  EXPECT_EQ(Pool.CountRequests(Url("/z.html")), 2);  // the other busy slot's entry, once more, not twice
+  EXPECT_EQ(Pool.CountRequests(Url("/x%2Fy.html")), 0);
+  EXPECT_EQ(Pool.CountRequests(Url("/x/y.html")), 0);
+  EXPECT_EQ(RowPaths(), (std::vector<std::string>{"/", "/x%252Fy.html", "/z.html"}));
 }
 
 // A fresh Start while a paused page is still ending: that page belongs to the old crawl and
@@ -328,9 +291,9 @@ TEST_F(ScriptedCrawlTest, FreshStartDiscardsTheOldCrawlsPagesInFlight) {
   EXPECT_EQ(Pool.CountRequests(Url("/after")), 0);
 }
 
-// The watchdog aborts a request older than the time-out (not one exactly as old); what the
-// page delivered before is processed, and the crawl goes on.
-TEST_F(ScriptedCrawlTest, WatchdogAbortsStalledRequestsAndKeepsWhatArrived) {
+// The watchdog aborts a request older than the time-out (not one exactly as old): a timed-out
+// request, so what the page delivered before is neither listed nor searched; the crawl goes on.
+TEST_F(ScriptedCrawlTest, WatchdogAbortsStalledRequestsAsTimedOut) {
   Engine->SetTimeoutSeconds(5);
   Page("/", TFakeResponse::Html("<title>Home</title>" + Link("/drip")));
   Page("/after", TFakeResponse::Html("<title>After</title>"));
@@ -349,8 +312,8 @@ TEST_F(ScriptedCrawlTest, WatchdogAbortsStalledRequestsAndKeepsWhatArrived) {
   Engine->Timer1Timer();
   ASSERT_TRUE(Pool.Run());
   EXPECT_EQ(Observer.Ended, std::vector<bool>{true});
-  EXPECT_EQ(TitleOf("/drip"), "Drip");
-  EXPECT_EQ(TitleOf("/after"), "After");
+  EXPECT_EQ(TitleOf("/drip"), "-");
+  EXPECT_EQ(Pool.CountRequests(Url("/after")), 0);
   for (int k = 1; k <= MaxClientSlots; ++k) EXPECT_EQ(Engine->Slot(k).Busy, 0) << k;
   Engine->Timer1Timer();
   EXPECT_EQ(Observer.Last[TProgressCause::Tick].BusyClients, 0);

@@ -46,7 +46,7 @@ TEST_F(CrawlEngineSetupTest, StartUpValues) {
     EXPECT_EQ(slot.Client->State(), THttpState::httpReady);
     EXPECT_EQ(slot.Busy, 0);
     EXPECT_EQ(slot.StartTick, 0u);
-    EXPECT_EQ(slot.Depth, 0);
+    EXPECT_EQ(slot.Entry.Depth, 0);
   }
   EXPECT_EQ(TCrawlEngine::ClientStateName(*engine.Slot(1).Client), "httpReady");
 }
@@ -105,3 +105,25 @@ TEST_F(CrawlEngineSetupTest, SettingsAreClampedToTheirRanges) {
 }
 
 }  // namespace
+
+// A starting address needs a host that parses and a port from 1 to 65535.
+TEST(StartingUrlProblem, RefusesAddressesWithoutAUsableHost) {
+  const std::vector<std::pair<const char*, const char*>> cases{
+      {"http://example.com/", ""},
+      {"https://Example.COM:8443/x", ""},
+      {"http://127.0.0.1:18082/", ""},
+      {"http://[::1]:8080/", ""},
+      {"http://a:65535/", ""},
+      {"http://", "it has no host that can be read"},
+      {"http://[::1", "it has no host that can be read"},
+      {"http://127.0.0.1 :18082/", "the host \"127.0.0.1%20\" is not a name or an address"},
+      {"http://a..b/", "the host \"a..b\" is not a name or an address"},
+      {"http://a:0/", "the port must be a number from 1 to 65535"},
+      {"http://a:65536/", "the port must be a number from 1 to 65535"},
+  };
+  for (const auto& [typed, problem] : cases) {
+    std::string text = typed;
+    ASSERT_TRUE(TCrawlEngine::ValidateStartingUrl(text)) << typed;
+    EXPECT_EQ(TCrawlEngine::StartingUrlProblem(text), problem) << typed;
+  }
+}

@@ -1,0 +1,16 @@
+#pragma once
+// The crawl's end in words for a person, shared by the window and the command line.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "crawl/CrawlProgress.h"
+
+// Why not a single page was indexed, from how the starting URL's request ended, without a
+// final full stop: "connection refused by 127.0.0.1:9", "host not found: example.invalid".
+std::string NothingIndexedReason(const TCrawlProgress& progress, std::string_view startingUrl);
+
+// The note on the limits that were hit, one sentence each; empty when none was.
+// "The page limit of 100 pages was reached; 250 URLs were left out."
+std::string LimitNote(const TCrawlProgress& progress, std::size_t maxPages);
