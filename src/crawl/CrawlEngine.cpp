@@ -9,13 +9,18 @@ TCrawlEngine::TCrawlEngine(TCrawlObserver& observer, std::string extensionTempla
     : QObject(parent),
       Observer(observer),
       Services(std::move(services)),
-      PageHandlers(PageTitle, PageLinkList) {
+      PageHandlers(PageTitle, PageLinkList),
+      HintsHandler(PageHints),
+      Robots([this] { return Services.MakeClient(); },
+             [this](std::vector<std::string> entries) { RobotsReleased(std::move(entries)); }) {
   if (!Services.MakeClient) Services.MakeClient = MakeQtHttpClient;
   if (!Services.Clock) Services.Clock = CurrentTickCount;
   Clients = 10;
   Timeout = 60000;
   CreateClientPool();
   PageHandlers.Attach(LegHtmlParser1);
+  HintsHandler.Attach(LegHtmlParser1);
+  Robots.Configure = [this](THttpClient& client) { ApplyHttpSettings(client, Http); };
 
   for (std::string& line : SplitLines(extensionTemplate)) {
     if (!line.empty()) SkipExt.Add(std::move(line));
@@ -23,10 +28,13 @@ TCrawlEngine::TCrawlEngine(TCrawlObserver& observer, std::string extensionTempla
 
   Timer1.setInterval(1000);
   connect(&Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+  WakeTimer.setSingleShot(true);
+  connect(&WakeTimer, &QTimer::timeout, this, [this] { ResumeWaitingRequests(); });
 }
 
 TCrawlEngine::~TCrawlEngine() {
   Timer1.stop();
+  WakeTimer.stop();
   // No client event may reach the engine while its members are being destroyed.
   for (TClientSlot& slot : Slots) {
     if (!slot.Client) continue;
@@ -63,16 +71,18 @@ TClientSlot* TCrawlEngine::SlotOf(const THttpClient& sender) {
 }
 
 void TCrawlEngine::ApplyHttpSettings(const THttpSettings& http) {
-  for (TClientSlot& slot : Slots) {
-    THttpClient& client = *slot.Client;
-    client.Agent = http.Agent;
-    client.Proxy.clear();  // no cookie is ever stored or sent by the client
-    if (http.UseProxy) {
-      client.Proxy = http.Proxy;
-      client.ProxyPort = http.ProxyPort;
-      client.ProxyUsername = http.ProxyUsername;
-      client.ProxyPassword = http.ProxyPassword;
-    }
+  Http = http;
+  for (TClientSlot& slot : Slots) ApplyHttpSettings(*slot.Client, http);
+}
+
+void TCrawlEngine::ApplyHttpSettings(THttpClient& client, const THttpSettings& http) {
+  client.Agent = http.Agent;
+  client.Proxy.clear();  // no cookie is ever stored or sent by the client
+  if (http.UseProxy) {
+    client.Proxy = http.Proxy;
+    client.ProxyPort = http.ProxyPort;
+    client.ProxyUsername = http.ProxyUsername;
+    client.ProxyPassword = http.ProxyPassword;
   }
 }
 

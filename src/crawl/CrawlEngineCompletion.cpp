@@ -35,18 +35,21 @@ void TCrawlEngine::HttpCli1RequestDone(THttpClient& sender, std::uint64_t reques
     return;
   }
   slot->RequestId = 0;
+  if (SetAsideBusyAnswer(sender, *slot)) {  // waits for its retry; nothing of it is read
+    slot->ReceiveStream.clear();
+    if (!Stopped) FreeSlotAndDispatch(*slot);
+    return;
+  }
 
   try {
     const std::string& url = sender.URL;
     LegHtmlParser1.LoadPage(slot->ReceiveStream, sender.ContentType());
     PageTitle = "Untitled";
     PageHandlers.BeginPage();
+    PageHints = TIndexingHints{};
     LegHtmlParser1.Execute();
 
-    if (!LegHtmlParser1.CachedText().empty() && Indexed.Add(url)) {
-      Rows.push_back(TResultRow{PageTitle, url});
-      Observer.RowAdded(Rows.size() - 1);
-    }
+    ListPage(sender, url);
     LastReport.LastUrl = url;
     AdmitPageLinks(PageLinkList, url, slot->Depth, Admission, Visited, SkipExt, Candidates, Queue,
                    PageHandlers.BaseHref());

@@ -58,6 +58,7 @@ void TCrawlEngine::StartSiteCrawl(bool fresh) {
     Requeued.Clear();
     LastReport = TCrawlProgress{};
     CrawlStartTick = HandOutTick();
+    ResetSearchEngineRules();
     const TUrl start = TUrl::FromText(CrawlFields.StartingUrl);
     Queue.Add("0!" + (start.IsEmpty() ? StringManager.TextBefore("#", CrawlFields.StartingUrl, 1) : start.Text()));
     const TCharSet separators = MakeCharSet(" ,;");

@@ -10,6 +10,13 @@
 struct TCrawlCounts {
   std::size_t NotText = 0;   // ended at its header: status 404 or no text content type
   std::size_t TimedOut = 0;  // aborted by the watchdog
+  std::size_t Robots = 0;    // left out by robots.txt: disallowed, or the host's file unreadable
+  // Fetched but not indexable, by reason: the redirect ended off the site or at a page
+  // already listed, no 2xx status, noindex, a canonical URL naming another page.
+  std::size_t Redirected = 0, Status = 0, NoIndex = 0, Canonical = 0;
+  std::size_t Failed = 0;    // still answered 429 or 503 after every retry
+
+  std::size_t NotIndexable() const { return Redirected + Status + NoIndex + Canonical; }
 };
 
 // What moved the engine to report.
