@@ -57,7 +57,10 @@ void TCrawlEngine::WakeAfter(std::uint32_t ms) {
 void TCrawlEngine::ResumeWaitingRequests() {
   WakeTimer.stop();
   const std::uint32_t now = Services.Clock();
-  for (std::string& entry : Retries.TakeDue(now)) Queue.Add(std::move(entry));
+  for (std::string& entry : Retries.TakeDue(now)) {
+    Requeued.Add(entry);  // fetched again although visited
+    Queue.Add(std::move(entry));
+  }
   if (const auto next = Retries.NextDueIn(now)) WakeAfter(std::max<std::uint32_t>(*next, 1));
   if (Stopped || !CrawlRunning) return;
   if (!DispatchQueue()) ReportEndOfCrawl();
