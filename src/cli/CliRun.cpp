@@ -41,6 +41,42 @@ std::string PageCountText(std::size_t pages) {
   return std::to_string(pages) + (pages == 1 ? " page" : " pages") + " indexed";
 }
 
+// Writes the site map to the file set at path, or to standard output; says which files
+// were written unless quiet.
+bool SaveSitemap(const TCliOptions& options, const TCrawlEngine& engine, const std::string& startingUrl) {
+  const std::size_t pageCount = engine.IndexedList().Count();
+  if (options.OutputPath.empty()) {
+    const std::string bytes =
+        BuildSitemapBytes(engine.Results(), pageCount, options.Format, options.Sort, TodayDateText());
+    if (TSaveResult saved = WriteSitemapBytes({}, bytes); !saved.Ok) {
+      PrintError(saved.Error);
+      return false;
+    }
+    // Standard output is one stream: it cannot be split, but the user learns why a search
+    // engine may refuse it.
+    const bool splittable = options.Format == TSitemapFormat::Xml || options.Format == TSitemapFormat::Text;
+    const TSitemapLimits limits;
+    if (splittable && (engine.Results().size() > limits.MaxRows || bytes.size() > limits.MaxBytes))
+      PrintError("the site map exceeds 50,000 pages or 52,428,800 bytes; give -o FILE to split it into parts");
+    return true;
+  }
+  const TSitemapSet set =
+      BuildSitemapFileSet(engine.Results(), pageCount, options.Format, options.Sort, TodayDateText(),
+                          options.OutputPath, SitemapLocationPrefix(startingUrl, options.SitemapUrl));
+  if (!set.Ok()) {
+    PrintError(set.Error);
+    return false;
+  }
+  if (TSaveResult saved = SaveSitemapSet(set); !saved.Ok) {
+    PrintError(saved.Error);
+    return false;
+  }
+  if (!options.Quiet) {
+    for (const TFileBytes& file : set.Files) std::fprintf(stderr, "Written: %s\n", file.Path.c_str());
+  }
+  return true;
+}
+
 }  // namespace
 
 int RunCliCrawl(const TCliOptions& options) {
@@ -89,6 +125,8 @@ int RunCliCrawl(const TCliOptions& options) {
   progressLine.Clear();
 
   const std::size_t pageCount = engine.IndexedList().Count();
+  // A host whose robots.txt could not be read is a warning even for a quiet run.
+  for (const std::string& message : engine.RobotsMessages()) PrintError(message);
   if (!options.Quiet) {
     if (interrupted)
       std::fprintf(stderr, "Crawl interrupted: %s so far\n", PageCountText(pageCount).c_str());
@@ -99,14 +137,10 @@ int RunCliCrawl(const TCliOptions& options) {
     if (!interrupted && pageCount == 0)
       std::fprintf(stderr, "No page was indexed: the starting page %s could not be fetched or holds no text.\n",
                    startingUrl.c_str());
+    std::fprintf(stderr, "%s\n", CrawlSummaryText(engine.Results().size(), engine.Progress().Counts).c_str());
     std::fflush(stderr);
   }
 
-  const std::string bytes =
-      BuildSitemapBytes(engine.Results(), pageCount, options.Format, options.Sort, TodayDateText());
-  if (TSaveResult saved = WriteSitemapBytes(options.OutputPath, bytes); !saved.Ok) {
-    PrintError(saved.Error);
-    return CliExit::OutputFailed;
-  }
+  if (!SaveSitemap(options, engine, startingUrl)) return CliExit::OutputFailed;
   return interrupted ? CliExit::Interrupted : CliExit::Ok;
 }
