@@ -34,6 +34,9 @@ void Tform1::BitBtn5Click() {
   crawl.MustContainAll = CheckBox4->isChecked();
   crawl.MustNotContain = UserBytes(Edit11->text());
   crawl.MustNotContainAll = CheckBox5->isChecked();
+  crawl.Rules.ObeyRobots = ObeyRobotsBox->isChecked();
+  crawl.Rules.ListIndexableOnly = ListIndexableBox->isChecked();
+  crawl.Rules.DelayMs = DelayEdit->value();
   THttpSettings http;
   http.Agent = UserBytes(ComboBox1->currentText());
   http.UseProxy = CheckBox6->isChecked();
@@ -161,6 +164,8 @@ void Tform1::ProgressChanged(TProgressCause cause, const TCrawlProgress& progres
     case TProgressCause::PageDone:
       StatusBar1->SetPanelText(0, DisplayLine(progress.LastUrl));
       StatusBar1->SetPanelText(2, QStringLiteral("Pages: %1").arg(progress.Indexed));
+      if (const std::size_t leftOut = progress.Counts.Robots + progress.Counts.NotIndexable() + progress.Counts.Failed)
+        StatusBar1->SetPanelText(1, QStringLiteral("Left out: %1").arg(leftOut));
       Label3->setText(QString::number(progress.Rows));
       Label4->setText(QStringLiteral("Threads:%1").arg(progress.BusyClients));
       break;
@@ -173,13 +178,36 @@ void Tform1::ProgressChanged(TProgressCause cause, const TCrawlProgress& progres
 void Tform1::CrawlEnded(bool showNotice) {
   SetRunState(TRunState::Idle);
   Model->FlushPendingRows();
+  ShowCrawlSummary();
   // Shown from the event loop, not from inside the engine's completion handler.
   if (showNotice) QTimer::singleShot(0, this, &Tform1::ShowFinishedNotice);
+}
+
+void Tform1::ShowCrawlSummary() {
+  const TCrawlProgress progress = Crawl->Progress();
+  const TCrawlCounts& counts = progress.Counts;
+  const QString summary =
+      QStringLiteral("Listed: %1, left out by robots.txt: %2, not indexable: %3 (redirected %4, status %5, noindex %6, "
+                     "canonical %7), failed: %8")
+          .arg(progress.Rows)
+          .arg(counts.Robots)
+          .arg(counts.NotIndexable())
+          .arg(counts.Redirected)
+          .arg(counts.Status)
+          .arg(counts.NoIndex)
+          .arg(counts.Canonical)
+          .arg(counts.Failed + counts.TimedOut);
+  StatusBar1->SetPanelText(0, summary);
+  StatusBar1->Panel(0)->setToolTip(summary);
 }
 
 void Tform1::ShowFinishedNotice() {
   if (!isVisible()) return;
   ShowMessage(QString::fromUtf8(ProductName), "Indexing pages has been finished!");
+  // Hosts left out entirely deserve words of their own, after the notice.
+  QStringList unread;
+  for (const std::string& message : Crawl->RobotsMessages()) unread << DisplayText(message);
+  if (!unread.isEmpty()) ShowMessage("Warning!", unread.join('\n'));
 }
 
 void Tform1::ShowMessage(const QString& caption, const QString& text) {

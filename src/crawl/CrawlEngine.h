@@ -101,6 +101,8 @@ class TCrawlEngine : public QObject {
   // For each host whose robots.txt could not be read, the words the user is told.
   const std::vector<std::string>& RobotsMessages() const { return Robots.Messages(); }
   const TSearchEngineRules& SearchRules() const { return CrawlFields.Rules; }
+  // The starting URL of the last Start.
+  const std::string& CrawlStartingUrl() const { return CrawlFields.StartingUrl; }
 
   // Take effect at once. Out-of-range values are clamped (5..300 s, 1..30 clients).
   void SetTimeoutSeconds(int seconds);
