@@ -11,7 +11,7 @@ TCrawlEngine::TCrawlEngine(TCrawlObserver& observer, std::string extensionTempla
       Services(std::move(services)),
       PageHandlers(PageTitle, PageLinkList),
       HintsHandler(PageHints),
-      Robots([this] { return Services.MakeClient(); },
+      Robots([this] { return Services.MakeClient(); }, [this] { return Services.Clock(); },
              [this](std::vector<std::string> entries) { RobotsReleased(std::move(entries)); }) {
   if (!Services.MakeClient) Services.MakeClient = MakeQtHttpClient;
   if (!Services.Clock) Services.Clock = CurrentTickCount;
@@ -56,6 +56,7 @@ void TCrawlEngine::CreateClientPool() {
       HttpCli1RequestDone(sender, requestId, errCode);
     };
     client.OnStateChange = [this](THttpClient& sender) { HttpCli1StateChange(sender); };
+    client.RedirectAllowed = [this](const std::string& target) { return RedirectTargetAllowed(target); };
     slot.ReceiveStream.clear();
     slot.Busy = 0;
     slot.StartTick = 0;

@@ -158,6 +158,10 @@ class TCrawlEngine : public QObject {
   // page is done with.
   bool SetAsideBusyAnswer(const THttpClient& sender, const TClientSlot& slot);
   void ListPage(const THttpClient& sender, const std::string& url);
+  // A redirect of a page is followed only on the site and, with robots.txt obeyed, to a URL
+  // its host's rules are known to allow; a refused target on the site becomes a link.
+  bool RedirectTargetAllowed(const std::string& target) const;
+  void AdmitRefusedRedirect(const THttpClient& sender);
 
   TCrawlObserver& Observer;
   TCrawlServices Services;

@@ -98,6 +98,7 @@ void TCrawlEngine::Timer1Timer() {
 
 void TCrawlEngine::AbortStalledRequests() {
   const std::uint32_t now = Services.Clock();
+  Robots.AbortStalled(now, static_cast<std::uint32_t>(Timeout));
   for (TClientSlot& slot : Slots) {
     if (slot.StartTick == 0 || slot.Busy == 0) continue;
     const std::uint32_t age = now - slot.StartTick;

@@ -5,6 +5,7 @@
 
 #include "crawl/CrawlEngine.h"
 #include "crawl/ListingRules.h"
+#include "discovery/Url.h"
 #include "output/HttpDate.h"
 #include "text/StrMan.h"
 
@@ -85,8 +86,9 @@ void TCrawlEngine::ListPage(const THttpClient& sender, const std::string& url) {
   const bool listAll = !CrawlFields.Rules.ListIndexableOnly;
   TCrawlCounts& counts = LastReport.Counts;
   const THttpFailure failure = sender.Failure();
+  if (failure == THttpFailure::RedirectRefused) AdmitRefusedRedirect(sender);
   if (!listAll && failure != THttpFailure::None) {
-    // Not a whole final response: never listed; a redirect that was refused went off the site.
+    // Not a whole final response: never listed.
     if (failure == THttpFailure::RedirectRefused || failure == THttpFailure::TooManyRedirects) ++counts.Redirected;
     return;
   }
@@ -120,4 +122,19 @@ void TCrawlEngine::ListPage(const THttpClient& sender, const std::string& url) {
   } else if (redirected) {
     ++counts.Redirected;  // the target was listed already
   }
+}
+
+bool TCrawlEngine::RedirectTargetAllowed(const std::string& target) const {
+  const TSearchEngineRules& rules = CrawlFields.Rules;
+  if (!rules.ObeyRobots && !rules.ListIndexableOnly) return true;  // the plain crawl follows every redirect
+  if (IsOffSite(Admission.StartingUrl, target)) return false;
+  return !rules.ObeyRobots || Robots.KnownAllowed(target);
+}
+
+void TCrawlEngine::AdmitRefusedRedirect(const THttpClient& sender) {
+  const std::string location = sender.ResponseHeader("Location");
+  if (location.empty()) return;
+  const TUrl target = ResolveUrl(sender.FinalUrl().empty() ? sender.URL : sender.FinalUrl(), location);
+  // Off the site admission drops it; on the site it passes the robots.txt of its host first.
+  if (!target.IsEmpty()) PageLinkList.push_back(target.Text());
 }

@@ -3,8 +3,8 @@
 #include <exception>
 #include <utility>
 
-TRobotsGate::TRobotsGate(THttpClientFactory makeClient, TReleaseEvent onReleased)
-    : MakeClient(std::move(makeClient)), OnReleased(std::move(onReleased)) {}
+TRobotsGate::TRobotsGate(THttpClientFactory makeClient, std::function<std::uint32_t()> clock, TReleaseEvent onReleased)
+    : MakeClient(std::move(makeClient)), Clock(std::move(clock)), OnReleased(std::move(onReleased)) {}
 
 TRobotsGate::~TRobotsGate() { Reset(); }
 
@@ -47,6 +47,7 @@ void TRobotsGate::StartFetch(const std::string& hostRoot, THost& host) {
   client.RedirectAllowed = nullptr;  // a robots.txt may live on another host
   client.MaxBodyBytes = RobotsMaxBytes;
   client.SetReceiveStream(&host.Body);
+  host.StartTick = Clock();
   client.OnRequestDone = [this, hostRoot](THttpClient& sender, std::uint64_t requestId, int) {
     FetchDone(hostRoot, sender, requestId);
   };
@@ -71,13 +72,32 @@ void TRobotsGate::FetchDone(const std::string& hostRoot, THttpClient& client, st
   const bool redirectFailure =
       failure == THttpFailure::TooManyRedirects || failure == THttpFailure::RedirectRefused;
   const int status = failure == THttpFailure::None || redirectFailure ? client.StatusCode() : 0;
-  host.Answer = RobotsAnswerFor(hostRoot, status, host.Body, HttpFailureText(failure));
+  host.Answer = RobotsAnswerFor(hostRoot, status, host.Body, host.Stalled ? "timed out" : HttpFailureText(failure));
   host.Answered = true;
   std::string().swap(host.Body);
   if (host.Answer.Verdict == TRobotsVerdict::HostBlocked) BlockedMessages.push_back(host.Answer.Message);
   std::vector<std::string> released = std::move(host.Waiting);
   host.Waiting.clear();
   if (OnReleased) OnReleased(std::move(released));
+}
+
+void TRobotsGate::AbortStalled(std::uint32_t now, std::uint32_t timeoutMs) {
+  for (auto& [root, host] : Hosts) {
+    if (host.Answered || host.Stalled || now - host.StartTick <= timeoutMs) continue;
+    host.Stalled = true;
+    host.Client->Abort();  // its completion, posted, gives the host its answer
+  }
+}
+
+bool TRobotsGate::KnownAllowed(std::string_view url) const {
+  const auto found = Hosts.find(RobotsHostRootOf(url));
+  if (found == Hosts.end() || !found->second.Answered) return false;
+  switch (found->second.Answer.Verdict) {
+    case TRobotsVerdict::HostBlocked: return false;
+    case TRobotsVerdict::AllowAll: return true;
+    case TRobotsVerdict::ObeyRules: break;
+  }
+  return found->second.Answer.Rules.IsUrlAllowed(url);
 }
 
 bool TRobotsGate::Fetching() const {

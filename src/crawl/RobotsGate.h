@@ -27,7 +27,7 @@ class TRobotsGate {
   // released: the entries that waited for a host whose answer came, in arrival order.
   using TReleaseEvent = std::function<void(std::vector<std::string> released)>;
 
-  TRobotsGate(THttpClientFactory makeClient, TReleaseEvent onReleased);
+  TRobotsGate(THttpClientFactory makeClient, std::function<std::uint32_t()> clock, TReleaseEvent onReleased);
   ~TRobotsGate();
   TRobotsGate(const TRobotsGate&) = delete;
   TRobotsGate& operator=(const TRobotsGate&) = delete;
@@ -41,6 +41,11 @@ class TRobotsGate {
   TRobotsCheck Check(std::string_view url, const std::string& entry);
   // A robots.txt request is still under way.
   bool Fetching() const;
+  // Whether the rules of url's host are known and allow it (a redirect target is followed
+  // only then).
+  bool KnownAllowed(std::string_view url) const;
+  // Ends every robots.txt request older than timeoutMs: its host counts as not answering.
+  void AbortStalled(std::uint32_t now, std::uint32_t timeoutMs);
   // The Crawl-delay of url's host, once its rules are known.
   std::optional<double> CrawlDelaySeconds(std::string_view url) const;
   // For each host whose robots.txt could not be read, the words the user is told.
@@ -53,11 +58,14 @@ class TRobotsGate {
     std::unique_ptr<THttpClient> Client;
     std::string Body;
     std::vector<std::string> Waiting;
+    std::uint32_t StartTick = 0;
+    bool Stalled = false;  // aborted by AbortStalled
   };
   void StartFetch(const std::string& hostRoot, THost& host);
   void FetchDone(const std::string& hostRoot, THttpClient& client, std::uint64_t requestId);
 
   THttpClientFactory MakeClient;
+  std::function<std::uint32_t()> Clock;
   TReleaseEvent OnReleased;
   std::map<std::string, THost, std::less<>> Hosts;
   std::vector<std::string> BlockedMessages;

@@ -180,7 +180,7 @@ TEST_F(SearchRulesCrawlTest, ARedirectListsTheFinalUrlOnce) {
   ASSERT_TRUE(RunToEnd());
   EXPECT_EQ(RowPaths(), (std::vector<std::string>{"/", "/new"}));
   EXPECT_EQ(Engine->Results()[1].Title, "New");
-  EXPECT_EQ(Pool.CountRequests("http://elsewhere.test/"), 1);
+  EXPECT_EQ(Pool.CountRequests("http://elsewhere.test/"), 0);  // a redirect off the site is not followed
   EXPECT_EQ(Counts().Redirected, 3u);  // off the site, and twice to a page already listed
 }
 
@@ -195,6 +195,34 @@ TEST_F(SearchRulesCrawlTest, ARedirectedPageIsNotFetchedAgainUnderItsOwnUrl) {
   ASSERT_TRUE(RunToEnd());
   EXPECT_EQ(Pool.CountRequests(Url("/target")), 1);  // reached by the redirect only
   EXPECT_EQ(RowPaths(), (std::vector<std::string>{"/", "/target", "/z"}));
+}
+
+TEST_F(SearchRulesCrawlTest, ARedirectToADisallowedUrlIsNotFollowed) {
+  Robots("User-agent: *\nDisallow: /secret\n");
+  Page("/", TFakeResponse::Html("<title>Home</title>" + Link("/go")));
+  Page("/go", TFakeResponse::Redirect(Url("/secret/page")));
+  Page("/secret/page", TFakeResponse::Html("<title>Secret</title>"));
+  Start("/");
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(Pool.CountRequests(Url("/secret/page")), 0);
+  EXPECT_EQ(RowPaths(), std::vector<std::string>{"/"});
+  EXPECT_EQ(Counts().Robots, 1u);
+}
+
+TEST_F(SearchRulesCrawlTest, ARobotsTxtThatNeverAnswersIsGivenUpByTheWatchdog) {
+  Pool.Hold(RobotsUrl);
+  Page("/", TFakeResponse::Html("<title>Home</title>"));
+  Engine->SetTimeoutSeconds(5);
+  Start("/");
+  ASSERT_TRUE(Pool.Run());
+  EXPECT_TRUE(Observer.Ended.empty());
+  Pool.NowMs += 5001;
+  Engine->Timer1Timer();
+  ASSERT_TRUE(Pool.Run());
+  EXPECT_EQ(Observer.Ended.size(), 1u);
+  EXPECT_EQ(Pool.CountRequests(Url("/")), 0);
+  EXPECT_EQ(Engine->RobotsMessages(),
+            std::vector<std::string>{"robots.txt of http://site.test/ could not be read (timed out): nothing of this host was crawled"});
 }
 
 TEST_F(SearchRulesCrawlTest, ListAllListsEveryPageWithTextAsBefore) {
