@@ -5,6 +5,11 @@
 #   bash bench/crawl/run.sh                 # 10,000 pages
 #   PAGES=100000 bash bench/crawl/run.sh    # shows how memory grows with the site
 #   THREADS="1 10 30" REPEAT=5 KEEP=1 bash bench/crawl/run.sh
+#   PAGES=120000 THREADS=30 REPEAT=1 XML_GZ=1 NO_WGET=1 bash bench/crawl/run.sh
+#
+# XML_GZ=1 also crawls once saving map.xml.gz and checks the set: with more than 50,000
+# pages an index and its parts, each accepted by xmllint --noout, every page once. It prints
+# that run's time and peak RSS beside the text run's, so the difference is the XML save's.
 #
 # Each crawl runs REPEAT times (3) and the fastest run counts. Prints, for each client
 # count: pages, seconds, pages/s, CPU seconds per 1,000 pages and peak RSS; then the same
@@ -119,7 +124,7 @@ awk -v n="$pages" -v root="$site" '
     page(root "/docs/page.html", "Docs page", "<a href=\"../index.html\">Home</a>\n")
   }'
 # The URLs that name a page, each once: the generated pages, list.html?page=1 to 5,
-# "a b.html", about, the two blog posts, /docs (listed as requested) and /docs/page.html.
+# "a b.html", about, the two blog posts, /docs/ (the target of /docs) and /docs/page.html.
 reachable=$((pages + 11))
 say "reachable pages: $reachable"
 
@@ -212,7 +217,8 @@ results=()
 declare -A rate
 for threads in $threads_list; do
   map="$work/map.txt"
-  count_map() { grep -c . "$map" || true; }
+  # Beyond 50,000 pages the text list is split into map-1.txt, map-2.txt, ...
+  count_map() { cat "$work"/map*.txt 2>/dev/null | grep -c . || true; rm -f "$work"/map*.txt; }
   fastest_of "$threads clients" "$work/time-$threads.txt" count_map \
     /usr/bin/time -v -o "$work/time-run.txt" \
     "$program" --cli --quiet --threads "$threads" --format txt -o "$map" "$base/index.html"
@@ -222,6 +228,45 @@ for threads in $threads_list; do
   rate[$threads]="$(rate_of "$found" "$wall")"
   [ "$found" -eq "$reachable" ] || say "warning: $found rows for $reachable reachable pages with $threads clients"
 done
+
+if [ -n "${XML_GZ:-}" ]; then
+  command -v xmllint >/dev/null 2>&1 || { say "xmllint is missing (libxml2-utils)"; exit 1; }
+  threads="${threads_list##* }"
+  rm -f "$work"/map*.xml.gz
+  /usr/bin/time -v -o "$work/time-xml.txt" \
+    "$program" --cli --quiet --threads "$threads" --format xml -o "$work/map.xml.gz" "$base/index.html"
+  read -r wall cpu rss < <(read_time "$work/time-xml.txt")
+  files=("$work"/map*.xml.gz)
+  say "files written: ${#files[@]} (${files[*]##*/})"
+  mkdir -p "$work/unzipped"
+  bad=0
+  for file in "${files[@]}"; do
+    out="$work/unzipped/$(basename "$file" .gz)"
+    gzip -dc "$file" >"$out"
+    xmllint --noout "$out" || bad=$((bad + 1))
+  done
+  parts=("$work"/unzipped/map-*.xml)
+  # The index names each part once; the parts hold the page URLs.
+  if [ -e "${parts[0]}" ]; then
+    index_entries="$(grep -c "<sitemap>" "$work/unzipped/map.xml" || true)"
+    grep -h -o "<loc>[^<]*</loc>" "${parts[@]}" >"$work/locs.txt"
+  else
+    index_entries=0
+    grep -h -o "<loc>[^<]*</loc>" "$work/unzipped/map.xml" >"$work/locs.txt"
+  fi
+  locs="$(wc -l <"$work/locs.txt")"
+  repeated="$(sort "$work/locs.txt" | uniq -d | wc -l)"
+  echo
+  echo "XML .gz save of the crawl: ${#files[@]} files, index of $index_entries parts, $locs URLs, $repeated repeated, $bad refused by xmllint"
+  results+=("$(row "varnholt xml.gz -t $threads" "$locs" "$wall" "$cpu" "$rss")")
+  [ "$bad" -eq 0 ] && [ "$repeated" -eq 0 ] && [ "$locs" -eq "$reachable" ] || say "warning: the XML set is not as expected"
+fi
+
+if [ -n "${NO_WGET:-}" ]; then
+  echo
+  printf '%s\n' "${results[@]}"
+  exit 0
+fi
 
 mkdir -p "$work/wget"
 run_wget() {

@@ -157,6 +157,7 @@ class TCrawlEngine : public QObject {
   // A 429 or 503 answer: the entry waits for its retry, or counts as failed. True when the
   // page is done with.
   bool SetAsideBusyAnswer(const THttpClient& sender, const TClientSlot& slot);
+  bool RetriesBusyAnswer(const THttpClient& sender) const;  // 429 or 503, retries on
   void ListPage(const THttpClient& sender, const std::string& url);
   // A redirect of a page is followed only on the site and, with robots.txt obeyed, to a URL
   // its host's rules are known to allow; a refused target on the site becomes a link.

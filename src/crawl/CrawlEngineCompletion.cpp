@@ -18,6 +18,7 @@ void TCrawlEngine::HttpCli1StateChange(THttpClient& sender) {
 void TCrawlEngine::HttpCli1HeaderEnd(THttpClient& sender) {
   TClientSlot* slot = SlotOf(sender);
   if (slot == nullptr || slot->RequestId == 0 || sender.RequestId() != slot->RequestId) return;
+  if (RetriesBusyAnswer(sender)) return;  // whatever its type, the answer waits for its retry
   if (sender.StatusCode() == 404 || sender.ContentType().find("text") == std::string::npos) {
     slot->Busy = 0;
     ++LastReport.Counts.NotText;
@@ -51,7 +52,9 @@ void TCrawlEngine::HttpCli1RequestDone(THttpClient& sender, std::uint64_t reques
 
     ListPage(sender, url);
     LastReport.LastUrl = url;
-    AdmitPageLinks(PageLinkList, url, slot->Depth, Admission, Visited, SkipExt, Candidates, Queue,
+    // Listed under its final URL, a page's links resolve against that URL too.
+    const bool atFinalUrl = CrawlFields.Rules.ListIndexableOnly && !sender.FinalUrl().empty();
+    AdmitPageLinks(PageLinkList, atFinalUrl ? sender.FinalUrl() : url, slot->Depth, Admission, Visited, SkipExt, Candidates, Queue,
                    PageHandlers.BaseHref());
     PageLinkList.clear();
     ReportProgress(TProgressCause::PageDone);

@@ -19,8 +19,12 @@ void TCrawlEngine::ResetSearchEngineRules() {
 
 TCrawlEngine::THandOut TCrawlEngine::CheckHandOut(const std::string& entry) {
   const std::string_view url = std::string_view(entry).substr(entry.find('!') + 1);
+  const std::uint32_t now = Services.Clock();
   if (CrawlFields.Rules.ObeyRobots) {
     switch (Robots.Check(url, entry)) {
+      case TRobotsCheck::FetchStarted:
+        Pacer.RequestStarted(url, now);  // the robots.txt request is one to the host, too
+        return THandOut::Drop;
       case TRobotsCheck::Pending: return THandOut::Drop;  // the gate keeps it until the answer
       case TRobotsCheck::Disallowed:
       case TRobotsCheck::HostBlocked:
@@ -33,7 +37,6 @@ TCrawlEngine::THandOut TCrawlEngine::CheckHandOut(const std::string& entry) {
         break;
     }
   }
-  const std::uint32_t now = Services.Clock();
   if (const std::uint32_t wait = Pacer.WaitBeforeStart(url, now); wait > 0) {
     WakeAfter(wait);
     return THandOut::Later;
@@ -67,10 +70,13 @@ void TCrawlEngine::ResumeWaitingRequests() {
   if (!DispatchQueue()) ReportEndOfCrawl();
 }
 
-bool TCrawlEngine::SetAsideBusyAnswer(const THttpClient& sender, const TClientSlot& slot) {
+bool TCrawlEngine::RetriesBusyAnswer(const THttpClient& sender) const {
   const int status = sender.StatusCode();
-  if ((status != 429 && status != 503) || sender.Failure() != THttpFailure::None || CrawlFields.Rules.MaxRetries <= 0)
-    return false;
+  return (status == 429 || status == 503) && CrawlFields.Rules.MaxRetries > 0;
+}
+
+bool TCrawlEngine::SetAsideBusyAnswer(const THttpClient& sender, const TClientSlot& slot) {
+  if (!RetriesBusyAnswer(sender) || sender.Failure() != THttpFailure::None) return false;
   const std::string entry = std::to_string(slot.Depth) + "!" + sender.URL;
   const std::uint32_t now = Services.Clock();
   const std::uint32_t wait = RetryAfterMs(sender.ResponseHeader("Retry-After"), std::time(nullptr));

@@ -21,14 +21,15 @@ void TRobotsGate::Reset() {
 TRobotsCheck TRobotsGate::Check(std::string_view url, const std::string& entry) {
   const std::string root = RobotsHostRootOf(url);
   auto found = Hosts.find(root);
-  if (found == Hosts.end()) {
+  const bool fresh = found == Hosts.end();
+  if (fresh) {
     found = Hosts.emplace(root, THost{}).first;
     StartFetch(root, found->second);
   }
   THost& host = found->second;
   if (!host.Answered) {
     host.Waiting.push_back(entry);
-    return TRobotsCheck::Pending;
+    return fresh ? TRobotsCheck::FetchStarted : TRobotsCheck::Pending;
   }
   switch (host.Answer.Verdict) {
     case TRobotsVerdict::HostBlocked: return TRobotsCheck::HostBlocked;

@@ -20,6 +20,7 @@ enum class TRobotsCheck {
   Disallowed,   // the host's rules forbid the URL
   HostBlocked,  // the host's robots.txt could not be read: nothing of it is fetched
   Pending,      // the robots.txt is being fetched; the entry waits here
+  FetchStarted, // as Pending, and this call started the fetch
 };
 
 class TRobotsGate {

@@ -184,6 +184,18 @@ TEST_F(SearchRulesCrawlTest, ARedirectListsTheFinalUrlOnce) {
   EXPECT_EQ(Counts().Redirected, 3u);  // off the site, and twice to a page already listed
 }
 
+TEST_F(SearchRulesCrawlTest, TheLinksOfARedirectedPageResolveAgainstItsFinalUrl) {
+  Robots("");
+  Page("/", TFakeResponse::Html(Link("/docs")));
+  Page("/docs", TFakeResponse::Redirect(Url("/docs/")));
+  Page("/docs/", TFakeResponse::Html("<title>Docs</title>" + Link("page.html")));
+  Page("/docs/page.html", TFakeResponse::Html("<title>Page</title>"));
+  Start("/");
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(RowPaths(), (std::vector<std::string>{"/", "/docs/", "/docs/page.html"}));
+  EXPECT_EQ(Pool.CountRequests(Url("/page.html")), 0);
+}
+
 TEST_F(SearchRulesCrawlTest, ARedirectedPageIsNotFetchedAgainUnderItsOwnUrl) {
   Robots("");
   Page("/", TFakeResponse::Html(Link("/a-old") + Link("/z")));
@@ -261,7 +273,7 @@ TEST_F(SearchRulesCrawlTest, BusyAnswersAreRetriedAfterRetryAfter) {
   Robots("");
   Page("/", TFakeResponse::Html("<title>Home</title>" + Link("/busy") + Link("/down")));
   Page("/busy", TFakeResponse::Html("slow down", 429).WithHeader("Retry-After", "2"));
-  Page("/down", TFakeResponse::Html("maintenance", 503));
+  Page("/down", TFakeResponse::WithType(503, "application/json", "{}"));  // retried whatever its type
   Start("/");
   ASSERT_TRUE(Pool.Run());
   ASSERT_EQ(Pool.CountRequests(Url("/busy")), 1);
@@ -306,9 +318,11 @@ TEST_F(SearchRulesCrawlTest, CrawlDelayRaisesTheDelay) {
   rules.DelayMs = 500;
   Start("/", rules);
   ASSERT_TRUE(RunToEnd(100));
-  const std::vector<std::uint32_t> times = {TimesOf(Url("/"))[0], TimesOf(Url("/a"))[0], TimesOf(Url("/b"))[0]};
-  EXPECT_GE(times[1] - times[0], 2000u);
+  const std::vector<std::uint32_t> times = {TimesOf(RobotsUrl)[0], TimesOf(Url("/"))[0], TimesOf(Url("/a"))[0],
+                                            TimesOf(Url("/b"))[0]};
+  EXPECT_GE(times[1] - times[0], 500u);  // the robots.txt request counts as one to the host
   EXPECT_GE(times[2] - times[1], 2000u);
+  EXPECT_GE(times[3] - times[2], 2000u);
 }
 
 TEST(RetryAfterTest, ValuesGiveTheirWaitWithinTheBounds) {
