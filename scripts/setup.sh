@@ -8,6 +8,7 @@ packages=(
   g++ clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools libqt6network6 libqt6widgets6
   qt6-qpa-plugins libgl-dev
+  libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   liburiparser-dev
   zlib1g-dev

@@ -1,24 +1,36 @@
 #!/usr/bin/env bash
-# Crawl benchmark: our command line against wget on the same generated site, served by
-# nginx on 127.0.0.1 (its own configuration in a temporary folder, stopped at the end).
+# Crawl benchmark: our command line against wget, on the same sites,
+# in the same run:
+#   1. a generated site of PAGES static pages (10,000) served by nginx on 127.0.0.1 (its own
+#      configuration in a temporary folder, stopped at the end);
+#   2. the Python 3.11 manual (Debian's python3.11-doc, installed when missing) from the same
+#      nginx, with the machine's floor: fetching the same URLs over one keep-alive connection
+#      (h2load --h1 -c 1);
+#   3. GEN_PAGES pages (0: skipped) made on the fly by bench/crawl/site_server.cpp;
+#   4. the remote-like check: PROXY_PAGES generated pages (1000; 0: skipped) through
+#      bench/crawl/delay_proxy.cpp, which adds 50 ms to every request, with 1 and 30 clients.
 #
-#   bash bench/crawl/run.sh                 # 10,000 pages
+#   bash bench/crawl/run.sh
 #   PAGES=100000 bash bench/crawl/run.sh    # shows how memory grows with the site
 #   THREADS="1 10 30" REPEAT=5 KEEP=1 bash bench/crawl/run.sh
-#   PAGES=120000 THREADS=30 REPEAT=1 XML_GZ=1 NO_WGET=1 bash bench/crawl/run.sh
+#   GEN_PAGES=1000000 PYDOC=0 PROXY_PAGES=0 bash bench/crawl/run.sh
+#   PAGES=120000 THREADS=30 REPEAT=1 XML_GZ=1 NO_WGET=1 PYDOC=0 PROXY_PAGES=0 bash bench/crawl/run.sh
 #
-# XML_GZ=1 also crawls once saving map.xml.gz and checks the set: with more than 50,000
-# pages an index and its parts, each accepted by xmllint --noout, every page once. It prints
-# that run's time and peak RSS beside the text run's, so the difference is the XML save's.
-#
-# Each crawl runs REPEAT times (3) and the fastest run counts. Prints, for each client
-# count: pages, seconds, pages/s, CPU seconds per 1,000 pages and peak RSS; then the same
-# for wget --spider and the ratio of pages/s (last client count / wget).
-# Goals: with 30 clients at least 3 times wget's pages/s; peak RSS under 60 MB at 10,000.
+# XML_GZ=1 also crawls the static site once saving map.xml.gz and checks the set: beyond
+# 50,000 pages an index and its parts, each accepted by xmllint --noout, every page once; its
+# row (time, peak RSS) stands beside the text crawl's. NO_WGET=1 leaves wget out.
+# Each crawl runs REPEAT times
+# (3) and the fastest run counts. Prints pages, seconds, pages/s, CPU seconds per 1,000 pages
+# and peak RSS for every crawl, and the ratios the goals are stated in.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 pages="${PAGES:-10000}"
 threads_list="${THREADS:-10 30}"
+backends="curl"  # the label of our rows: the one HTTP backend
+gen_pages="${GEN_PAGES:-0}"
+proxy_pages="${PROXY_PAGES:-1000}"
+pydoc="${PYDOC:-1}"
+pydoc_dir=/usr/share/doc/python3.11/html
 build="${VARNHOLT_BENCH_BUILD:-$root/build-bench}"
 
 say() { echo "bench: $*" >&2; }
@@ -28,6 +40,8 @@ need=()
 command -v nginx >/dev/null 2>&1 || [ -x /usr/sbin/nginx ] || need+=(nginx)
 command -v wget >/dev/null 2>&1 || need+=(wget)
 [ -x /usr/bin/time ] || need+=(time)
+command -v h2load >/dev/null 2>&1 || need+=(nghttp2-client)
+[ "$pydoc" = 0 ] || [ -f "$pydoc_dir/index.html" ] || need+=(python3.11-doc)
 if [ ${#need[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
@@ -50,18 +64,22 @@ nginx_bin="$(command -v nginx || echo /usr/sbin/nginx)"
 # --- the program, optimised -----------------------------------------------------------------
 gen=()
 if command -v ninja >/dev/null 2>&1 && [ ! -f "$build/Makefile" ]; then gen=(-G Ninja); fi
-cmake -S "$root" -B "$build" "${gen[@]}" -DCMAKE_BUILD_TYPE=Release -DVARNHOLT_TESTS=OFF >/dev/null
-cmake --build "$build" --target varnholt-sitemap >/dev/null
+cmake -S "$root" -B "$build" "${gen[@]}" -DCMAKE_BUILD_TYPE=Release -DVARNHOLT_TESTS=OFF -DVARNHOLT_BENCH=ON >/dev/null
+cmake --build "$build" --parallel 8 --target varnholt-sitemap bench_site_server bench_delay_proxy >/dev/null
 program="$build/bin/varnholt-sitemap"
+site_server="$build/bench/bench_site_server"
+delay_proxy="$build/bench/bench_delay_proxy"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/varnholt-crawl-bench.XXXXXX")"
 chmod 755 "$work"  # nginx workers run as another user when started by root
 nginx_pid=""
+helper_pids=()
 cleanup() {
-  if [ -n "$nginx_pid" ]; then
-    kill "$nginx_pid" 2>/dev/null || true
-    wait "$nginx_pid" 2>/dev/null || true
-  fi
+  local pid
+  for pid in "${helper_pids[@]}" $nginx_pid; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
   if [ -n "${KEEP:-}" ]; then say "kept $work"; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
@@ -80,6 +98,7 @@ trap 'exit 130' INT TERM
 site="$work/site"
 say "generating $pages pages"
 mkdir -p "$site" "$site/blog" "$site/docs"
+[ "$pydoc" = 0 ] || ln -s "$pydoc_dir" "$site/py"  # the manual, from the same nginx
 for s in $(seq -w 0 19); do for t in $(seq 0 9); do mkdir -p "$site/s$s/t$t"; done; done
 awk -v n="$pages" -v root="$site" '
   function path(i) { return i == 0 ? "index.html" : sprintf("s%02d/t%d/p%d.html", i % 20, int(i / 20) % 10, i) }
@@ -215,29 +234,100 @@ fastest_of() {
 
 results=()
 declare -A rate
-for threads in $threads_list; do
-  map="$work/map.txt"
-  # Beyond 50,000 pages the text list is split into map-1.txt, map-2.txt, ...
-  count_map() { cat "$work"/map*.txt 2>/dev/null | grep -c . || true; rm -f "$work"/map*.txt; }
-  fastest_of "$threads clients" "$work/time-$threads.txt" count_map \
-    /usr/bin/time -v -o "$work/time-run.txt" \
-    "$program" --cli --quiet --threads "$threads" --format txt -o "$map" "$base/index.html"
-  found="$(cat "$work/time-$threads.txt.pages")"
-  read -r wall cpu rss < <(read_time "$work/time-$threads.txt")
-  results+=("$(row "varnholt --threads $threads" "$found" "$wall" "$cpu" "$rss")")
-  rate[$threads]="$(rate_of "$found" "$wall")"
-  [ "$found" -eq "$reachable" ] || say "warning: $found rows for $reachable reachable pages with $threads clients"
-done
 
+# crawl_row LABEL BACKEND THREADS URL [OPTIONS...]: our crawl; sets found and last_rate and
+# leaves the site map (one URL a line) in $work/map.txt.
+map="$work/map.txt"
+# Beyond 50,000 pages the text list is split into map-1.txt, map-2.txt, ... (and no map.txt);
+# the parts are removed once counted, so parts found belong to the run just made.
+count_map() {
+  local parts=("$work"/map-*.txt)
+  if [ -e "${parts[0]}" ]; then
+    cat "${parts[@]}" | grep -c . || true
+    rm -f "${parts[@]}" "$map"
+  else
+    grep -c . "$map" || true
+  fi
+}
+crawl_row() {
+  local label="$1" backend="$2" threads="$3" url="$4" wall cpu rss
+  shift 4
+  fastest_of "$label" "$work/time-best.txt" count_map \
+    /usr/bin/time -v -o "$work/time-run.txt" \
+    "$program" --cli --quiet --threads "$threads" --format txt -o "$map" "$@" "$url"
+  found="$(cat "$work/time-best.txt.pages")"
+  read -r wall cpu rss < <(read_time "$work/time-best.txt")
+  results+=("$(row "$label" "$found" "$wall" "$cpu" "$rss")")
+  last_rate="$(rate_of "$found" "$wall")"
+  last_wall="$wall"
+}
+
+# wget_row LABEL URL [OPTIONS...]: wget --spider -r on the same site; sets last_rate.
+mkdir -p "$work/wget"
+run_wget() {
+  local status=0
+  rm -f "$work/wget.log"
+  (cd "$work/wget" && /usr/bin/time -v -o "$work/time-run.txt" \
+    wget --spider -r -l inf -nd -e robots=off "${wget_options[@]}" -o "$work/wget.log" "$wget_url") || status=$?
+  # wget ends with 8 when it met any error response; the crawl itself still ran through.
+  [ "$status" -eq 0 ] || [ "$status" -eq 8 ] || { say "wget failed ($status)"; tail -n 20 "$work/wget.log" >&2; exit 1; }
+}
+# Every URL wget asked for, once (in spider mode it sends HEAD and then GET for each page).
+count_wget() { grep -oE "^--[0-9: -]+--  $base/[^ ]+" "$work/wget.log" | awk '{ print $NF }' | sort -u | wc -l; }
+wget_row() {
+  local label="$1" wall cpu rss
+  wget_url="$2"
+  shift 2
+  wget_options=("$@")
+  fastest_of "$label" "$work/time-wget.txt" count_wget run_wget
+  local pages
+  pages="$(cat "$work/time-wget.txt.pages")"
+  read -r wall cpu rss < <(read_time "$work/time-wget.txt")
+  results+=("$(row "$label" "$pages" "$wall" "$cpu" "$rss")")
+  last_rate="$(rate_of "$pages" "$wall")"
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0) ? a / b : 0 }'; }
+notes=()
+
+# start_helper VAR COMMAND...: starts a bench server in the background and puts its port in VAR.
+start_helper() {
+  local var="$1" out="$work/helper-${#helper_pids[@]}.out"
+  shift
+  "$@" >"$out" 2>&1 &
+  helper_pids+=($!)
+  for _ in $(seq 100); do
+    if grep -q '^port ' "$out"; then printf -v "$var" '%s' "$(awk '/^port / { print $2; exit }' "$out")"; return 0; fi
+    sleep 0.05
+  done
+  say "$* did not start"; cat "$out" >&2; exit 1
+}
+
+# --- 1. the static site ---------------------------------------------------------------------------
+results+=("" "Crawl of $pages generated static pages ($reachable reachable URLs) from nginx on 127.0.0.1")
+for backend in $backends; do
+  for threads in $threads_list; do
+    crawl_row "$backend --threads $threads" "$backend" "$threads" "$base/index.html"
+    rate[$backend,$threads]="$last_rate"
+    [ "$found" -eq "$reachable" ] || say "warning: $found rows for $reachable reachable pages ($backend, $threads clients)"
+  done
+done
+last="${threads_list##* }"
+if [ -z "${NO_WGET:-}" ]; then
+  wget_row "wget --spider" "$base/index.html"
+  wget_rate="$last_rate"
+  for backend in $backends; do
+    notes+=("static site, $backend $last clients / wget pages/s: $(ratio "${rate[$backend,$last]}" "$wget_rate") (goal: at least 6)")
+  done
+fi
+
+# The same site saved as map.xml.gz: the set of files search engines are given.
 if [ -n "${XML_GZ:-}" ]; then
   command -v xmllint >/dev/null 2>&1 || { say "xmllint is missing (libxml2-utils)"; exit 1; }
-  threads="${threads_list##* }"
   rm -f "$work"/map*.xml.gz
   /usr/bin/time -v -o "$work/time-xml.txt" \
-    "$program" --cli --quiet --threads "$threads" --format xml -o "$work/map.xml.gz" "$base/index.html"
+    "$program" --cli --quiet --threads "$last" --format xml -o "$work/map.xml.gz" "$base/index.html"
   read -r wall cpu rss < <(read_time "$work/time-xml.txt")
   files=("$work"/map*.xml.gz)
-  say "files written: ${#files[@]} (${files[*]##*/})"
   mkdir -p "$work/unzipped"
   bad=0
   for file in "${files[@]}"; do
@@ -245,49 +335,75 @@ if [ -n "${XML_GZ:-}" ]; then
     gzip -dc "$file" >"$out"
     xmllint --noout "$out" || bad=$((bad + 1))
   done
+  # The index names the parts; the parts (or the one file) hold the page URLs.
   parts=("$work"/unzipped/map-*.xml)
-  # The index names each part once; the parts hold the page URLs.
+  index_entries=0
   if [ -e "${parts[0]}" ]; then
     index_entries="$(grep -c "<sitemap>" "$work/unzipped/map.xml" || true)"
-    grep -h -o "<loc>[^<]*</loc>" "${parts[@]}" >"$work/locs.txt"
   else
-    index_entries=0
-    grep -h -o "<loc>[^<]*</loc>" "$work/unzipped/map.xml" >"$work/locs.txt"
+    parts=("$work/unzipped/map.xml")
   fi
+  grep -h -o "<loc>[^<]*</loc>" "${parts[@]}" >"$work/locs.txt"
   locs="$(wc -l <"$work/locs.txt")"
   repeated="$(sort "$work/locs.txt" | uniq -d | wc -l)"
-  echo
-  echo "XML .gz save of the crawl: ${#files[@]} files, index of $index_entries parts, $locs URLs, $repeated repeated, $bad refused by xmllint"
-  results+=("$(row "varnholt xml.gz -t $threads" "$locs" "$wall" "$cpu" "$rss")")
+  results+=("$(row "xml.gz --threads $last" "$locs" "$wall" "$cpu" "$rss")")
+  notes+=("xml.gz set: ${#files[@]} files (${files[*]##*/}), index of $index_entries parts, $locs URLs of $reachable, $repeated repeated, $bad refused by xmllint")
   [ "$bad" -eq 0 ] && [ "$repeated" -eq 0 ] && [ "$locs" -eq "$reachable" ] || say "warning: the XML set is not as expected"
 fi
 
-if [ -n "${NO_WGET:-}" ]; then
-  echo
-  printf '%s\n' "${results[@]}"
-  exit 0
+# --- 2. the Python manual and the machine's floor ---------------------------------------------------
+if [ "$pydoc" != 0 ]; then
+  results+=("" "The Python 3.11 manual ($pydoc_dir) from nginx on 127.0.0.1")
+  declare -A pywall
+  for backend in $backends; do
+    crawl_row "$backend --threads $last" "$backend" "$last" "$base/py/index.html"
+    rate[py,$backend]="$last_rate"
+    pywall[$backend]="$last_wall"
+    tr -d '\r' <"$map" >"$work/py-urls.txt"  # the text site map ends its lines with CR LF
+  done
+  # The floor: every page of the crawl over one kept-alive connection, nothing else done.
+  url_count="$(grep -c . "$work/py-urls.txt")"
+  best_floor=""
+  for run in $(seq "$repeat"); do
+    floor="$(h2load --h1 -c 1 -n "$url_count" -i "$work/py-urls.txt" 2>&1 |
+      awk '/^finished in/ { v = $3; if (v ~ /ms,?$/) { sub(/ms,?/, "", v); v /= 1000 } else sub(/s,?/, "", v); print v }')"
+    if [ -z "$best_floor" ] || awk -v a="$floor" -v b="$best_floor" 'BEGIN { exit !(a < b) }'; then best_floor="$floor"; fi
+  done
+  results+=("$(printf '%-22s %8d pages %8.3f s (h2load --h1 -c 1 over the same URLs)' "floor" "$url_count" "$best_floor")")
+  wget_row "wget --spider -np" "$base/py/index.html" -np
+  for backend in $backends; do
+    notes+=("Python manual, $backend $last clients: $(ratio "${pywall[$backend]}" "$best_floor") times the floor (goal: at most 1.5), $(ratio "${rate[py,$backend]}" "$last_rate") times wget's pages/s (goal: at least 15)")
+  done
 fi
 
-mkdir -p "$work/wget"
-run_wget() {
-  local status=0
-  rm -f "$work/wget.log"
-  (cd "$work/wget" && /usr/bin/time -v -o "$work/time-run.txt" \
-    wget --spider -r -l inf -nd -e robots=off -o "$work/wget.log" "$base/index.html") || status=$?
-  # wget ends with 8 when it met any error response; the crawl itself still ran through.
-  [ "$status" -eq 0 ] || [ "$status" -eq 8 ] || { say "wget failed ($status)"; tail -n 20 "$work/wget.log" >&2; exit 1; }
-}
-# Every URL wget asked for, once (in spider mode it sends HEAD and then GET for each page).
-count_wget() { grep -oE "^--[0-9: -]+--  $base/[^ ]+" "$work/wget.log" | awk '{ print $NF }' | sort -u | wc -l; }
-fastest_of "wget --spider" "$work/time-wget.txt" count_wget run_wget
-wget_pages="$(cat "$work/time-wget.txt.pages")"
-read -r wall cpu rss < <(read_time "$work/time-wget.txt")
-results+=("$(row "wget --spider" "$wget_pages" "$wall" "$cpu" "$rss")")
-wget_rate="$(rate_of "$wget_pages" "$wall")"
+# --- 3. a generated site of GEN_PAGES pages, made on the fly -----------------------------------------
+if [ "$gen_pages" != 0 ]; then
+  start_helper gen_port "$site_server" "$gen_pages" 0 4
+  results+=("" "Crawl of $gen_pages pages made on the fly by bench_site_server")
+  for backend in $backends; do
+    crawl_row "$backend --threads $last" "$backend" "$last" "http://127.0.0.1:$gen_port/index.html"
+    [ "$found" -eq "$gen_pages" ] || say "warning: $found of $gen_pages pages listed ($backend)"
+  done
+fi
+
+# --- 4. remote-like: 50 ms added to every request ------------------------------------------------------
+if [ "$proxy_pages" != 0 ]; then
+  start_helper slow_site_port "$site_server" "$proxy_pages" 0 2
+  start_helper delay_port "$delay_proxy" "$slow_site_port" 50 0
+  results+=("" "Crawl of $proxy_pages generated pages through bench_delay_proxy (+50 ms per request)")
+  for backend in $backends; do
+    crawl_row "$backend --threads 30" "$backend" 30 "http://127.0.0.1:$delay_port/index.html"
+    many="$last_rate"
+    saved_repeat="$repeat"
+    repeat=1  # one client takes about PROXY_PAGES / 20 seconds
+    crawl_row "$backend --threads 1" "$backend" 1 "http://127.0.0.1:$delay_port/index.html"
+    repeat="$saved_repeat"
+    notes+=("delayed site, $backend 30 clients / 1 client pages/s: $(ratio "$many" "$last_rate") (goal: at least 25)")
+  done
+fi
 
 echo
-echo "Crawl of $pages generated pages ($reachable reachable URLs) from nginx on 127.0.0.1 ($(nproc) CPUs, fastest of $repeat runs each)"
+echo "$(nproc) CPUs, fastest of $repeat runs each (one run with 1 client through the delay proxy)"
 printf '%s\n' "${results[@]}"
-last="${threads_list##* }"
-awk -v ours="${rate[$last]}" -v theirs="$wget_rate" -v t="$last" 'BEGIN {
-  if (theirs > 0) printf "pages/s ratio, %d clients / wget: %.2f (goal: at least 3)\n", t, ours / theirs }'
+echo
+printf '%s\n' "${notes[@]}"

@@ -1,6 +1,6 @@
 #include "crawl/CrawlEngine.h"
 
-#include "crawl/HttpCli.h"
+#include "crawl/CurlHttpCli.h"
 
 #include <utility>
 
@@ -13,11 +13,12 @@ TCrawlEngine::TCrawlEngine(TCrawlObserver& observer, std::string extensionTempla
       HintsHandler(PageHints),
       Robots([this] { return Services.MakeClient(); }, [this] { return Services.Clock(); },
              [this](std::vector<std::string> entries) { RobotsReleased(std::move(entries)); }) {
-  if (!Services.MakeClient) Services.MakeClient = MakeQtHttpClient;
+  if (!Services.MakeClient) Services.MakeClient = MakeCurlHttpClient;
   if (!Services.Clock) Services.Clock = CurrentTickCount;
   Clients = 10;
   Timeout = 60000;
   CreateClientPool();
+  SetCurlConnectionLimit(Clients);
   PageHandlers.Attach(LegHtmlParser1);
   HintsHandler.Attach(LegHtmlParser1);
   Robots.Configure = [this](THttpClient& client) { ApplyHttpSettings(client, Http); };
@@ -97,6 +98,7 @@ void TCrawlEngine::SetClientCount(int count) {
   if (count < 1) count = 1;
   if (count > MaxClientSlots) count = MaxClientSlots;
   Clients = count;
+  SetCurlConnectionLimit(Clients);
 }
 
 void TCrawlEngine::SetStartingUrlText(std::string text) { Admission.StartingUrl = std::move(text); }

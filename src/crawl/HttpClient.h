@@ -59,12 +59,14 @@ class THttpClient {
   using TRequestDoneEvent = std::function<void(THttpClient& sender, std::uint64_t requestId, int errCode)>;
 
   // errCode values of OnRequestDone besides 0 (normal end): a transfer error of the
-  // backend (Qt's QNetworkReply::NetworkError numbers), or one of these.
+  // backend (1000 + libcurl's CURLcode), or one of these.
   static constexpr int ErrAborted = 5;       // Abort()
   static constexpr int ErrBadProxy = 199;    // proxy port not a number
   static constexpr int ErrInvalidUrl = 301;  // not an http(s) URL
   static constexpr int ErrTooManyRedirects = 16;  // a loop or a chain over LocationChangeMaxCount
   static constexpr int ErrRedirectRefused = 17;   // see RedirectAllowed
+  static constexpr int ErrHeaderTooLarge = 18;    // see THttpFailure::HeaderTooLarge
+  static constexpr int ErrProxyAuth = 19;         // 407 from the proxy
 
   THttpClient() = default;
   THttpClient(const THttpClient&) = delete;
@@ -80,14 +82,19 @@ class THttpClient {
   std::string ProxyPort = "80";
   std::string ProxyUsername;
   std::string ProxyPassword;
+  // Redirects followed at most; one more fails the request with TooManyRedirects.
   int LocationChangeMaxCount = 5;
-  // A response body is cut off (and the request ends normally) beyond this many bytes.
+  // The final response's body is cut off (and the request ends normally) beyond this many
+  // bytes; the backend buffers no more than a small fixed amount besides.
   std::size_t MaxBodyBytes = 32u * 1024u * 1024u;
 
-  // Response bodies are appended here; the stream must outlive the request.
+  // The final response's body is appended here (a redirect's body never is); the stream
+  // must outlive the request.
   void SetReceiveStream(std::string* stream) { ReceiveStream = stream; }
 
-  // Starts an asynchronous GET of URL and returns at once with the request's id.
+  // Starts an asynchronous GET of URL and returns at once with the request's id. URL is
+  // taken in normal form (TUrl, discovery/Url.h) and goes on the wire as it is written:
+  // escapes such as %2F, %3F, %23 or %25 reach the server unchanged.
   // OnRequestDone always follows later through the event loop, also when the URL
   // could not be requested at all (errCode != 0 then). Throws EHttpException when the
   // client is not ready (a request or its completion is still under way).
@@ -97,15 +104,17 @@ class THttpClient {
   virtual void Abort() = 0;
 
   virtual THttpState State() const = 0;
-  // Of the response whose header arrived last.
+  // Of the final response (the one OnHeaderEnd announced), or of the redirect that failed.
   virtual int StatusCode() const = 0;
   virtual const std::string& ContentType() const = 0;  // lower case
   virtual std::uint64_t RequestId() const = 0;
 
-  // The URL of the response whose header arrived last: URL, or the target of the last
-  // redirect followed. Normal form, as every URL the crawl holds.
+  // The URL of the final response, normal form: URL, or the target of the last redirect
+  // followed. After RedirectRefused or TooManyRedirects: the URL of the redirect response
+  // that was not followed.
   const std::string& FinalUrl() const { return LastFinalUrl; }
-  // The header fields of the response whose header arrived last, in the order sent.
+  // The header fields of that response, in the order sent (Last-Modified, X-Robots-Tag,
+  // Retry-After, ...). Empty when no response header arrived.
   const std::vector<THttpHeaderField>& ResponseHeaders() const { return LastHeaders; }
   // Every value of the field `name` (letter case ignored), in the order sent.
   std::vector<std::string> ResponseHeaderValues(std::string_view name) const;
@@ -114,12 +123,19 @@ class THttpClient {
   // Why the request that ended last failed; valid from its completion on.
   THttpFailure Failure() const { return LastFailure; }
 
-  // Redirect policy: a redirect is followed only when this accepts its target (resolved
-  // against the URL of the response and in normal form); otherwise the request fails with
-  // RedirectRefused. Unset: every http or https target is followed.
+  // Redirect policy. A response with status 301, 302, 303, 307 or 308 and a Location field
+  // is a redirect; its target is Location resolved against the response's URL (ResolveUrl,
+  // normal form). It is followed only when the target is an http or https URL that this
+  // accepts (unset: every one); otherwise the request fails with RedirectRefused (also for
+  // an empty or unparsable Location). A target already requested in this request, or one
+  // more than LocationChangeMaxCount, fails it with TooManyRedirects.
   std::function<bool(const std::string& target)> RedirectAllowed;
 
+  // Raised at every change of State().
   TNotifyEvent OnStateChange;
+  // Raised once per request, for the final response only (never for a redirect that is
+  // followed or refused), as soon as its header has been read and before any of its body
+  // is written. StatusCode, ContentType, FinalUrl and the header fields are then set.
   TNotifyEvent OnHeaderEnd;
   TRequestDoneEvent OnRequestDone;
 

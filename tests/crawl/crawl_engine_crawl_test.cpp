@@ -98,8 +98,9 @@ TEST_F(CrawlEngineTest, RedirectIsListedUnderTheRequestedUrl) {
   ASSERT_TRUE(WaitForEnd());
   EXPECT_EQ(TitleOf("/old.html"), "New");
   EXPECT_EQ(TitleOf("/dir/new"), "-");
-  EXPECT_EQ(TitleOf("/typeless"), "-");  // a redirection without a text type is not followed
-  EXPECT_EQ(Server.CountRequests("/dir/new"), 1);
+  // The client follows a redirect whatever its own content type: only the final response counts.
+  EXPECT_EQ(TitleOf("/typeless"), "New");
+  EXPECT_EQ(Server.CountRequests("/dir/new"), 2);
   EXPECT_EQ(TitleOf("/next"), "Next");
   EXPECT_EQ(Server.CountRequests("/dir/next"), 0);
 

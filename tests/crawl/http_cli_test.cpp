@@ -1,4 +1,4 @@
-// THttpCli against the local test server.
+// The HTTP client of the crawl against the local test server.
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "crawl/HttpCli.h"
+#include "crawl/CurlHttpCli.h"
+#include "crawl/CrawlEngine.h"
+#include "crawl/HttpClient.h"
 #include "crawl/HttpException.h"
+#include "RecordingObserver.h"
 #include "support/TestHttpServer.h"
 
 namespace {
@@ -31,7 +34,7 @@ class HttpCliTest : public ::testing::Test {
   void SetUp() override {
     EnsureCoreApplication();
     ASSERT_TRUE(server.Start());
-    client = std::make_unique<THttpCli>();
+    client = MakeCurlHttpClient();
     client->Agent = "VarnholtTest/1.0";
     client->SetReceiveStream(&stream);
     client->OnStateChange = [this](THttpClient& sender) { states.push_back(sender.State()); };
@@ -79,7 +82,7 @@ class HttpCliTest : public ::testing::Test {
   }
 
   TestHttpServer server;
-  std::unique_ptr<THttpCli> client;
+  std::unique_ptr<THttpClient> client;
   std::string stream;
   std::vector<THttpState> states;
   std::vector<THeaderSeen> headers;
@@ -160,64 +163,110 @@ TEST_F(HttpCliTest, StatusAndLowerCasedContentType) {
   }
 }
 
-TEST_F(HttpCliTest, FollowsRedirectChainWritingEveryBody) {
-  server.Route("/r1", TestResponse::Redirect(301, "/dir/r2", "one", "text/html"));
-  server.Route("/dir/r2", TestResponse::Redirect(302, "r3?q=1", "two", "Text/Plain"));  // relative
-  server.Route("/dir/r3?q=1", TestResponse::Redirect(307, QByteArray::fromStdString(server.Url("/final"))));
-  server.Route("/final", TestResponse::Html("three"));
+TEST_F(HttpCliTest, FollowsRedirectsStoringOnlyTheFinalResponse) {
+  server.Route("/r1", TestResponse::Redirect(301, "/docs", "<a href=\"/moved\">one</a>", "text/html"));
+  server.Route("/docs", TestResponse::Redirect(302, "docs/?q=1", "two", "image/png"));  // relative
+  server.Route("/docs/?q=1", TestResponse::Redirect(307, QByteArray::fromStdString(server.Url("/final"))));
+  server.Route("/final", TestResponse::Html("three").AddHeader("Last-Modified", "Mon, 21 Dec 2026 05:00:00 GMT"));
   Fetch(server.Url("/r1"));
   EXPECT_EQ(doneErr, 0);
-  EXPECT_EQ(stream, "onetwothree");
+  EXPECT_EQ(client->Failure(), THttpFailure::None);
+  EXPECT_EQ(stream, "three");
   EXPECT_EQ(client->URL, server.Url("/r1"));
-  ASSERT_EQ(headers.size(), 4u);
-  EXPECT_EQ(headers[0].Status, 301);
-  EXPECT_EQ(headers[1].Status, 302);
-  EXPECT_EQ(headers[1].ContentType, "text/plain");
-  EXPECT_EQ(headers[2].Status, 307);
-  EXPECT_EQ(headers[2].ContentType, "");
-  EXPECT_EQ(headers[3].Status, 200);
-  // Each header is seen before its own body is written.
-  EXPECT_EQ(headers[1].StreamSizeAtHeader, 3u);
-  EXPECT_EQ(headers[3].StreamSizeAtHeader, 6u);
-  const std::vector<std::string> targets = {"/r1", "/dir/r2", "/dir/r3?q=1", "/final"};
+  EXPECT_EQ(client->FinalUrl(), server.Url("/final"));
+  EXPECT_EQ(client->ResponseHeader("last-modified"), "Mon, 21 Dec 2026 05:00:00 GMT");
+  EXPECT_TRUE(client->ResponseHeaderValues("Location").empty()) << "the final response's fields only";
+  // Only the final response is announced; redirects are the client's own affair.
+  ASSERT_EQ(headers.size(), 1u);
+  EXPECT_EQ(headers[0].Status, 200);
+  EXPECT_EQ(headers[0].ContentType, "text/html");
+  EXPECT_EQ(headers[0].StreamSizeAtHeader, 0u);
+  const std::vector<std::string> targets = {"/r1", "/docs", "/docs/?q=1", "/final"};
   EXPECT_EQ(server.Targets(), targets);
   ExpectSingleCompletion();
+
+  // A folder answered by a redirect to itself with a slash: the final URL is the folder.
+  server.Route("/dir", TestResponse::Redirect(301, QByteArray::fromStdString(server.Url("/dir/"))));
+  server.Route("/dir/", TestResponse::Html("index"));
+  doneCount = 0;
+  stream.clear();
+  Fetch(server.Url("/dir"));
+  EXPECT_EQ(doneErr, 0);
+  EXPECT_EQ(client->FinalUrl(), server.Url("/dir/"));
+  EXPECT_EQ(stream, "index");
 }
 
-TEST_F(HttpCliTest, RedirectLimitEndsWithTheResponseInHand) {
+TEST_F(HttpCliTest, RedirectsThatMayNotBeFollowedFailTheRequest) {
   for (int i = 0; i < 10; ++i) {
-    server.Route("/loop" + std::to_string(i),
-                 TestResponse::Redirect(302, QByteArray("/loop") + QByteArray::number(i + 1), "r", "text/html"));
+    server.Route("/c" + std::to_string(i),
+                 TestResponse::Redirect(302, QByteArray("/c") + QByteArray::number(i + 1), "moved", "text/html"));
   }
+  server.Route("/c10", TestResponse::Html("end"));
+  server.Route("/loop", TestResponse::Redirect(302, "/loop2", "a", "text/html"));
+  server.Route("/loop2", TestResponse::Redirect(301, "/loop", "b", "text/html"));
+  server.Route("/gone", TestResponse::Html("not to be fetched"));
+  const std::string site = server.BaseUrl() + "/";
+  client->RedirectAllowed = [&site](const std::string& target) { return target.rfind(site, 0) == 0; };
   struct TCase {
-    int Max;
+    const char* Path;
+    QByteArray Location;  // empty: the route above
+    THttpFailure Failure;
+    int ErrCode;
     std::size_t Requests;
   };
-  for (const TCase c : {TCase{5, 6}, TCase{0, 1}, TCase{2, 3}}) {
+  const int refused = THttpClient::ErrRedirectRefused, tooMany = THttpClient::ErrTooManyRedirects;
+  const THttpFailure None = THttpFailure::None;
+  const std::vector<TCase> cases = {
+      {"/off", "http://other.test/gone", THttpFailure::RedirectRefused, refused, 1},
+      {"/ip6", "http://[::1]/", THttpFailure::RedirectRefused, refused, 1},
+      {"/port", QByteArray::fromStdString("http://127.0.0.1:" + std::to_string(server.Port() + 1) + "/gone"),
+       THttpFailure::RedirectRefused, refused, 1},
+      {"/ftp", "ftp://127.0.0.1/file", THttpFailure::RedirectRefused, refused, 1},
+      {"/file", "file:///etc/passwd", THttpFailure::RedirectRefused, refused, 1},
+      {"/mailto", "mailto:a@b.test", THttpFailure::RedirectRefused, refused, 1},
+      {"/empty", " ", THttpFailure::RedirectRefused, refused, 1},
+      {"/nohost", "http://", THttpFailure::RedirectRefused, refused, 1},
+      {"/garbage", "http://[zz::/x", THttpFailure::RedirectRefused, refused, 1},
+      {"/loop", "", THttpFailure::TooManyRedirects, tooMany, 2},
+      {"/c0", "", THttpFailure::TooManyRedirects, tooMany, 6},  // a chain of 6
+      {"/c5", "", None, 0, 6},                                 // a chain of 5 is followed
+  };
+  for (const TCase& c : cases) {
+    if (!c.Location.isEmpty()) server.Route(c.Path, TestResponse::Redirect(301, c.Location.trimmed(), "<a href=\"/gone\">x</a>", "text/html"));
     server.ClearRequests();
-    doneCount = 0;
+    headers.clear();
     stream.clear();
-    client->LocationChangeMaxCount = c.Max;
-    Fetch(server.Url("/loop0"));
-    EXPECT_EQ(server.Requests().size(), c.Requests) << "max " << c.Max;
-    EXPECT_EQ(client->StatusCode(), 302);
-    EXPECT_EQ(doneErr, 0);
-    EXPECT_EQ(stream, std::string(c.Requests, 'r'));
+    doneCount = 0;
+    Fetch(server.Url(c.Path));
+    EXPECT_EQ(doneErr, c.ErrCode) << c.Path;
+    EXPECT_EQ(client->Failure(), c.Failure) << c.Path;
+    EXPECT_EQ(server.Requests().size(), c.Requests) << c.Path;
+    EXPECT_EQ(server.CountRequests("/gone"), 0) << c.Path;
+    if (c.Failure == None) {
+      EXPECT_EQ(stream, "end");
+      continue;
+    }
+    EXPECT_TRUE(headers.empty()) << c.Path;
+    EXPECT_EQ(stream, "") << c.Path << ": a redirect's body is never stored";
+    EXPECT_GE(client->StatusCode(), 301) << c.Path;
   }
+  // The limit follows LocationChangeMaxCount.
+  client->LocationChangeMaxCount = 0;
+  server.ClearRequests();
+  doneCount = 0;
+  Fetch(server.Url("/c9"));
+  EXPECT_EQ(client->Failure(), THttpFailure::TooManyRedirects);
+  EXPECT_EQ(server.Requests().size(), 1u);
 }
 
-TEST_F(HttpCliTest, RedirectToOtherSchemeIsNotFollowed) {
-  for (const char* location : {"ftp://127.0.0.1/file", "file:///etc/passwd", "mailto:a@b.test", "http://"}) {
-    server.Route("/away", TestResponse::Redirect(302, location, "moved", "text/html"));
-    server.ClearRequests();
-    doneCount = 0;
-    stream.clear();
-    Fetch(server.Url("/away"));
-    EXPECT_EQ(server.Requests().size(), 1u) << location;
-    EXPECT_EQ(client->StatusCode(), 302);
-    EXPECT_EQ(doneErr, 0);
-    EXPECT_EQ(stream, "moved");
-  }
+TEST_F(HttpCliTest, WithoutAPolicyEveryHttpTargetIsFollowed) {
+  server.Route("/away", TestResponse::Redirect(302, "HTTP://127.0.0.1:" + QByteArray::number(server.Port()) +
+                                                        "/a/./b/../there", "moved", "text/html"));
+  server.Route("/a/there", TestResponse::Html("there"));
+  Fetch(server.Url("/away"));
+  EXPECT_EQ(doneErr, 0);
+  EXPECT_EQ(stream, "there");
+  EXPECT_EQ(client->FinalUrl(), server.Url("/a/there")) << "normal form";
 }
 
 TEST_F(HttpCliTest, AbortAtHeaderEndStoresNothingAndCompletesLater) {
@@ -241,17 +290,25 @@ TEST_F(HttpCliTest, AbortAtHeaderEndStoresNothingAndCompletesLater) {
   EXPECT_EQ(states.back(), THttpState::httpReady);
   ExpectSingleCompletion();
 
-  // Abort during a redirect chain stops it: the target is never requested.
-  server.Route("/hop", TestResponse::Redirect(301, "/img", "hop-body", "application/octet-stream"));
-  server.ClearRequests();
+  // Abort while a redirect is being followed: nothing of either response is stored.
+  TestResponse late = TestResponse::Html("late");
+  late.DelayMs = 300;
+  server.Route("/late", late);
+  server.Route("/hop", TestResponse::Redirect(301, "/late", "hop-body", "text/html"));
+  client->OnHeaderEnd = [this](THttpClient& sender) {
+    headers.push_back({sender.StatusCode(), sender.ContentType(), stream.size()});
+  };
+  headers.clear();
   doneCount = 0;
-  insideCall = true;
-  client->URL = server.Url("/hop");
-  client->GetASync();
+  Start(server.Url("/hop"));
+  ASSERT_TRUE(WaitFor([&] { return server.CountRequests("/late") == 1; }, 5000));
+  AbortNow();
   ASSERT_TRUE(WaitFor([&] { return doneCount > 0; }, 5000));
-  SpinFor(50);
-  EXPECT_EQ(server.CountRequests("/img"), 0);
+  EXPECT_EQ(client->Failure(), THttpFailure::Aborted);
+  SpinFor(400);
   EXPECT_EQ(stream, "");
+  EXPECT_TRUE(headers.empty());
+  ExpectSingleCompletion();
 }
 
 TEST_F(HttpCliTest, AbortOfNeverEndingBodyFreezesStreamAndStaysBusyUntilCompletion) {
@@ -264,7 +321,8 @@ TEST_F(HttpCliTest, AbortOfNeverEndingBodyFreezesStreamAndStaysBusyUntilCompleti
   const std::size_t frozen = stream.size();
   client->Abort();  // a second abort changes nothing
   ASSERT_TRUE(WaitFor([&] { return doneCount > 0; }, 5000));
-  EXPECT_NE(doneErr, 0);
+  EXPECT_EQ(doneErr, THttpClient::ErrAborted);
+  EXPECT_EQ(client->Failure(), THttpFailure::Aborted) << "a body cut by Abort is no truncated page";
   EXPECT_EQ(client->State(), THttpState::httpReady);
   ExpectSingleCompletion();
   EXPECT_EQ(stream.size(), frozen);
@@ -277,83 +335,144 @@ TEST_F(HttpCliTest, AbortOfNeverEndingBodyFreezesStreamAndStaysBusyUntilCompleti
   EXPECT_EQ(doneCount, 1);
 }
 
-TEST_F(HttpCliTest, BrokenServersEndInOneErrorCompletion) {
-  const std::vector<std::pair<const char*, TestResponse>> cases = {
-      {"/reset", TestResponse::Reset()},
-      {"/close", TestResponse::CloseWithoutResponse()},
-      {"/garbage", TestResponse::Raw("\x01\x02 this is not HTTP at all\r\n\r\n")},
-      {"/badstatus", TestResponse::Raw("HTTP/1.1 abc\r\n\r\n")},
+TEST_F(HttpCliTest, FailuresEndInOneCompletionWithTheirReason) {
+  const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n";
+  TestResponse hugeLine = TestResponse::Html("after the big header");
+  hugeLine.AddHeader("X-Filler", QByteArray(65 * 1024, 'h'));
+  TestResponse hugeCurlLine = TestResponse::Html("after the big header");
+  hugeCurlLine.AddHeader("X-Filler", QByteArray(10 * 1024 * 1024, 'h'));
+  TestResponse hugeHeader = TestResponse::Html("after the big headers");
+  for (int i = 0; i < 9; ++i) hugeHeader.AddHeader("X-Filler-" + QByteArray::number(i), QByteArray(30 * 1024, 'h'));
+  struct TCase {
+    const char* Path;
+    TestResponse Response;
+    THttpFailure Failure;
   };
-  for (const auto& [path, response] : cases) {
-    server.Route(path, response);
+  const std::vector<TCase> cases = {
+      {"/reset", TestResponse::Reset(), THttpFailure::Reset},
+      {"/close", TestResponse::CloseWithoutResponse(), THttpFailure::Reset},
+      {"/reset-mid-body", TestResponse::RawThenReset(head + "Content-Length: 1000\r\n\r\npartial"),
+       THttpFailure::Reset},
+      {"/truncated", TestResponse::Raw(head + "Content-Length: 1000\r\n\r\npartial"), THttpFailure::Truncated},
+      {"/chunk-cut", TestResponse::Raw(head + "Transfer-Encoding: chunked\r\n\r\n100\r\npartial"),
+       THttpFailure::Truncated},
+      {"/huge-line", hugeLine, THttpFailure::HeaderTooLarge},
+      {"/huge-line-10mb", hugeCurlLine, THttpFailure::HeaderTooLarge},
+      {"/huge-header", hugeHeader, THttpFailure::HeaderTooLarge},
+      {"/garbage", TestResponse::Raw("\x01\x02 this is not HTTP at all\r\n\r\n"), THttpFailure::Other},
+      {"/badstatus", TestResponse::Raw("HTTP/1.1 abc\r\n\r\n"), THttpFailure::Other},
+  };
+  for (const TCase& c : cases) {
+    server.Route(c.Path, c.Response);
     doneCount = 0;
     doneErr = 0;
+    headers.clear();
     stream.clear();
-    Fetch(server.Url(path), 10000);
-    EXPECT_EQ(doneCount, 1) << path;
-    EXPECT_NE(doneErr, 0) << path;
-    EXPECT_EQ(client->State(), THttpState::httpReady) << path;
+    Fetch(server.Url(c.Path), 10000);
+    EXPECT_EQ(doneCount, 1) << c.Path;
+    EXPECT_NE(doneErr, 0) << c.Path;
+    EXPECT_EQ(client->Failure(), c.Failure) << c.Path << ": " << HttpFailureText(client->Failure());
+    EXPECT_EQ(client->State(), THttpState::httpReady) << c.Path;
+    if (c.Failure == THttpFailure::HeaderTooLarge) {
+      EXPECT_TRUE(headers.empty()) << c.Path;
+      EXPECT_EQ(stream, "") << c.Path;
+    }
   }
+  // Headers just under the caps are fine.
+  TestResponse bigButFine = TestResponse::Html("fine");
+  bigButFine.AddHeader("X-Filler", QByteArray(60 * 1024, 'h'));
+  for (int i = 0; i < 3; ++i) bigButFine.AddHeader("X-More-" + QByteArray::number(i), QByteArray(60 * 1024, 'h'));
+  server.Route("/big-but-fine", bigButFine);
+  doneCount = 0;
+  stream.clear();
+  Fetch(server.Url("/big-but-fine"));
+  EXPECT_EQ(doneErr, 0);
+  EXPECT_EQ(stream, "fine");
+
   // TLS spoken to a plain HTTP server fails the handshake.
   server.Route("/", TestResponse::Html("plain"));
   doneCount = 0;
-  doneErr = 0;
+  stream.clear();
   std::string httpsUrl = server.Url("/");
   httpsUrl.replace(0, 4, "https");
   Fetch(httpsUrl, 10000);
   EXPECT_NE(doneErr, 0);
+  EXPECT_EQ(client->Failure(), THttpFailure::Tls);
   EXPECT_EQ(stream, "");
   // Nobody listening.
   const std::string closedUrl = server.Url("/x");
   server.Stop();
   doneCount = 0;
-  doneErr = 0;
   Fetch(closedUrl, 10000);
   EXPECT_NE(doneErr, 0);
+  EXPECT_EQ(client->Failure(), THttpFailure::Refused);
   ExpectSingleCompletion();
 }
 
-TEST_F(HttpCliTest, BodyCutInMidTransferEndsInOneCompletion) {
-  TestResponse truncated = TestResponse::Html("");
-  truncated.Kind = TestResponse::TKind::Raw;
-  truncated.RawBytes = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 1000\r\n\r\npartial";
-  server.Route("/short", truncated);
-  Fetch(server.Url("/short"));
-  ExpectSingleCompletion();
-  EXPECT_EQ(headers.size(), 1u);
-  EXPECT_EQ(stream, "partial");
-  EXPECT_NE(doneErr, 0);
-}
-
-// Qt drops every header field of a response whose header holds a field above 100 KiB; the
-// response then has no content type and no length, so its body runs until the connection
-// closes. The crawl aborts such a response at its header (no "text" type).
-TEST_F(HttpCliTest, HugeHeaderEndsInOneCompletion) {
-  TestResponse huge = TestResponse::Html("after the big header");
-  huge.AddHeader("X-Filler", QByteArray(150 * 1024, 'h'));
-  server.Route("/keep", huge);
-  huge.CloseAfter = true;
-  server.Route("/close", huge);
-
-  Fetch(server.Url("/close"), 10000);
-  ASSERT_EQ(headers.size(), 1u);
-  EXPECT_EQ(headers[0].Status, 200);
-  EXPECT_EQ(stream, "after the big header");
-  ExpectSingleCompletion();
-
-  client->OnHeaderEnd = [this](THttpClient& sender) {
-    headers.push_back({sender.StatusCode(), sender.ContentType(), stream.size()});
-    if (sender.ContentType().find("text") == std::string::npos) sender.Abort();
-  };
-  headers.clear();
-  stream.clear();
-  doneCount = 0;
-  Fetch(server.Url("/keep"), 10000);
-  ASSERT_EQ(headers.size(), 1u);
-  EXPECT_EQ(doneCount, 1);
-  if (!headers[0].ContentType.empty()) {
-    EXPECT_EQ(stream, "after the big header");
+// A name under ".invalid" never resolves (RFC 6761); the resolver answers that without the
+// network on a usual system, but a resolver that asks a DNS server anyway may take long.
+TEST_F(HttpCliTest, UnknownHostFailsWithHostNotFound) {
+  client->URL = "http://no-such-host.invalid/";
+  client->GetASync();
+  if (!WaitFor([&] { return doneCount > 0; }, 3000)) {
+    client->Abort();
+    WaitFor([&] { return doneCount > 0; }, 1000);
+    GTEST_SKIP() << "the resolver did not answer for a .invalid name within 3 s";
   }
+  EXPECT_NE(doneErr, 0);
+  EXPECT_EQ(client->Failure(), THttpFailure::HostNotFound);
+  EXPECT_TRUE(client->ResponseHeaders().empty());
+}
+
+// No time-out of its own: a server that never answers holds the request until Abort (the
+// engine's watchdog decides when).
+TEST_F(HttpCliTest, ServerThatNeverAnswersWaitsUntilAbort) {
+  TestResponse never = TestResponse::Html("too late");
+  never.DelayMs = 600000;
+  server.Route("/never", never);
+  Start(server.Url("/never"));
+  SpinFor(500);
+  EXPECT_EQ(doneCount, 0);
+  EXPECT_EQ(client->State(), THttpState::httpWaitingHeader);
+  AbortNow();
+  ASSERT_TRUE(WaitFor([&] { return doneCount > 0; }, 2000));
+  EXPECT_EQ(doneErr, THttpClient::ErrAborted);
+  EXPECT_EQ(client->Failure(), THttpFailure::Aborted);
+  ExpectSingleCompletion();
+}
+
+TEST_F(HttpCliTest, EndlessChunkedBodyAtFullSpeedEndsAtTheCapAsAPage) {
+  TestResponse endless = TestResponse::Endless("text/html", 64 * 1024, 1);
+  endless.Chunked = true;
+  server.Route("/endless", endless);
+  client->MaxBodyBytes = 4u * 1024u * 1024u;
+  Fetch(server.Url("/endless"), 20000);
+  EXPECT_EQ(doneErr, 0);
+  EXPECT_EQ(client->Failure(), THttpFailure::None);
+  EXPECT_EQ(stream.size(), client->MaxBodyBytes);
+  // Nothing beyond the cap is kept anywhere: the stream is the only body buffer.
+  EXPECT_LE(stream.capacity(), 2 * client->MaxBodyBytes);
+  ExpectSingleCompletion();
+}
+
+// A header field above 100 KiB: Qt drops every header field of such a response, which then
+// has no content type and no length, so its body runs until the connection closes (the crawl
+// aborts it at its header: no "text" type). libcurl refuses the response: one error
+// completion, no header, nothing stored.
+TEST_F(HttpCliTest, ProxyThatRefusesTheCredentialsFailsWithoutABody) {
+  server.SetFallback([](const TestRequest&) {
+    return TestResponse::WithType(407, "text/html", "<a href=\"/trap\">log in</a>")
+        .AddHeader("Proxy-Authenticate", "Basic realm=\"proxy\"");
+  });
+  client->Proxy = "127.0.0.1";
+  client->ProxyPort = std::to_string(server.Port());
+  client->ProxyUsername = "user";
+  client->ProxyPassword = "wrong";
+  Fetch("http://site.test/page");
+  EXPECT_EQ(doneErr, THttpClient::ErrProxyAuth);
+  EXPECT_EQ(client->Failure(), THttpFailure::ProxyAuth);
+  EXPECT_EQ(stream, "");
+  EXPECT_TRUE(headers.empty());
   ExpectSingleCompletion();
 }
 
@@ -373,7 +492,7 @@ TEST_F(HttpCliTest, UnrequestableUrlsPostAnErrorAndRequestNothing) {
   EXPECT_TRUE(server.Requests().empty());
 }
 
-TEST_F(HttpCliTest, UrlBytesAreEncodedForTheWire) {
+TEST_F(HttpCliTest, UrlGoesOnTheWireAsWritten) {
   server.SetFallback([](const TestRequest&) { return TestResponse::Html("ok"); });
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"/a%20b.html", "/a%20b.html"},
@@ -381,6 +500,11 @@ TEST_F(HttpCliTest, UrlBytesAreEncodedForTheWire) {
       {"/caf\xE9.html", "/caf%E9.html"},         // Latin-1 byte
       {"/x/y.html?p=1&q=2", "/x/y.html?p=1&q=2"},
       {"/frag.html#part", "/frag.html"},
+      // Escapes that are no unreserved characters go out as written.
+      {"/x%2Fy.html?q=a%26b%3Dc%2Bd%25e", "/x%2Fy.html?q=a%26b%3Dc%2Bd%25e"},
+      {"/a%3Fb%23c.html", "/a%3Fb%23c.html"},
+      {"/x%252Fy.html", "/x%252Fy.html"},
+      {"/%7Euser/p%41ge.html", "/~user/pAge.html"},  // unreserved: decoded by the normal form
   };
   for (const auto& [path, wire] : cases) {
     server.ClearRequests();
@@ -452,12 +576,17 @@ TEST_F(HttpCliTest, BodyBeyondMaxBodyBytesIsCutAndEndsNormally) {
     EXPECT_EQ(stream.size(), 1000u) << path;
     ExpectSingleCompletion();
   }
-  // The limit counts redirect bodies too.
+  // A redirect's body is never stored and never counts; a long one is cut, and the
+  // redirect is followed all the same.
   server.Route("/hop", TestResponse::Redirect(302, "/big", QByteArray(600, 'h'), "text/html"));
-  stream.clear();
-  doneCount = 0;
-  Fetch(server.Url("/hop"));
-  EXPECT_EQ(stream, std::string(600, 'h') + std::string(400, 'b'));
+  server.Route("/long-hop", TestResponse::Redirect(302, "/big", QByteArray(50000, 'h'), "text/html"));
+  for (const char* path : {"/hop", "/long-hop"}) {
+    stream.clear();
+    doneCount = 0;
+    Fetch(server.Url(path));
+    EXPECT_EQ(doneErr, 0) << path;
+    EXPECT_EQ(stream, std::string(1000, 'b')) << path;
+  }
 }
 
 TEST_F(HttpCliTest, BusyClientRefusesASecondRequest) {
@@ -500,13 +629,102 @@ TEST_F(HttpCliTest, DestroyingABusyClientCallsNoHandler) {
   EXPECT_EQ(states.size(), stateCount);
 
   // Also with a completion already posted.
-  client = std::make_unique<THttpCli>();
+  client = MakeCurlHttpClient();
   client->OnRequestDone = [this](THttpClient&, std::uint64_t, int) { ++doneCount; };
   client->URL = "file:///etc/passwd";
   client->GetASync();
   client.reset();
   SpinFor(20);
   EXPECT_EQ(doneCount, 0);
+}
+
+TEST_F(HttpCliTest, CompressedBodyIsStoredDecoded) {
+  const QByteArray page = QByteArray("<title>Packed</title>") + QByteArray(4000, 'z');
+  TestResponse packed = TestResponse::Html(qCompress(page).mid(4));  // zlib stream = "deflate"
+  packed.AddHeader("Content-Encoding", "deflate");
+  server.Route("/packed", packed);
+  Fetch(server.Url("/packed"));
+  EXPECT_EQ(doneErr, 0);
+  EXPECT_EQ(QByteArray::fromStdString(stream), page);
+  ASSERT_EQ(server.Requests().size(), 1u);
+  EXPECT_TRUE(server.Requests()[0].Header("Accept-Encoding").contains("deflate"));
+}
+
+TEST_F(HttpCliTest, TrailerFieldsAreNoSecondHeader) {
+  server.Route("/trailer", TestResponse::Raw("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n"
+                                             "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n"
+                                             "X-Checksum: 1\r\nContent-Type: image/png\r\n\r\n"));
+  Fetch(server.Url("/trailer"));
+  EXPECT_EQ(doneErr, 0);
+  EXPECT_EQ(stream, "hello");
+  ASSERT_EQ(headers.size(), 1u);
+  EXPECT_EQ(client->ContentType(), "text/html");
+  ExpectSingleCompletion();
+}
+
+// Starts one request on each client at once and waits until all have ended.
+void FetchAllAtOnce(std::vector<std::unique_ptr<TCurlHttpCli>>& clients, const std::string& url, int& done) {
+  done = 0;
+  for (auto& client : clients) {
+    client->URL = url;
+    client->GetASync();
+  }
+  ASSERT_TRUE(WaitFor([&] { return done == static_cast<int>(clients.size()); }, 5000));
+}
+
+class CurlHttpCliPool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureCoreApplication();
+    ASSERT_TRUE(server.Start());
+    TestResponse slow = TestResponse::Html("slow");
+    slow.DelayMs = 50;
+    server.Route("/slow", slow);
+    server.Route("/fast", TestResponse::Html("fast"));
+    for (int i = 0; i < 4; ++i) {
+      clients.push_back(std::make_unique<TCurlHttpCli>());
+      clients[i]->SetReceiveStream(&streams[i]);
+      clients[i]->OnRequestDone = [this](THttpClient&, std::uint64_t, int err) {
+        EXPECT_EQ(err, 0);
+        ++done;
+      };
+    }
+  }
+  void TearDown() override { SetCurlConnectionLimit(30); }
+
+  TestHttpServer server;
+  std::vector<std::unique_ptr<TCurlHttpCli>> clients;
+  std::vector<std::string> streams = std::vector<std::string>(4);
+  int done = 0;
+};
+
+// The curl clients of a thread share one pool of kept-alive connections and its limit.
+TEST_F(CurlHttpCliPool, ClientsShareConnectionsWithinTheLimit) {
+  SetCurlConnectionLimit(2);
+  // One after the other, on different clients: one connection serves them all.
+  for (int i = 0; i < 4; ++i) {
+    clients[i]->URL = server.Url("/fast");
+    clients[i]->GetASync();
+    ASSERT_TRUE(WaitFor([&] { return done == i + 1; }, 5000));
+  }
+  EXPECT_EQ(server.ConnectionCount(), 1);
+  // All at once: never more than the limit of connections, and every request ends.
+  FetchAllAtOnce(clients, server.Url("/slow"), done);
+  EXPECT_LE(server.ConnectionCount(), 2);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(streams[i], "fast" + std::string("slow")) << i;
+}
+
+// The engine's client count is the pool's limit, from its construction and on every change.
+TEST_F(CurlHttpCliPool, EngineClientCountIsTheConnectionLimit) {
+  SetCurlConnectionLimit(30);
+  TRecordingObserver observer;
+  TCrawlEngine engine(observer, "");
+  engine.SetClientCount(1);
+  FetchAllAtOnce(clients, server.Url("/slow"), done);
+  EXPECT_EQ(server.ConnectionCount(), 1);
+  engine.SetClientCount(4);
+  FetchAllAtOnce(clients, server.Url("/slow"), done);
+  EXPECT_EQ(server.ConnectionCount(), 4);
 }
 
 }  // namespace

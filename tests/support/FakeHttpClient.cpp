@@ -34,13 +34,14 @@ std::uint64_t TFakeHttpClient::GetASync() {
 }
 
 void TFakeHttpClient::SendHeader(int status, std::string contentType, std::vector<THttpHeaderField> headers,
-                                 std::string finalUrl) {
+                                 std::string finalUrl, bool announce) {
   if (!Running) return;
   LastStatusCode = status;
   if (!finalUrl.empty()) LastFinalUrl = std::move(finalUrl);
   LastHeaders = std::move(headers);
   if (!contentType.empty()) LastHeaders.emplace_back("Content-Type", contentType);
   LastContentType = std::move(contentType);
+  if (!announce) return;
   SetState(THttpState::httpWaitingBody);
   if (OnHeaderEnd) OnHeaderEnd(*this);
 }
@@ -105,6 +106,7 @@ std::size_t TFakeHttpPool::DeliverPosted() {
 
 void TFakeHttpPool::Answer(TFakeHttpClient& client) {
   std::string url = client.URL;
+  std::vector<std::string> seen{url};
   for (int redirects = 0;; ++redirects) {
     const auto page = Pages.find(url);
     const TFakeResponse response = page != Pages.end() ? page->second : TFakeResponse::Html("", 404);
@@ -112,25 +114,29 @@ void TFakeHttpPool::Answer(TFakeHttpClient& client) {
       client.Finish(1, response.Failure);  // failed before any header
       return;
     }
-    client.SendHeader(response.Status, response.ContentType, response.Headers, url);
-    const std::string location = client.ResponseHeader("Location");
-    const bool redirect = response.Status >= 300 && response.Status < 400 && !location.empty();
+    const auto location = std::find_if(response.Headers.begin(), response.Headers.end(),
+                                       [](const THttpHeaderField& field) { return field.first == "Location"; });
+    const int status = response.Status;
+    const bool redirect = location != response.Headers.end() &&
+                          (status == 301 || status == 302 || status == 303 || status == 307 || status == 308);
+    client.SendHeader(status, response.ContentType, response.Headers, url, !redirect);
     if (!redirect || !client.RequestRunning()) {
       client.SendBody(response.Body);
       client.Finish(response.Failure == THttpFailure::None ? 0 : 1, response.Failure);
       return;
     }
     // As a real client: only the final response's body is the page.
-    const TUrl target = ResolveUrl(url, location);
+    const TUrl target = location->second.empty() ? TUrl() : ResolveUrl(url, location->second);
     if (target.IsEmpty() || (client.RedirectAllowed && !client.RedirectAllowed(target.Text()))) {
       client.Finish(THttpClient::ErrRedirectRefused, THttpFailure::RedirectRefused);
       return;
     }
-    if (redirects >= client.LocationChangeMaxCount) {
+    if (redirects >= client.LocationChangeMaxCount || std::find(seen.begin(), seen.end(), target.Text()) != seen.end()) {
       client.Finish(THttpClient::ErrTooManyRedirects, THttpFailure::TooManyRedirects);
       return;
     }
     url = target.Text();
+    seen.push_back(url);
     Requested.push_back(url);
     RequestedAt.push_back(NowMs);
   }

@@ -27,8 +27,9 @@ struct TFakeResponse {
   int Status = 200;
   std::string ContentType = "text/html";
   std::string Body;
-  // Further header fields (Content-Type comes from ContentType). A 3xx with a "Location"
-  // field is followed by the client as a real one does (see THttpClient::RedirectAllowed).
+  // Further header fields (Content-Type comes from ContentType). A 301, 302, 303, 307 or 308
+  // with a "Location" field is followed by the client as a real one does (see
+  // THttpClient::RedirectAllowed); its header is not announced and its body is dropped.
   std::vector<THttpHeaderField> Headers;
   // Not None: the request ends with this failure after the header and body above.
   THttpFailure Failure = THttpFailure::None;
@@ -70,8 +71,10 @@ class TFakeHttpClient : public THttpClient {
 
   // The script of the running request; each step does nothing once the request has ended.
   // A response header of the given URL (the request's URL unless a redirect was followed).
+  // announce false: a redirect's header, kept for the accessors but not raised as
+  // OnHeaderEnd (a real client announces only the final response).
   void SendHeader(int status, std::string contentType, std::vector<THttpHeaderField> headers = {},
-                  std::string finalUrl = {});
+                  std::string finalUrl = {}, bool announce = true);
   void SendBody(std::string_view bytes);
   // errCode != 0 ends the request as failed (Failure() gives `failure`, or Other).
   void Finish(int errCode = 0, THttpFailure failure = THttpFailure::None);

@@ -125,6 +125,13 @@ TestResponse TestResponse::Endless(QByteArray contentType, int chunkBytes, int i
   return r;
 }
 
+TestResponse TestResponse::RawThenReset(QByteArray bytes) {
+  TestResponse r;
+  r.Kind = TKind::RawThenReset;
+  r.RawBytes = std::move(bytes);
+  return r;
+}
+
 TestResponse TestResponse::Reset() {
   TestResponse r;
   r.Kind = TKind::Reset;
@@ -271,16 +278,15 @@ class TestHttpServer::TConnection : public QObject {
       case K::CloseWithoutResponse:
         CloseSoon();
         return;
-      case K::Reset: {
-        // Linger 0 turns the close into a TCP reset.
-        const qintptr fd = Socket->socketDescriptor();
-        if (fd >= 0) {
-          linger l{1, 0};
-          ::setsockopt(static_cast<int>(fd), SOL_SOCKET, SO_LINGER, &l, sizeof l);
-        }
-        Close();
+      case K::Reset:
+        ResetNow();
         return;
-      }
+      case K::RawThenReset:
+        Socket->write(Current.RawBytes);
+        Socket->flush();
+        // A moment for the bytes to reach the peer: a reset drops what is still unsent.
+        QTimer::singleShot(50, this, [this] { ResetNow(); });
+        return;
       case K::Raw:
         Socket->write(Current.RawBytes);
         CloseSoon();
@@ -366,6 +372,17 @@ class TestHttpServer::TConnection : public QObject {
       return;
     }
     ProcessInput();
+  }
+
+  void ResetNow() {
+    if (Finished) return;
+    // Linger 0 turns the close into a TCP reset.
+    const qintptr fd = Socket->socketDescriptor();
+    if (fd >= 0) {
+      linger l{1, 0};
+      ::setsockopt(static_cast<int>(fd), SOL_SOCKET, SO_LINGER, &l, sizeof l);
+    }
+    Close();
   }
 
   // Orderly close once everything written has gone out.

@@ -62,6 +62,7 @@ struct TestResponse {
     CloseWithoutResponse,  // closes the connection in an orderly way, sends nothing
     Reset,                 // aborts the connection (TCP reset), sends nothing
     Raw,                   // writes RawBytes as they are, then closes the connection
+    RawThenReset,          // writes RawBytes as they are, then resets the connection
     EndlessBody,           // sends the header, then the body bytes forever (drip settings)
   };
   TKind Kind = TKind::Respond;
@@ -92,6 +93,7 @@ struct TestResponse {
   static TestResponse Reset();
   static TestResponse CloseWithoutResponse();
   static TestResponse Raw(QByteArray bytes);
+  static TestResponse RawThenReset(QByteArray bytes);
 
   TestResponse& AddHeader(QByteArray name, QByteArray value) {
     Headers.emplaceBack(std::move(name), std::move(value));

@@ -1,0 +1,82 @@
+#pragma once
+// TCurlHttpCli: one asynchronous HTTP client of the crawl's pool on libcurl's multi
+// interface. All clients of a thread share one multi (TCurlMulti) and so one pool of
+// kept-alive connections; HTTP/2 is used over TLS when the server offers it, and responses
+// are asked for with every content coding this libcurl decodes. Redirects are followed here,
+// not by curl, so that each target passes RedirectAllowed. No cookies are kept.
+
+#include <curl/curl.h>
+
+#include <QObject>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "crawl/CurlMulti.h"
+#include "crawl/HttpClient.h"
+
+class TCurlHttpCli : public QObject, public THttpClient, public TCurlTransfer {
+ public:
+  // A header line longer than this, or a response header (all its lines) longer than
+  // MaxHeaderBytes, fails the request with HeaderTooLarge.
+  static constexpr std::size_t MaxHeaderLineBytes = 64u * 1024u;
+  static constexpr std::size_t MaxHeaderBytes = 256u * 1024u;
+
+  explicit TCurlHttpCli(QObject* owner = nullptr);
+  ~TCurlHttpCli() override;
+
+  std::uint64_t GetASync() override;
+  void Abort() override;
+
+  THttpState State() const override { return CurrentState; }
+  int StatusCode() const override { return LastStatusCode; }
+  const std::string& ContentType() const override { return LastContentType; }
+  std::uint64_t RequestId() const override { return CurrentRequestId; }
+
+ private:
+  static std::size_t HeaderCallback(char* data, std::size_t size, std::size_t count, void* self);
+  static std::size_t WriteCallback(char* data, std::size_t size, std::size_t count, void* self);
+  // Each returns the bytes taken; anything short of the offered bytes ends the transfer.
+  std::size_t TakeHeaderLine(std::string_view line);
+  std::size_t TakeHeaderEnd(std::size_t lineSize);
+  std::size_t TakeBody(const char* data, std::size_t size);
+  void TransferDone(CURLcode result) override;
+
+  void SetState(THttpState state);
+  // False when the proxy settings cannot be used.
+  bool ApplyProxy();
+  void StartTransfer(const std::string& url);
+  void StopTransfer();
+  // Ends the request: the transfer stops and the completion is posted.
+  void EndRequest(THttpState state, int errCode, THttpFailure failure);
+  void Fail(int errCode, THttpFailure failure) { EndRequest(THttpState::httpClosing, errCode, failure); }
+  void DeliverCompletion(std::uint64_t requestId, int errCode);
+
+  std::shared_ptr<TCurlMulti> Multi;
+  CURL* Easy = nullptr;
+  curl_slist* RequestHeaders = nullptr;
+  std::string RequestHeadersAccept;  // the Accept value RequestHeaders were built from
+  THttpState CurrentState = THttpState::httpReady;
+  int LastStatusCode = 0;
+  std::string LastContentType;
+  std::uint64_t CurrentRequestId = 0;
+  std::string TransferUrl;        // of the response being received, normal form
+  std::string RedirectTarget;     // set at the header end of a redirect that is followed
+  bool InMulti = false;
+  bool RequestRunning = false;    // between GetASync and the end of the request
+  bool CompletionPending = false; // ended, completion posted but not yet delivered
+  bool HeaderSeen = false;        // of the current response
+  int RedirectCount = 0;
+  std::size_t BodyBytes = 0;      // of the current response: stored, or skipped for a redirect
+  // Of the response header being read.
+  std::size_t HeaderBytes = 0;
+  std::vector<THttpHeaderField> HeaderFields;
+  std::vector<std::string> Visited;  // the URLs of this request's responses, for loops
+};
+
+// The factory of the engine's pool clients.
+std::unique_ptr<THttpClient> MakeCurlHttpClient();
+// At most `count` connections to one host for all curl clients of this thread.
+void SetCurlConnectionLimit(int count);
