@@ -174,7 +174,8 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& args, const ch
       if (!delay) return fail(Refused(name, value, info->Allowed));
       options.Crawl.Rules.DelayMs = *delay;
     } else if (name == "--sitemap-url") {
-      if (!value.starts_with("http://") && !value.starts_with("https://")) return fail(Refused(name, value, info->Allowed));
+      if (!value.starts_with("http://") && !value.starts_with("https://"))
+        return fail(Refused(name, value, info->Allowed));
       options.SitemapUrl = value;
     } else if (name == "--format") {
       if (value == "xml") options.Format = TSitemapFormat::Xml;

@@ -54,8 +54,8 @@ void TCrawlEngine::HttpCli1RequestDone(THttpClient& sender, std::uint64_t reques
     LastReport.LastUrl = url;
     // Listed under its final URL, a page's links resolve against that URL too.
     const bool atFinalUrl = CrawlFields.Rules.ListIndexableOnly && !sender.FinalUrl().empty();
-    AdmitPageLinks(PageLinkList, atFinalUrl ? sender.FinalUrl() : url, slot->Depth, Admission, Visited, SkipExt, Candidates, Queue,
-                   PageHandlers.BaseHref());
+    AdmitPageLinks(PageLinkList, atFinalUrl ? sender.FinalUrl() : url, slot->Depth, Admission, Visited, SkipExt,
+                   Candidates, Queue, PageHandlers.BaseHref());
     PageLinkList.clear();
     ReportProgress(TProgressCause::PageDone);
   } catch (const std::exception&) {
