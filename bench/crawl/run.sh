@@ -14,7 +14,11 @@
 #   PAGES=100000 bash bench/crawl/run.sh    # shows how memory grows with the site
 #   THREADS="1 10 30" REPEAT=5 KEEP=1 bash bench/crawl/run.sh
 #   GEN_PAGES=1000000 PYDOC=0 PROXY_PAGES=0 bash bench/crawl/run.sh
+#   PAGES=120000 THREADS=30 REPEAT=1 XML_GZ=1 NO_WGET=1 PYDOC=0 PROXY_PAGES=0 bash bench/crawl/run.sh
 #
+# XML_GZ=1 also crawls the static site once saving map.xml.gz and checks the set: beyond
+# 50,000 pages an index and its parts, each accepted by xmllint --noout, every page once; its
+# row (time, peak RSS) stands beside the text crawl's. NO_WGET=1 leaves wget out.
 # Each crawl runs REPEAT times
 # (3) and the fastest run counts. Prints pages, seconds, pages/s, CPU seconds per 1,000 pages
 # and peak RSS for every crawl, and the ratios the goals are stated in.
@@ -139,7 +143,7 @@ awk -v n="$pages" -v root="$site" '
     page(root "/docs/page.html", "Docs page", "<a href=\"../index.html\">Home</a>\n")
   }'
 # The URLs that name a page, each once: the generated pages, list.html?page=1 to 5,
-# "a b.html", about, the two blog posts, /docs (listed as requested) and /docs/page.html.
+# "a b.html", about, the two blog posts, /docs/ (the target of /docs) and /docs/page.html.
 reachable=$((pages + 11))
 say "reachable pages: $reachable"
 
@@ -234,7 +238,17 @@ declare -A rate
 # crawl_row LABEL BACKEND THREADS URL [OPTIONS...]: our crawl; sets found and last_rate and
 # leaves the site map (one URL a line) in $work/map.txt.
 map="$work/map.txt"
-count_map() { grep -c . "$map" || true; }
+# Beyond 50,000 pages the text list is split into map-1.txt, map-2.txt, ... (and no map.txt);
+# the parts are removed once counted, so parts found belong to the run just made.
+count_map() {
+  local parts=("$work"/map-*.txt)
+  if [ -e "${parts[0]}" ]; then
+    cat "${parts[@]}" | grep -c . || true
+    rm -f "${parts[@]}" "$map"
+  else
+    grep -c . "$map" || true
+  fi
+}
 crawl_row() {
   local label="$1" backend="$2" threads="$3" url="$4" wall cpu rss
   shift 4
@@ -297,12 +311,45 @@ for backend in $backends; do
     [ "$found" -eq "$reachable" ] || say "warning: $found rows for $reachable reachable pages ($backend, $threads clients)"
   done
 done
-wget_row "wget --spider" "$base/index.html"
-wget_rate="$last_rate"
 last="${threads_list##* }"
-for backend in $backends; do
-  notes+=("static site, $backend $last clients / wget pages/s: $(ratio "${rate[$backend,$last]}" "$wget_rate") (goal: at least 6)")
-done
+if [ -z "${NO_WGET:-}" ]; then
+  wget_row "wget --spider" "$base/index.html"
+  wget_rate="$last_rate"
+  for backend in $backends; do
+    notes+=("static site, $backend $last clients / wget pages/s: $(ratio "${rate[$backend,$last]}" "$wget_rate") (goal: at least 6)")
+  done
+fi
+
+# The same site saved as map.xml.gz: the set of files search engines are given.
+if [ -n "${XML_GZ:-}" ]; then
+  command -v xmllint >/dev/null 2>&1 || { say "xmllint is missing (libxml2-utils)"; exit 1; }
+  rm -f "$work"/map*.xml.gz
+  /usr/bin/time -v -o "$work/time-xml.txt" \
+    "$program" --cli --quiet --threads "$last" --format xml -o "$work/map.xml.gz" "$base/index.html"
+  read -r wall cpu rss < <(read_time "$work/time-xml.txt")
+  files=("$work"/map*.xml.gz)
+  mkdir -p "$work/unzipped"
+  bad=0
+  for file in "${files[@]}"; do
+    out="$work/unzipped/$(basename "$file" .gz)"
+    gzip -dc "$file" >"$out"
+    xmllint --noout "$out" || bad=$((bad + 1))
+  done
+  # The index names the parts; the parts (or the one file) hold the page URLs.
+  parts=("$work"/unzipped/map-*.xml)
+  index_entries=0
+  if [ -e "${parts[0]}" ]; then
+    index_entries="$(grep -c "<sitemap>" "$work/unzipped/map.xml" || true)"
+  else
+    parts=("$work/unzipped/map.xml")
+  fi
+  grep -h -o "<loc>[^<]*</loc>" "${parts[@]}" >"$work/locs.txt"
+  locs="$(wc -l <"$work/locs.txt")"
+  repeated="$(sort "$work/locs.txt" | uniq -d | wc -l)"
+  results+=("$(row "xml.gz --threads $last" "$locs" "$wall" "$cpu" "$rss")")
+  notes+=("xml.gz set: ${#files[@]} files (${files[*]##*/}), index of $index_entries parts, $locs URLs of $reachable, $repeated repeated, $bad refused by xmllint")
+  [ "$bad" -eq 0 ] && [ "$repeated" -eq 0 ] && [ "$locs" -eq "$reachable" ] || say "warning: the XML set is not as expected"
+fi
 
 # --- 2. the Python manual and the machine's floor ---------------------------------------------------
 if [ "$pydoc" != 0 ]; then

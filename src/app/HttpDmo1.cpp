@@ -210,22 +210,22 @@ void Tform1::BuildSiteMapTab() {
 }
 
 void Tform1::BuildSettingsTab() {
-  QGroupBox* connection = AddGroup(TabSheet4, "Connection", {16, 10, 656, 280});
+  QGroupBox* connection = AddGroup(TabSheet4, "Connection", {16, 6, 656, 208});
   connection->setObjectName("GroupBox3");
   QWidget* g = connection;
 
-  AddLabel(g, "Timeout (seconds):", 12, 28);
-  SpinEdit1 = Named(new TSpinEdit(5, 300, 60, g), "SpinEdit1", {140, 24, 64, 22});
-  AddHint(g, SpinEdit1, "To abort thread that show no activity for longer time", {216, 28, 428, 16});
+  AddLabel(g, "Timeout (seconds):", 12, 24);
+  SpinEdit1 = Named(new TSpinEdit(5, 300, 60, g), "SpinEdit1", {140, 20, 64, 22});
+  AddHint(g, SpinEdit1, "To abort thread that show no activity for longer time", {216, 24, 428, 16});
 
-  AddLabel(g, "Max threads to run:", 12, 62);
-  SpinEdit2 = Named(new TSpinEdit(1, 30, 10, g), "SpinEdit2", {140, 58, 64, 22});
+  AddLabel(g, "Max threads to run:", 12, 50);
+  SpinEdit2 = Named(new TSpinEdit(1, 30, 10, g), "SpinEdit2", {140, 46, 64, 22});
   AddHint(g, SpinEdit2,
           "How many pages are processed simultaneously.Too many threads can slowdown computer.Optimal is 10 threads",
-          {216, 56, 428, 30});
+          {216, 44, 428, 28});
 
-  AddLabel(g, "Identify as:", 12, 100);
-  ComboBox1 = Named(new QComboBox(g), "ComboBox1", {140, 96, 340, 22});
+  AddLabel(g, "Identify as:", 12, 78);
+  ComboBox1 = Named(new QComboBox(g), "ComboBox1", {140, 74, 340, 22});
   ComboBox1->setEditable(true);
   ComboBox1->setInsertPolicy(QComboBox::NoInsert);
   ComboBox1->setCompleter(nullptr);
@@ -233,25 +233,47 @@ void Tform1::BuildSettingsTab() {
                        "Mozilla/5.0 (Macintosh; U; PPC Mac OS X; en-us) AppleWebKit/xxx.x (KHTML like Gecko) Safari/12x.x",
                        "Opera/5.0 (Linux 2.0.38 i386; U) [en]", "Opera/9.20 (Windows NT 5.1; U; en)"});
   ComboBox1->setCurrentIndex(0);
-  AddHint(g, ComboBox1, "How web server sees you", {490, 100, 158, 16});
+  AddHint(g, ComboBox1, "How web server sees you", {490, 78, 158, 16});
 
-  CheckBox6 = Named(new QCheckBox("Use proxy", g), "CheckBox6", {12, 134, 200, 20});
+  CheckBox6 = Named(new QCheckBox("Use proxy", g), "CheckBox6", {12, 102, 96, 20});
   AddHint(g, CheckBox6, "To connect to Internet via proxy server.Leave unchecked to connect directly to Internet",
-          {12, 156, 632, 16});
+          {112, 104, 532, 16});
 
-  AddLabel(g, "Proxy:", 12, 188);
-  Edit12 = AddEdit(g, "Edit12", {140, 184, 240, 22});
-  AddLabel(g, "Port", 392, 188);
-  Edit13 = AddEdit(g, "Edit13", {424, 184, 64, 22}, "80");
-  AddLabel(g, "Proxy username:", 12, 222);
-  Edit14 = AddEdit(g, "Edit14", {140, 218, 160, 22});
-  AddLabel(g, "Proxy password:", 316, 222);
-  Edit15 = AddEdit(g, "Edit15", {424, 218, 160, 22});
+  AddLabel(g, "Proxy:", 12, 132);
+  Edit12 = AddEdit(g, "Edit12", {140, 128, 240, 22});
+  AddLabel(g, "Port", 392, 132);
+  Edit13 = AddEdit(g, "Edit13", {424, 128, 64, 22}, "80");
+  AddLabel(g, "Proxy username:", 12, 158);
+  Edit14 = AddEdit(g, "Edit14", {140, 154, 160, 22});
+  AddLabel(g, "Proxy password:", 316, 158);
+  Edit15 = AddEdit(g, "Edit15", {424, 154, 160, 22});
   Edit15->setEchoMode(QLineEdit::Password);
 
-  AddLabel(g, "Max pages:", 12, 254);
-  SpinEdit3 = Named(new TSpinEdit(1, 100000000, static_cast<int>(DefaultMaxPages), g), "SpinEdit3", {140, 250, 96, 22});
-  AddHint(g, SpinEdit3, "The crawl ends when this many pages are listed", {248, 254, 396, 16});
+  AddLabel(g, "Max pages:", 12, 184);
+  SpinEdit3 = Named(new TSpinEdit(1, 100000000, static_cast<int>(DefaultMaxPages), g), "SpinEdit3", {140, 180, 96, 22});
+  AddHint(g, SpinEdit3, "The crawl ends when this many pages are listed", {248, 184, 396, 16});
+
+  BuildSearchEnginesGroup();
+}
+
+// The rules for a site map that search engines accept; nothing of it is kept between runs.
+void Tform1::BuildSearchEnginesGroup() {
+  QGroupBox* group = AddGroup(TabSheet4, "Search engines", {16, 218, 656, 74});
+  group->setObjectName("GroupBoxSearchEngines");
+  QWidget* g = group;
+  ObeyRobotsBox = Named(new QCheckBox("Obey robots.txt", g), "CheckBoxObeyRobots", {12, 20, 180, 20});
+  ListIndexableBox = Named(new QCheckBox("List only pages that search engines index", g), "CheckBoxListIndexable",
+                           {200, 20, 420, 20});
+  ObeyRobotsBox->setChecked(true);
+  ListIndexableBox->setChecked(true);
+  // Each field follows its caption, whatever width the font gives the caption.
+  const QLabel* delayCaption = AddLabel(g, "Delay between requests (ms)", 12, 50);
+  const int delayLeft = delayCaption->geometry().right() + 8;
+  DelayEdit = Named(new TSpinEdit(0, MaxRequestDelayMs, 0, g), "SpinEditDelay", {delayLeft, 46, 64, 22});
+  const QLabel* publishedCaption = AddLabel(g, "Site maps are published at:", delayLeft + 64 + 20, 50);
+  const int publishedLeft = publishedCaption->geometry().right() + 8;
+  PublishedAtEdit = AddEdit(g, "EditSitemapUrl", {publishedLeft, 46, 644 - publishedLeft, 22});
+  Hint(PublishedAtEdit, "Where the parts of a split site map are found; empty: the starting URL's address");
 }
 
 void Tform1::BuildSearchOnSiteTab() {

@@ -14,6 +14,7 @@
 #include "crawl/CrawlEngine.h"
 #include "crawl/CrawlObserver.h"
 #include "output/SitemapFormat.h"
+#include "output/SitemapSet.h"
 
 class QAction;
 class QCheckBox;
@@ -119,6 +120,13 @@ class Tform1 : public QWidget, public TCrawlObserver {
   QComboBox* ComboBox1 = nullptr;  // "Identify as:"
   QCheckBox* CheckBox6 = nullptr;
   QLineEdit *Edit12 = nullptr, *Edit13 = nullptr, *Edit14 = nullptr, *Edit15 = nullptr;
+  // Group "Search engines" of the Settings tab.
+  QCheckBox* ObeyRobotsBox = nullptr;     // "Obey robots.txt"
+  QCheckBox* ListIndexableBox = nullptr;  // "List only pages that search engines index"
+  TSpinEdit* DelayEdit = nullptr;         // "Delay between requests (ms)"
+  QLineEdit* PublishedAtEdit = nullptr;   // "Site maps are published at:"
+  // The limits a saved XML or text site map is split at (tests lower them).
+  TSitemapLimits SitemapLimits;
   QFrame* Panel2 = nullptr;
   QPushButton *BitBtn5 = nullptr, *BitBtn6 = nullptr, *BitBtn7 = nullptr;
   TBusySpinner* Animate1 = nullptr;
@@ -152,6 +160,9 @@ class Tform1 : public QWidget, public TCrawlObserver {
   void BuildWindow();
   void BuildSiteMapTab();
   void BuildSettingsTab();
+  void BuildSearchEnginesGroup();
+  // The crawl's end in the status bar: pages listed and left out, by reason.
+  void ShowCrawlSummary();
   void BuildSearchOnSiteTab();
   void BuildTabSheet2();
   void BuildButtonRow();

@@ -22,6 +22,9 @@
 namespace {
 const QString StopPauseCaption = QStringLiteral("Stop/Pause");
 const QString ContinueCaption = QStringLiteral("Continue");
+// Everything not listed that did not fail: not text, over a limit, left out by robots.txt
+// or not indexable.
+std::size_t LeftOutCount(const TCrawlCounts& counts) { return counts.LeftOut() + counts.Robots + counts.NotIndexable(); }
 }  // namespace
 
 void Tform1::BitBtn5Click() {
@@ -36,6 +39,9 @@ void Tform1::BitBtn5Click() {
   crawl.MustContainAll = CheckBox4->isChecked();
   crawl.MustNotContain = UserBytes(Edit11->text());
   crawl.MustNotContainAll = CheckBox5->isChecked();
+  crawl.Rules.ObeyRobots = ObeyRobotsBox->isChecked();
+  crawl.Rules.ListIndexableOnly = ListIndexableBox->isChecked();
+  crawl.Rules.DelayMs = DelayEdit->value();
   THttpSettings http;
   http.Agent = UserBytes(ComboBox1->currentText());
   http.UseProxy = CheckBox6->isChecked();
@@ -164,10 +170,8 @@ void Tform1::ProgressChanged(TProgressCause cause, const TCrawlProgress& progres
       break;
     case TProgressCause::PageDone:
       StatusBar1->SetPanelText(0, DisplayLine(progress.LastUrl));
-      if (progress.Counts.Failed() != 0 || progress.Counts.LeftOut() != 0)
-        StatusBar1->SetPanelText(1, QStringLiteral("Failed: %1, left out: %2")
-                                        .arg(progress.Counts.Failed())
-                                        .arg(progress.Counts.LeftOut()));
+      if (const std::size_t leftOut = LeftOutCount(progress.Counts); progress.Counts.Failed() != 0 || leftOut != 0)
+        StatusBar1->SetPanelText(1, QStringLiteral("Failed: %1, left out: %2").arg(progress.Counts.Failed()).arg(leftOut));
       StatusBar1->SetPanelText(2, QStringLiteral("Pages: %1").arg(progress.Indexed));
       Label3->setText(QString::number(progress.Rows));
       Label4->setText(QStringLiteral("Threads:%1").arg(progress.BusyClients));
@@ -181,14 +185,36 @@ void Tform1::ProgressChanged(TProgressCause cause, const TCrawlProgress& progres
 void Tform1::CrawlEnded(bool showNotice) {
   SetRunState(TRunState::Idle);
   Model->FlushPendingRows();
+  ShowCrawlSummary();
   // Shown from the event loop, not from inside the engine's completion handler.
   if (showNotice) QTimer::singleShot(0, this, &Tform1::ShowFinishedNotice);
+}
+
+void Tform1::ShowCrawlSummary() {
+  const TCrawlProgress progress = Crawl->Progress();
+  const TCrawlCounts& counts = progress.Counts;
+  QString summary =
+      QStringLiteral("Listed: %1, left out by robots.txt: %2, not indexable: %3 (redirected %4, status %5, noindex %6, "
+                     "canonical %7), failed: %8")
+          .arg(progress.Rows)
+          .arg(counts.Robots)
+          .arg(counts.NotIndexable())
+          .arg(counts.Redirected)
+          .arg(counts.Status)
+          .arg(counts.NoIndex)
+          .arg(counts.Canonical)
+          .arg(counts.Failed());
+  const std::string reasons = FailureReasonsText(counts);
+  if (!reasons.empty()) summary += " (" + DisplayText(reasons) + ")";
+  StatusBar1->SetPanelText(0, summary);
+  StatusBar1->Panel(0)->setToolTip(summary);
 }
 
 void Tform1::ShowFinishedNotice() {
   if (!isVisible()) return;
   const TCrawlProgress progress = Crawl->Progress();
   if (progress.Indexed == 0) {
+    // The reason names the starting host's robots.txt when that was it.
     const std::string reason = NothingIndexedReason(progress, UserBytes(ComboBox4->currentText()));
     ShowMessage("Warning!", "Not a single page could be indexed: " + DisplayText(reason) + ".");
     return;
@@ -196,6 +222,10 @@ void Tform1::ShowFinishedNotice() {
   QString text = "Indexing pages has been finished!";
   if (const std::string note = LimitNote(progress, Crawl->MaxPages()); !note.empty()) text += "\n\n" + DisplayText(note);
   ShowMessage(QString::fromUtf8(ProductName), text);
+  // Hosts left out entirely deserve words of their own, after the notice.
+  QStringList unread;
+  for (const std::string& message : Crawl->RobotsMessages()) unread << DisplayText(message);
+  if (!unread.isEmpty()) ShowMessage("Warning!", unread.join('\n'));
 }
 
 void Tform1::ShowMessage(const QString& caption, const QString& text) {

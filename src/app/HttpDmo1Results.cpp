@@ -4,8 +4,10 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTableView>
@@ -14,9 +16,12 @@
 #include "app/DisplayText.h"
 #include "app/HttpDmo1.h"
 #include "app/ResultsModel.h"
+#include "app/StatusBar.h"
 #include "app/TemplateEdit.h"
 #include "crawl/DateText.h"
 #include "output/SaveFile.h"
+#include "output/SitemapFiles.h"
+#include "varnholt/ProductInfo.h"
 
 void Tform1::ListView1ColumnClick(int column) {
   if (column < 0 || column > 1) return;
@@ -90,13 +95,21 @@ void Tform1::SaveSitemap(TSitemapFormat format) {
   QString path;
   if (!RunSaveDialog(SaveDialogFor(format), path)) return;
   const std::string page = TemplateText(Memo4), header = TemplateText(Memo10), entry = TemplateText(Memo11);
-  const std::string bytes =
-      BuildSitemap(format, Crawl->Results(), Crawl->IndexedList().Count(), {page, header, entry}, TodayDateText());
-  const TSaveResult result = SaveFileBytes(QFile::encodeName(path).toStdString(), bytes);
+  const std::string prefix = SitemapLocationPrefix(Crawl->CrawlStartingUrl(), UserBytes(PublishedAtEdit->text()));
+  const TSitemapSet set = BuildSitemapFiles(format, Crawl->Results(), Crawl->IndexedList().Count(),
+                                            {page, header, entry}, TodayDateText(),
+                                            QFile::encodeName(path).toStdString(), prefix, SitemapLimits);
+  const TSaveResult result = set.Ok() ? SaveSitemapSet(set) : TSaveResult{false, set.Error};
   if (!result.Ok) {
     // The rows are not in any file: closing must still ask.
     ShowMessage("Warning!", "The site map could not be saved.\n" + DisplayText(result.Error));
     return;
   }
   ResultsSaved = true;
+  QStringList names;
+  for (const TFileBytes& file : set.Files) names << QFileInfo(QFile::decodeName(file.Path.c_str())).fileName();
+  StatusBar1->SetPanelText(0, "Saved: " + names.join(", "));
+  if (set.Files.size() > 1)
+    ShowMessage(QString::fromUtf8(ProductName),
+                QStringLiteral("The site map was saved as %1 files:\n").arg(set.Files.size()) + names.join('\n'));
 }

@@ -50,6 +50,10 @@ constexpr TOptionInfo KnownOptions[] = {
     {"--proxy", true, "a host name or address"},
     {"--proxy-port", true, "a port number from 1 to 65535"},
     {"--proxy-user", true, "a user name"},
+    {"--no-robots", false, ""},
+    {"--list-all", false, ""},
+    {"--delay", true, "a whole number of milliseconds from 0 to 60000"},
+    {"--sitemap-url", true, "an http or https URL"},
     {"--format", true, "xml, html-url, html-title or txt"},
     {"--sort", true, "none, title or url"},
     {"-o", true, "a file path, or - for standard output"},
@@ -166,6 +170,18 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& args, const ch
     } else if (name == "--proxy-user") {
       options.Http.ProxyUsername = value;
       proxyUserGiven = true;
+    } else if (name == "--no-robots") {
+      options.Crawl.Rules.ObeyRobots = false;
+    } else if (name == "--list-all") {
+      options.Crawl.Rules.ListIndexableOnly = false;
+    } else if (name == "--delay") {
+      auto delay = ParseWholeNumber(value, 0, MaxRequestDelayMs);
+      if (!delay) return fail(Refused(name, value, info->Allowed));
+      options.Crawl.Rules.DelayMs = *delay;
+    } else if (name == "--sitemap-url") {
+      if (!value.starts_with("http://") && !value.starts_with("https://"))
+        return fail(Refused(name, value, info->Allowed));
+      options.SitemapUrl = value;
     } else if (name == "--format") {
       if (value == "xml") options.Format = TSitemapFormat::Xml;
       else if (value == "html-url") options.Format = TSitemapFormat::HtmlUrl;
@@ -214,12 +230,26 @@ Crawl:
   --proxy-user USER         proxy user name; the password is read from the
                             environment variable VARNHOLT_PROXY_PASSWORD
 
+Search engines:
+  --no-robots               do not read robots.txt (it is obeyed by default)
+  --list-all                list every page with text, also redirects, error
+                            pages, noindex pages and pages with another
+                            canonical URL (by default only pages that search
+                            engines index are listed)
+  --delay MS                milliseconds between two requests to one host (0)
+  --sitemap-url URL         where the parts of a split site map are published
+                            (the starting URL's origin)
+
 Output:
   --format FORMAT           xml (Sitemap protocol), html-url (links show URLs),
                             html-title (links show titles) or txt (xml)
   --sort none|title|url     order of the pages in the site map (none: as found)
   -o, --output FILE         write the site map to FILE (standard output when
-                            absent or -)
+                            absent or -); an XML or text site map beyond
+                            50,000 pages or 50 MiB is split into parts
+                            (map.xml: map-1.xml, map-2.xml, ... and map.xml
+                            their index); a name ending in .gz is written
+                            gzip-compressed
   -q, --quiet               print nothing but errors
   -h, --help                show this text
   --version                 show the program version

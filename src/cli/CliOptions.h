@@ -19,6 +19,7 @@ struct TCliOptions {
   TSitemapFormat Format = TSitemapFormat::Xml;
   TSortOrder Sort = TSortOrder::None;
   std::string OutputPath;  // empty or "-": standard output
+  std::string SitemapUrl;  // where the parts of a split site map are published; empty: the site's origin
   bool Quiet = false;
 };
 

@@ -35,6 +35,42 @@ std::string PageCountText(std::size_t pages) {
   return std::to_string(pages) + (pages == 1 ? " page" : " pages") + " indexed";
 }
 
+// Writes the site map to the file set at path, or to standard output; says which files
+// were written unless quiet.
+bool SaveSitemap(const TCliOptions& options, const TCrawlEngine& engine, const std::string& startingUrl) {
+  const std::size_t pageCount = engine.IndexedList().Count();
+  if (options.OutputPath.empty()) {
+    const std::string bytes =
+        BuildSitemapBytes(engine.Results(), pageCount, options.Format, options.Sort, TodayDateText());
+    if (TSaveResult saved = WriteSitemapBytes({}, bytes); !saved.Ok) {
+      PrintError(saved.Error);
+      return false;
+    }
+    // Standard output is one stream: it cannot be split, but the user learns why a search
+    // engine may refuse it.
+    const bool splittable = options.Format == TSitemapFormat::Xml || options.Format == TSitemapFormat::Text;
+    const TSitemapLimits limits;
+    if (splittable && (engine.Results().size() > limits.MaxRows || bytes.size() > limits.MaxBytes))
+      PrintError("the site map exceeds 50,000 pages or 52,428,800 bytes; give -o FILE to split it into parts");
+    return true;
+  }
+  const TSitemapSet set =
+      BuildSitemapFileSet(engine.Results(), pageCount, options.Format, options.Sort, TodayDateText(),
+                          options.OutputPath, SitemapLocationPrefix(startingUrl, options.SitemapUrl));
+  if (!set.Ok()) {
+    PrintError(set.Error);
+    return false;
+  }
+  if (TSaveResult saved = SaveSitemapSet(set); !saved.Ok) {
+    PrintError(saved.Error);
+    return false;
+  }
+  if (!options.Quiet) {
+    for (const TFileBytes& file : set.Files) std::fprintf(stderr, "Written: %s\n", file.Path.c_str());
+  }
+  return true;
+}
+
 }  // namespace
 
 int RunCliCrawl(const TCliOptions& options) {
@@ -90,7 +126,8 @@ int RunCliCrawl(const TCliOptions& options) {
   const TCrawlProgress progress = engine.Progress();
   const std::size_t pageCount = engine.IndexedList().Count();
   // Not a single page: the site was down or the address is wrong. An existing site map is
-  // left as it is, and the reason is said even with -q.
+  // left as it is, and the reason is said even with -q; it names the starting host's
+  // robots.txt when that was it.
   if (pageCount == 0) {
     PrintError("nothing indexed: " +
                (interrupted ? std::string("interrupted before the first page arrived")
@@ -98,23 +135,19 @@ int RunCliCrawl(const TCliOptions& options) {
                ".");
     EndProcess(CliExit::NothingIndexed);
   }
+  // A host whose robots.txt could not be read is a warning even for a quiet run.
+  for (const std::string& message : engine.RobotsMessages()) PrintError(message);
   if (!options.Quiet) {
     if (interrupted)
       std::fprintf(stderr, "Crawl interrupted: %s so far\n", PageCountText(pageCount).c_str());
     else
       std::fprintf(stderr, "Indexing pages has been finished!\n%s\n", PageCountText(pageCount).c_str());
-    if (const std::size_t failed = progress.Counts.Failed(); failed != 0)
-      std::fprintf(stderr, "%zu %s failed\n", failed, failed == 1 ? "request" : "requests");
+    std::fprintf(stderr, "%s\n", CrawlSummaryText(engine.Results().size(), progress.Counts).c_str());
     if (const std::string note = LimitNote(progress, engine.MaxPages()); !note.empty())
       std::fprintf(stderr, "Note: %s\n", note.c_str());
     std::fflush(stderr);
   }
 
-  const std::string bytes =
-      BuildSitemapBytes(engine.Results(), pageCount, options.Format, options.Sort, TodayDateText());
-  if (TSaveResult saved = WriteSitemapBytes(options.OutputPath, bytes); !saved.Ok) {
-    PrintError(saved.Error);
-    EndProcess(CliExit::OutputFailed);
-  }
+  if (!SaveSitemap(options, engine, startingUrl)) EndProcess(CliExit::OutputFailed);
   EndProcess(interrupted ? CliExit::Interrupted : CliExit::Ok);
 }

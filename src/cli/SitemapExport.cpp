@@ -7,13 +7,37 @@
 #include <cerrno>
 #include <cstring>
 
+#include "crawl/CrawlOutcome.h"
+#include "output/SitemapFiles.h"
 #include "output/SitemapFormat.h"
+
+namespace {
+void SortAsAsked(TResultRows& rows, TSortOrder sort) {
+  if (sort == TSortOrder::Title) SortRows(rows, 0);
+  if (sort == TSortOrder::Url) SortRows(rows, 1);
+}
+}  // namespace
 
 std::string BuildSitemapBytes(TResultRows rows, std::size_t pageCount, TSitemapFormat format, TSortOrder sort,
                               std::string_view dateText) {
-  if (sort == TSortOrder::Title) SortRows(rows, 0);
-  if (sort == TSortOrder::Url) SortRows(rows, 1);
+  SortAsAsked(rows, sort);
   return BuildSitemap(format, rows, pageCount, TSitemapTemplates{}, dateText);
+}
+
+
+TSitemapSet BuildSitemapFileSet(TResultRows rows, std::size_t pageCount, TSitemapFormat format, TSortOrder sort,
+                                std::string_view dateText, const std::string& path, std::string_view locationPrefix) {
+  SortAsAsked(rows, sort);
+  return BuildSitemapFiles(format, rows, pageCount, TSitemapTemplates{}, dateText, path, locationPrefix);
+}
+
+std::string CrawlSummaryText(std::size_t listed, const TCrawlCounts& counts) {
+  auto n = [](std::size_t value) { return std::to_string(value); };
+  const std::string reasons = FailureReasonsText(counts);
+  return n(listed) + (listed == 1 ? " page" : " pages") + " listed, " + n(counts.Robots) + " left out by robots.txt, " +
+         n(counts.NotIndexable()) + " not indexable (" + n(counts.Redirected) + " redirected, " + n(counts.Status) +
+         " status, " + n(counts.NoIndex) + " noindex, " + n(counts.Canonical) + " canonical), " +
+         n(counts.Failed()) + " failed" + (reasons.empty() ? "" : " (" + reasons + ")");
 }
 
 TSaveResult WriteSitemapBytes(const std::string& path, std::string_view bytes) {

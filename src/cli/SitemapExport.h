@@ -9,10 +9,21 @@
 #include "cli/CliOptions.h"
 #include "output/ResultRows.h"
 #include "output/SaveFile.h"
+#include "output/SitemapSet.h"
+#include "crawl/CrawlProgress.h"
 
 // rows are taken in arrival order and sorted here when asked for.
 std::string BuildSitemapBytes(TResultRows rows, std::size_t pageCount, TSitemapFormat format, TSortOrder sort,
                               std::string_view dateText);
+
+// The files of the site map at path (never empty), split and compressed as its name and
+// size ask; locationPrefix is where split parts are published.
+TSitemapSet BuildSitemapFileSet(TResultRows rows, std::size_t pageCount, TSitemapFormat format, TSortOrder sort,
+                                std::string_view dateText, const std::string& path, std::string_view locationPrefix);
+
+// The crawl's end in words: "12 pages listed, 3 left out by robots.txt, 4 not indexable
+// (1 redirected, 2 status, 1 noindex, 0 canonical), 1 failed".
+std::string CrawlSummaryText(std::size_t listed, const TCrawlCounts& counts);
 
 // An empty path means standard output.
 TSaveResult WriteSitemapBytes(const std::string& path, std::string_view bytes);

@@ -12,7 +12,10 @@ TCrawlEngine::TCrawlEngine(TCrawlObserver& observer, std::string extensionTempla
     : QObject(parent),
       Observer(observer),
       Services(std::move(services)),
-      PageHandlers(PageTitle, PageLinkList) {
+      PageHandlers(PageTitle, PageLinkList),
+      HintsHandler(PageHints),
+      Robots([this] { return Services.MakeClient(); }, [this] { return Services.Clock(); },
+             [this](std::vector<std::string> entries) { RobotsReleased(std::move(entries)); }) {
   if (!Services.MakeClient) Services.MakeClient = MakeCurlHttpClient;
   if (!Services.Clock) Services.Clock = CurrentTickCount;
   Clients = 10;
@@ -20,6 +23,8 @@ TCrawlEngine::TCrawlEngine(TCrawlObserver& observer, std::string extensionTempla
   CreateClientPool();
   SetCurlConnectionLimit(Clients);
   PageHandlers.Attach(LegHtmlParser1);
+  HintsHandler.Attach(LegHtmlParser1);
+  Robots.Configure = [this](THttpClient& client) { ApplyHttpSettings(client, Http); };
 
   for (std::string& line : SplitLines(extensionTemplate)) {
     if (!line.empty()) SkipExt.Add(std::move(line));
@@ -27,10 +32,13 @@ TCrawlEngine::TCrawlEngine(TCrawlObserver& observer, std::string extensionTempla
 
   Timer1.setInterval(1000);
   connect(&Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+  WakeTimer.setSingleShot(true);
+  connect(&WakeTimer, &QTimer::timeout, this, [this] { ResumeWaitingRequests(); });
 }
 
 TCrawlEngine::~TCrawlEngine() {
   Timer1.stop();
+  WakeTimer.stop();
   // No client event may reach the engine while its members are being destroyed.
   for (TClientSlot& slot : Slots) {
     if (!slot.Client) continue;
@@ -52,7 +60,7 @@ void TCrawlEngine::CreateClientPool() {
       HttpCli1RequestDone(sender, requestId, errCode);
     };
     client.OnStateChange = [this](THttpClient& sender) { HttpCli1StateChange(sender); };
-    client.RedirectAllowed = [this](const std::string& target) { return RedirectStaysOnSite(target); };
+    client.RedirectAllowed = [this](const std::string& target) { return RedirectTargetAllowed(target); };
     slot.ReceiveStream.clear();
     slot.Busy = 0;
     slot.StartTick = 0;
@@ -69,16 +77,18 @@ TClientSlot* TCrawlEngine::SlotOf(const THttpClient& sender) {
 }
 
 void TCrawlEngine::ApplyHttpSettings(const THttpSettings& http) {
-  for (TClientSlot& slot : Slots) {
-    THttpClient& client = *slot.Client;
-    client.Agent = http.Agent;
-    client.Proxy.clear();  // no cookie is ever stored or sent by the client
-    if (http.UseProxy) {
-      client.Proxy = http.Proxy;
-      client.ProxyPort = http.ProxyPort;
-      client.ProxyUsername = http.ProxyUsername;
-      client.ProxyPassword = http.ProxyPassword;
-    }
+  Http = http;
+  for (TClientSlot& slot : Slots) ApplyHttpSettings(*slot.Client, http);
+}
+
+void TCrawlEngine::ApplyHttpSettings(THttpClient& client, const THttpSettings& http) {
+  client.Agent = http.Agent;
+  client.Proxy.clear();  // no cookie is ever stored or sent by the client
+  if (http.UseProxy) {
+    client.Proxy = http.Proxy;
+    client.ProxyPort = http.ProxyPort;
+    client.ProxyUsername = http.ProxyUsername;
+    client.ProxyPassword = http.ProxyPassword;
   }
 }
 

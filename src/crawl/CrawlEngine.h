@@ -11,10 +11,15 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "crawl/CrawlObserver.h"
 #include "crawl/CrawlTick.h"
+#include "crawl/HostPacer.h"
 #include "crawl/HttpClient.h"
+#include "crawl/RobotsGate.h"
+#include "crawl/SearchEngineRules.h"
+#include "discovery/IndexingHints.h"
 #include "discovery/LinkAdmission.h"
 #include "discovery/PageHandlers.h"
 #include "discovery/xplic.h"
@@ -76,6 +81,7 @@ struct TCrawlSettings {
   bool MustContainAll = false;
   std::string MustNotContain;
   bool MustNotContainAll = false;
+  TSearchEngineRules Rules;  // robots.txt, listing test, delay and retries
 };
 
 class TCrawlEngine : public QObject {
@@ -105,6 +111,7 @@ class TCrawlEngine : public QObject {
   void Continue() { StartSiteCrawl(false); }
 
   void ApplyHttpSettings(const THttpSettings& http);
+  static void ApplyHttpSettings(THttpClient& client, const THttpSettings& http);
   void ClearResults();
   void StartSiteCrawl(bool fresh);
   bool DispatchQueue();
@@ -113,6 +120,14 @@ class TCrawlEngine : public QObject {
   void AbortStalledRequests();
   // The once-a-second timer's work: the active-client count and the watchdog.
   void Timer1Timer();
+  // The wake timer's work: retries whose time has come and requests that waited for the
+  // pause of their host are handed out.
+  void ResumeWaitingRequests();
+  // For each host whose robots.txt could not be read, the words the user is told.
+  const std::vector<std::string>& RobotsMessages() const { return Robots.Messages(); }
+  const TSearchEngineRules& SearchRules() const { return CrawlFields.Rules; }
+  // The starting URL of the last Start.
+  const std::string& CrawlStartingUrl() const { return CrawlFields.StartingUrl; }
 
   // Take effect at once. Out-of-range values are clamped (5..300 s, 1..30 clients).
   void SetTimeoutSeconds(int seconds);
@@ -169,6 +184,25 @@ class TCrawlEngine : public QObject {
   TClientSlot* SlotOf(const THttpClient& sender);
   // Aborts every request still in flight and makes its completion change nothing.
   void DiscardRequestsInFlight();
+  // Search-engine rules at hand-out and at completion (CrawlEngineRules.cpp).
+  enum class THandOut { Start, Drop, Later };
+  THandOut CheckHandOut(const std::string& entry);
+  void ResetSearchEngineRules();
+  void RobotsReleased(std::vector<std::string> entries);
+  void NoteStartLeftOutByRobots(std::string_view url);
+  bool WorkWaiting() const;
+  void WakeAfter(std::uint32_t ms);
+  // A 429 or 503 answer: the slot's entry waits for its retry. False when its retries are
+  // used up.
+  bool ScheduleRetry(const THttpClient& sender, const TClientSlot& slot);
+  bool RetriesBusyAnswer(const THttpClient& sender) const;  // 429 or 503, retries on
+  void ListPage(const THttpClient& sender, const TQueueEntry& entry);
+  // A redirect of a page is followed only on the site (http or https) and, with robots.txt
+  // obeyed, to a URL its host's rules are known to allow.
+  bool RedirectTargetAllowed(const std::string& target) const;
+  // A refused redirect whose target is on the site: the target is queued as a link of the
+  // page. False when the target is off the site or unusable (a failed request then).
+  bool AdmitRefusedRedirect(const THttpClient& sender, const TClientSlot& slot);
 
   TCrawlObserver& Observer;
   TCrawlServices Services;
@@ -191,5 +225,12 @@ class TCrawlEngine : public QObject {
   std::uint32_t CrawlStartTick = 0;  // of the last fresh Start
   TkocHttpinterp LegHtmlParser1;
   TPageHandlers PageHandlers;
+  TIndexingHints PageHints;
+  TIndexingHintsHandler HintsHandler;
+  THttpSettings Http;  // as the last Start applied them; the robots.txt clients use them too
+  TRobotsGate Robots;
+  THostPacer Pacer;
+  TRetryQueue Retries;
   QTimer Timer1;
+  QTimer WakeTimer;  // single shot: the next pause or retry that ends
 };

@@ -31,6 +31,7 @@ void TCrawlEngine::HttpCli1HeaderEnd(THttpClient& sender) {
   // The page is the body of the final response; whatever a client wrote before its
   // header (the body of a redirect) is no part of it.
   slot->ReceiveStream.clear();
+  if (RetriesBusyAnswer(sender)) return;  // whatever its type, the answer waits for its retry
   if (sender.StatusCode() == 404 || !IsPageMediaType(sender.ContentType())) {
     slot->Busy = 0;
     slot->AbortedBy = TEngineAbort::HeaderTest;
@@ -56,7 +57,21 @@ void TCrawlEngine::HttpCli1RequestDone(THttpClient& sender, std::uint64_t reques
   // failure, the watchdog's is a time-out.
   if (slot->AbortedBy == TEngineAbort::HeaderTest) failure = THttpFailure::None;
   else if (slot->AbortedBy == TEngineAbort::Watchdog) failure = THttpFailure::TimedOut;
+  else if (failure == THttpFailure::RedirectRefused && AdmitRefusedRedirect(sender, *slot)) ++LastReport.Counts.Redirected;
   else if (failure != THttpFailure::None) CountFailedRequest(*slot, failure);
+
+  // A busy answer (429, 503) waits for its retry and nothing of it is read; once its
+  // retries are used up it counts as failed.
+  bool retriesExhausted = false;
+  if (failure == THttpFailure::None && slot->AbortedBy == TEngineAbort::None && RetriesBusyAnswer(sender)) {
+    if (ScheduleRetry(sender, *slot)) {
+      slot->ReceiveStream.clear();
+      if (!Stopped) FreeSlotAndDispatch(*slot);
+      return;
+    }
+    ++LastReport.Counts.RetriesExhausted;
+    retriesExhausted = true;
+  }
 
   LastReport.LastUrl = slot->Entry.Url;
   if (slot->Entry.Depth == 0) {
@@ -67,7 +82,7 @@ void TCrawlEngine::HttpCli1RequestDone(THttpClient& sender, std::uint64_t reques
   }
 
   // Only a whole final response that passed the header test is a page.
-  if (failure == THttpFailure::None && slot->AbortedBy == TEngineAbort::None) {
+  if (failure == THttpFailure::None && slot->AbortedBy == TEngineAbort::None && !retriesExhausted) {
     try {
       ProcessPage(*slot, sender);
     } catch (const std::exception&) {
@@ -103,8 +118,8 @@ void TCrawlEngine::CountFailedRequest(const TClientSlot& /*slot*/, THttpFailure 
 }
 
 void TCrawlEngine::ProcessPage(TClientSlot& slot, const THttpClient& sender) {
-  // The row keeps the URL that was requested; the links resolve against the URL that
-  // answered, which is visited as well so that it is not fetched again.
+  // The links resolve against the URL that answered, which is visited as well so that it
+  // is not fetched again. The listing test decides under which URL the page is listed.
   const std::string& url = slot.Entry.Url;
   const std::string& finalUrl = sender.FinalUrl().empty() ? url : sender.FinalUrl();
   if (finalUrl != url) Visited.Add(finalUrl);
@@ -112,12 +127,10 @@ void TCrawlEngine::ProcessPage(TClientSlot& slot, const THttpClient& sender) {
   LegHtmlParser1.LoadPage(slot.ReceiveStream, sender.ContentType());
   PageTitle = "Untitled";
   PageHandlers.BeginPage();
+  PageHints = TIndexingHints{};
   LegHtmlParser1.Execute();
 
-  if (!LegHtmlParser1.CachedText().empty() && Rows.size() < PageLimit && Indexed.Add(url)) {
-    Rows.push_back(TResultRow{PageTitle, url});
-    Observer.RowAdded(Rows.size() - 1);
-  }
+  if (Rows.size() < PageLimit) ListPage(sender, slot.Entry);
   if (Rows.size() >= PageLimit) {
     EndAtPageLimit();
   } else {

@@ -116,6 +116,7 @@ void TCrawlEngine::StartSiteCrawl(bool fresh) {
     Requeued.Clear();
     LastReport = TCrawlProgress{};
     CrawlStartTick = HandOutTick();
+    ResetSearchEngineRules();
     const TUrl start = TUrl::FromText(CrawlFields.StartingUrl);
     Queue.Add("0!" + (start.IsEmpty() ? StringManager.TextBefore("#", CrawlFields.StartingUrl, 1) : start.Text()));
     const TCharSet separators = MakeCharSet(" ,;");
@@ -153,6 +154,7 @@ void TCrawlEngine::Timer1Timer() {
 
 void TCrawlEngine::AbortStalledRequests() {
   const std::uint32_t now = Services.Clock();
+  Robots.AbortStalled(now, static_cast<std::uint32_t>(Timeout));
   for (TClientSlot& slot : Slots) {
     if (slot.StartTick == 0 || slot.Busy == 0) continue;
     const std::uint32_t age = now - slot.StartTick;

@@ -13,15 +13,21 @@ bool TCrawlEngine::DispatchQueue() {
   for (int k = 1; k <= Clients; ++k) {
     DropRefetchesAtFront();
     if (Queue.Empty()) {
-      if (!AnyClientActive()) result = false;
+      if (!AnyClientActive() && !WorkWaiting()) result = false;
       break;
     }
     TClientSlot& slot = Slots[k - 1];
     if (slot.Client->State() != THttpState::httpReady || slot.Busy != 0) continue;
 
     std::string entry = Queue.First();
+    const THandOut handOut = CheckHandOut(entry);
+    if (handOut == THandOut::Later) break;  // the wake timer hands it out when its host may be asked
     Queue.RemoveFirst();
     if (!Requeued.Empty()) Requeued.Remove(entry);
+    if (handOut == THandOut::Drop) {
+      --k;  // this slot is still free for the next entry
+      continue;
+    }
     StartRequest(entry, slot);
   }
   return result;

@@ -1,5 +1,9 @@
 #include "crawl/CrawlOutcome.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "crawl/CrawlEngine.h"
 #include "crawl/MediaType.h"
 #include "discovery/Url.h"
@@ -20,6 +24,11 @@ std::string AuthorityOf(std::string_view startingUrl) {
 std::string NothingIndexedReason(const TCrawlProgress& progress, std::string_view startingUrl) {
   const TStartOutcome& start = progress.Start;
   const std::string url(startingUrl);
+  if (start.RobotsDenied && start.Failure == THttpFailure::None) {
+    if (start.Status >= 200 && start.Status < 300) return "robots.txt does not allow the starting page " + url;
+    return "the robots.txt of the starting page " + url + " could not be read (" +
+           (start.Status == 0 ? std::string("no answer") : "HTTP status " + std::to_string(start.Status)) + ")";
+  }
   if (!start.Done) return "the starting page " + url + " was not fetched";
   switch (start.Failure) {
     case THttpFailure::None: break;
@@ -28,10 +37,40 @@ std::string NothingIndexedReason(const TCrawlProgress& progress, std::string_vie
     case THttpFailure::TimedOut: return "no answer from " + AuthorityOf(startingUrl) + " within the time-out";
     default: return std::string(HttpFailureText(start.Failure)) + " at " + url;
   }
+  if (start.Status == 429 || start.Status == 503)
+    return "the starting page " + url + " was still busy (HTTP status " + std::to_string(start.Status) +
+           ") after every retry";
+  if (start.NotIndexable != nullptr)
+    return "the starting page " + url + " is not indexable (" + start.NotIndexable + ")";
   if (start.Status == 404) return "the starting page " + url + " answered 404 (not found)";
   if (!start.ContentType.empty() && start.Status != 0 && !IsPageMediaType(start.ContentType))
     return "the starting page " + url + " is not a text page (" + start.ContentType + ")";
   return "the starting page " + url + " holds no text (HTTP status " + std::to_string(start.Status) + ")";
+}
+
+std::string FailureReasonsText(const TCrawlCounts& counts) {
+  std::vector<std::pair<std::size_t, std::string>> reasons{
+      {counts.Refused, HttpFailureText(THttpFailure::Refused)},
+      {counts.HostNotFound, HttpFailureText(THttpFailure::HostNotFound)},
+      {counts.Tls, HttpFailureText(THttpFailure::Tls)},
+      {counts.TimedOut, HttpFailureText(THttpFailure::TimedOut)},
+      {counts.Reset, HttpFailureText(THttpFailure::Reset)},
+      {counts.Truncated, HttpFailureText(THttpFailure::Truncated)},
+      {counts.ProxyAuth, HttpFailureText(THttpFailure::ProxyAuth)},
+      {counts.HeaderTooLarge, HttpFailureText(THttpFailure::HeaderTooLarge)},
+      {counts.RedirectRefused, HttpFailureText(THttpFailure::RedirectRefused)},
+      {counts.TooManyRedirects, HttpFailureText(THttpFailure::TooManyRedirects)},
+      {counts.RetriesExhausted, "still busy (429 or 503) after every retry"},
+      {counts.OtherFailure, HttpFailureText(THttpFailure::Other)},
+  };
+  std::stable_sort(reasons.begin(), reasons.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::string text;
+  for (const auto& [count, words] : reasons) {
+    if (count == 0) break;
+    if (!text.empty()) text += ", ";
+    text += std::to_string(count) + " " + words;
+  }
+  return text;
 }
 
 std::string LimitNote(const TCrawlProgress& progress, std::size_t maxPages) {

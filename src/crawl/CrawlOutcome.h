@@ -11,6 +11,10 @@
 // final full stop: "connection refused by 127.0.0.1:9", "host not found: example.invalid".
 std::string NothingIndexedReason(const TCrawlProgress& progress, std::string_view startingUrl);
 
+// The failed requests by reason, the most frequent first: "2 connection refused, 1 timed
+// out"; empty when none failed.
+std::string FailureReasonsText(const TCrawlCounts& counts);
+
 // The note on the limits that were hit, one sentence each; empty when none was.
 // "The page limit of 100 pages was reached; 250 URLs were left out."
 std::string LimitNote(const TCrawlProgress& progress, std::size_t maxPages);

@@ -11,6 +11,10 @@
 // Requests that ended without listing a page, and links that were not queued, by reason.
 struct TCrawlCounts {
   std::size_t NotText = 0;   // ended at its final header: status 404 or no text media type
+  std::size_t Robots = 0;    // left out by robots.txt: disallowed, or the host's file unreadable
+  // Fetched but not indexable, by reason: the redirect ended off the site or at a page
+  // already listed, no 2xx status, noindex, a canonical URL naming another page.
+  std::size_t Redirected = 0, Status = 0, NoIndex = 0, Canonical = 0;
   // Failed requests: nothing of them is listed or searched for links.
   std::size_t Refused = 0;
   std::size_t HostNotFound = 0;
@@ -22,6 +26,7 @@ struct TCrawlCounts {
   std::size_t HeaderTooLarge = 0;
   std::size_t RedirectRefused = 0;   // off the site, another scheme, empty or unparsable
   std::size_t TooManyRedirects = 0;  // a loop or a chain over the client's maximum
+  std::size_t RetriesExhausted = 0;  // still answered 429 or 503 after every retry
   std::size_t OtherFailure = 0;
   // Left out by the limits.
   std::size_t UrlTooLong = 0;   // links longer than MaxUrlBytes, not admitted
@@ -30,9 +35,10 @@ struct TCrawlCounts {
 
   std::size_t Failed() const {
     return Refused + HostNotFound + Tls + TimedOut + Reset + Truncated + ProxyAuth + HeaderTooLarge +
-           RedirectRefused + TooManyRedirects + OtherFailure;
+           RedirectRefused + TooManyRedirects + RetriesExhausted + OtherFailure;
   }
   std::size_t LeftOut() const { return NotText + UrlTooLong + QueueFull + PageLimit; }
+  std::size_t NotIndexable() const { return Redirected + Status + NoIndex + Canonical; }
 };
 
 // What moved the engine to report.
@@ -49,6 +55,10 @@ struct TStartOutcome {
   THttpFailure Failure = THttpFailure::None;  // a failed request
   int Status = 0;                             // the final response's status
   std::string ContentType;                    // and its content type
+  // Left out by robots.txt: its rules, or its host's robots.txt unreadable. Done, Failure and
+  // Status then tell how that robots.txt request ended.
+  bool RobotsDenied = false;
+  const char* NotIndexable = nullptr;         // why the listing test left it out, if it did
 };
 
 struct TCrawlProgress {

@@ -62,7 +62,10 @@ TEST_F(CliSmallSite, TextSitemapToStdoutWithOnlyTheSummaryOnStderr) {
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_EQ(run.Out.toStdString(), U("/") + "\r\n" + U("/m") + "\r\n" + U("/z") + "\r\n" + U("/a") + "\r\n");
     // Not a terminal: no progress line, no carriage return, no escape sequence.
-    EXPECT_EQ(run.Err, "Indexing pages has been finished!\n4 pages indexed\n");
+    EXPECT_EQ(run.Err.toStdString(),
+              "Indexing pages has been finished!\n4 pages indexed\n"
+              "4 pages listed, 0 left out by robots.txt, 0 not indexable (0 redirected, 0 status, 0 noindex, "
+              "0 canonical), 0 failed\n");
   }
 }
 
@@ -111,7 +114,84 @@ TEST_F(CliSmallSite, MaxPagesEndsTheCrawlWithANote) {
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Out.toStdString(), U("/") + "\r\n" + U("/m") + "\r\n");
   EXPECT_EQ(run.Err.toStdString(), "Indexing pages has been finished!\n2 pages indexed\n"
+                                   "2 pages listed, 0 left out by robots.txt, 0 not indexable (0 redirected, 0 status, "
+                                   "0 noindex, 0 canonical), 0 failed\n"
                                    "Note: The page limit of 2 pages was reached; 2 URLs were left out.\n");
+}
+
+// robots.txt is obeyed and --no-robots reads none; the listing test leaves out what search
+// engines would not index unless --list-all; the summary counts each.
+TEST_F(CliSmallSite, SearchEngineSwitches) {
+  Server.Route("/robots.txt", TestResponse::WithType(200, "text/plain", "User-agent: *\nDisallow: /z\n"));
+  Server.Route("/a", TestResponse::Html("<meta name=robots content=noindex><title>Mango</title>"));
+  struct TCase {
+    QStringList Switches;
+    std::string Listed;  // the text list
+    const char* Summary;
+    int RobotsRequests;
+  };
+  const TCase cases[] = {
+      {{}, U("/") + "\r\n" + U("/m") + "\r\n",
+       "2 pages listed, 1 left out by robots.txt, 1 not indexable (0 redirected, 0 status, 1 noindex, 0 canonical), "
+       "0 failed\n",
+       1},
+      {{"--no-robots"}, U("/") + "\r\n" + U("/m") + "\r\n" + U("/z") + "\r\n",
+       "3 pages listed, 0 left out by robots.txt, 1 not indexable", 0},
+      {{"--no-robots", "--list-all"}, U("/") + "\r\n" + U("/m") + "\r\n" + U("/z") + "\r\n" + U("/a") + "\r\n",
+       "4 pages listed, 0 left out by robots.txt, 0 not indexable", 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Switches.join(' ').toStdString());
+    Server.ClearRequests();
+    TProgramRun run = RunCli(c.Switches + QStringList{"--threads", "1", "--format", "txt", Url("/")});
+    ASSERT_TRUE(run.Finished);
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Out.toStdString(), c.Listed);
+    EXPECT_TRUE(run.Err.contains(c.Summary)) << run.Err.toStdString();
+    EXPECT_EQ(Server.CountRequests("/robots.txt"), c.RobotsRequests);
+    EXPECT_EQ(Server.CountRequests("/z"), c.RobotsRequests == 0 ? 1 : 0);
+  }
+}
+
+// The starting host's unreadable robots.txt is why nothing was indexed, told even when quiet.
+TEST_F(CliSmallSite, UnreadableRobotsTxtIsToldEvenWhenQuiet) {
+  Server.Route("/robots.txt", TestResponse::Html("busy", 503));
+  TProgramRun run = RunCli({"--quiet", "--format", "txt", Url("/")});
+  ASSERT_TRUE(run.Finished);
+  EXPECT_EQ(run.ExitCode, 4);
+  EXPECT_TRUE(run.Out.isEmpty());
+  EXPECT_EQ(run.Err.toStdString(), "varnholt-sitemap: nothing indexed: the robots.txt of the starting page " + U("/") +
+                                       " could not be read (HTTP status 503).\n");
+  EXPECT_EQ(Server.CountRequests("/"), 0);
+}
+
+TEST_F(CliSmallSite, DelaySpacesTheRequests) {
+  TProgramRun run = RunCli({"--no-robots", "--delay", "150", "--threads", "5", "--format", "txt", Url("/")});
+  ASSERT_TRUE(run.Finished);
+  EXPECT_EQ(run.ExitCode, 0);
+  const std::vector<TestRequest>& requests = Server.Requests();
+  ASSERT_EQ(requests.size(), 5u);  // "/", "/m", "/z", "/missing", "/a"
+  // The server's clock sees the requests arrive; a little less than the delay is allowed
+  // for the way from the program to the server.
+  for (std::size_t k = 1; k < requests.size(); ++k)
+    EXPECT_GE(requests[k].ArrivalMs - requests[k - 1].ArrivalMs, 140) << k;
+}
+
+// A compressed XML site map, and the file told on standard error (no split is needed for
+// four pages: the set is the one file).
+TEST_F(CliSmallSite, CompressedXmlFileIsToldAndHoldsEveryPage) {
+  const QString path = Dir.filePath("map.xml.gz");
+  TProgramRun run = RunCli({"--sitemap-url", "https://maps.example/", "-o", path, Url("/")});
+  ASSERT_TRUE(run.Finished);
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_TRUE(run.Err.contains("Written: " + path.toUtf8() + "\n")) << run.Err.toStdString();
+  QProcess gunzip;
+  gunzip.start("gzip", {"-dc", path});
+  ASSERT_TRUE(gunzip.waitForFinished(10000));
+  const QByteArray text = gunzip.readAllStandardOutput();
+  EXPECT_TRUE(text.contains("xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\"")) << text.toStdString();
+  for (const char* page : {"/", "/m", "/z", "/a"})
+    EXPECT_EQ(text.count("<loc>" + QByteArray::fromStdString(U(page)) + "</loc>"), 1) << page;
 }
 
 TEST_F(CliSmallSite, EachFormatWrittenToAFile) {

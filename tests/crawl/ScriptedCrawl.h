@@ -35,6 +35,7 @@ class ScriptedCrawlTest : public ::testing::Test {
 
   void Start(const std::string& path, int depthIndex = 0) {
     TCrawlSettings crawl;
+    crawl.Rules = TSearchEngineRules::Plain();  // these tests are of the plain crawl
     crawl.StartingUrl = Url(path);
     crawl.DepthIndex = depthIndex;
     Engine->Start(crawl, THttpSettings{});

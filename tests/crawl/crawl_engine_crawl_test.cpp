@@ -31,6 +31,7 @@ class CrawlEngineTest : public ::testing::Test {
 
   void Start(const std::string& startUrl, int depthIndex = 0, THttpSettings http = {}) {
     TCrawlSettings crawl;
+    crawl.Rules = TSearchEngineRules::Plain();  // these tests are of the plain crawl
     crawl.StartingUrl = startUrl;
     crawl.DepthIndex = depthIndex;
     Engine->Start(crawl, http);

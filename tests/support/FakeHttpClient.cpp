@@ -28,6 +28,7 @@ std::uint64_t TFakeHttpClient::GetASync() {
   LastFailure = THttpFailure::None;
   Running = true;
   Pool->Requested.push_back(URL);
+  Pool->RequestedAt.push_back(Pool->NowMs);
   SetState(THttpState::httpWaitingHeader);
   return CurrentRequestId;
 }
@@ -137,6 +138,7 @@ void TFakeHttpPool::Answer(TFakeHttpClient& client) {
     url = target.Text();
     seen.push_back(url);
     Requested.push_back(url);
+    RequestedAt.push_back(NowMs);
   }
 }
 

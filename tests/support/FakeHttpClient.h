@@ -124,6 +124,8 @@ class TFakeHttpPool {
 
   // The URL of every GetASync and of every redirect followed, in order.
   std::vector<std::string> Requested;
+  // NowMs at each entry of Requested.
+  std::vector<std::uint32_t> RequestedAt;
   std::uint32_t NowMs = 1000;
 
  private:

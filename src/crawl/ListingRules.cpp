@@ -1,0 +1,59 @@
+#include "crawl/ListingRules.h"
+
+#include "discovery/Url.h"
+
+namespace {
+
+// The canonical href resolved as the page's links are: against the base element, which
+// itself resolves against the page's URL.
+TUrl ResolveCanonical(std::string_view pageUrl, std::string_view baseHref, std::string_view href) {
+  if (!baseHref.empty()) {
+    const TUrl base = ResolveUrl(pageUrl, baseHref);
+    if (!base.IsEmpty()) return ResolveUrl(base.Text(), href);
+  }
+  return ResolveUrl(pageUrl, href);
+}
+
+}  // namespace
+
+const char* ListingReasonText(TListingReason reason) {
+  switch (reason) {
+    case TListingReason::Listed: return "";
+    case TListingReason::Redirected: return "redirected off the site";
+    case TListingReason::Status: return "no 2xx status";
+    case TListingReason::NoIndex: return "noindex";
+    case TListingReason::Canonical: return "its canonical URL is another page";
+  }
+  return "";
+}
+
+TListingDecision DecideListing(const TFetchedPage& page, bool listAll) {
+  TListingDecision decision;
+  if (listAll) {
+    decision.Url = std::string(page.RequestedUrl);
+    return decision;
+  }
+  const std::string_view finalUrl = page.FinalUrl.empty() ? page.RequestedUrl : page.FinalUrl;
+  const TUrl normalFinal = TUrl::FromText(finalUrl);
+  decision.Url = normalFinal.IsEmpty() ? std::string(finalUrl) : normalFinal.Text();
+
+  if (!page.FinalOnSite) decision.Reason = TListingReason::Redirected;
+  else if (page.Status < 200 || page.Status > 299) decision.Reason = TListingReason::Status;
+  if (decision.Reason != TListingReason::Listed) return decision;
+
+  bool noIndex = page.Hints != nullptr && page.Hints->NoIndex;
+  for (const std::string& value : page.RobotsTags) noIndex = noIndex || RobotsDirectivesForbidIndexing(value);
+  if (noIndex) {
+    decision.Reason = TListingReason::NoIndex;
+    return decision;
+  }
+  // Canonical links that contradict each other are ignored by search engines, as here.
+  if (page.Hints != nullptr && page.Hints->HasCanonical && !page.Hints->CanonicalConflict) {
+    const TUrl canonical = ResolveCanonical(decision.Url, page.BaseHref, page.Hints->Canonical);
+    if (!canonical.IsEmpty() && canonical.Text() != decision.Url) {
+      decision.Reason = TListingReason::Canonical;
+      decision.Canonical = canonical.Text();
+    }
+  }
+  return decision;
+}

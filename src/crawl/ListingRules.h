@@ -1,0 +1,40 @@
+#pragma once
+// The listing test: whether a fetched page belongs in a site map that search engines accept,
+// and under which URL.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "discovery/IndexingHints.h"
+
+enum class TListingReason {
+  Listed,
+  Redirected,  // the redirect ended off the site
+  Status,      // the final response is no 2xx
+  NoIndex,     // a robots meta tag or an X-Robots-Tag forbids indexing
+  Canonical,   // the canonical URL is another page
+};
+
+// What the engine knows of a fetched page that holds text.
+struct TFetchedPage {
+  std::string_view RequestedUrl;
+  std::string_view FinalUrl;      // after the redirects followed; empty: the requested URL
+  bool FinalOnSite = true;        // the final URL is on the crawled site
+  int Status = 200;
+  std::vector<std::string> RobotsTags;  // every X-Robots-Tag value
+  const TIndexingHints* Hints = nullptr;
+  std::string_view BaseHref;      // the page's <base href>, empty when none
+};
+
+struct TListingDecision {
+  TListingReason Reason = TListingReason::Listed;
+  std::string Url;        // the URL to list (Listed)
+  std::string Canonical;  // the resolved canonical URL when it names another page
+};
+
+// Why the page is not listed, in words for a person ("noindex"); empty for Listed.
+const char* ListingReasonText(TListingReason reason);
+
+// listAll: every page with text is listed under the URL that was requested.
+TListingDecision DecideListing(const TFetchedPage& page, bool listAll);

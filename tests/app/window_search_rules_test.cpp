@@ -1,0 +1,152 @@
+// The window's "Search engines" settings driving real crawls of a local site, the summary in
+// the status bar, the warning for an unreadable robots.txt, and a site map saved as a set.
+#include <QCheckBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTabWidget>
+#include <QTest>
+
+#include "AppTestSupport.h"
+#include "TestHttpServer.h"
+#include "app/SpinEdit.h"
+#include "app/StatusBar.h"
+#include "output/SitemapSet.h"
+
+namespace {
+constexpr int CrawlTimeoutMs = 15000;
+}  // namespace
+
+class TWindowSearchRulesTest : public TWindowTest {
+ protected:
+  void SetUp() override {
+    TWindowTest::SetUp();
+    ASSERT_TRUE(Server.Start());
+    Server.ServeSite({
+        {"/", "<title>Home</title><a href=\"/a\">a</a> <a href=\"/b\">b</a> <a href=\"/c\">c</a> <a href=\"/d\">d</a>"},
+        {"/a", "<title>A</title>"},
+        {"/b", "<title>B</title>"},
+        {"/c", "<meta name=\"robots\" content=\"noindex\"><title>C</title>"},
+        {"/d", "<title>D</title>"},
+    });
+    Server.Route("/robots.txt", TestResponse::WithType(200, "text/plain", "User-agent: *\nDisallow: /d\n"));
+  }
+
+  void CrawlSite() {
+    StartCrawl(Server.Url("/"));
+    ASSERT_TRUE(WaitForNotice(Catcher->CountText("Indexing pages has been finished!") + 1, CrawlTimeoutMs));
+  }
+
+  QStringList ListedUrls() const {
+    QStringList urls;
+    for (const TResultRow& row : Form->Engine().Results()) urls << QString::fromStdString(row.Url);
+    urls.sort();
+    return urls;
+  }
+  QString U(const std::string& path) const { return QString::fromStdString(Server.Url(path)); }
+
+  TestHttpServer Server;
+};
+
+TEST_F(TWindowSearchRulesTest, TheGroupStartsWithBothRulesOnAndNoDelay) {
+  MakeWindow();
+  const auto* group = Form->findChild<QGroupBox*>("GroupBoxSearchEngines");
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->title(), "Search engines");
+  EXPECT_EQ(group->parentWidget(), Form->TabSheet4);
+  EXPECT_EQ(Form->ObeyRobotsBox->text(), "Obey robots.txt");
+  EXPECT_EQ(Form->ListIndexableBox->text(), "List only pages that search engines index");
+  EXPECT_TRUE(Form->ObeyRobotsBox->isChecked());
+  EXPECT_TRUE(Form->ListIndexableBox->isChecked());
+  EXPECT_EQ(Form->DelayEdit->value(), 0);
+  EXPECT_EQ(Form->DelayEdit->minimum(), 0);
+  EXPECT_EQ(Form->DelayEdit->maximum(), 60000);
+  EXPECT_TRUE(Form->PublishedAtEdit->text().isEmpty());
+  // Inside the tab page, clear of the connection group.
+  const QRect connection = Form->Edit15->parentWidget()->geometry();
+  EXPECT_GT(group->geometry().top(), connection.bottom());
+  Form->PageControl1->setCurrentWidget(Form->TabSheet4);
+  EXPECT_LE(group->geometry().bottom(), Form->TabSheet4->height());
+}
+
+TEST_F(TWindowSearchRulesTest, TheCheckBoxesSwitchTheRulesAndTheStatusBarCountsWhatWasLeftOut) {
+  MakeWindow();
+  CrawlSite();
+  EXPECT_EQ(ListedUrls(), QStringList({U("/"), U("/a"), U("/b")}));
+  EXPECT_EQ(Form->StatusBar1->PanelText(0),
+            "Listed: 3, left out by robots.txt: 1, not indexable: 1 (redirected 0, status 0, noindex 1, canonical 0), "
+            "failed: 0");
+  EXPECT_EQ(Server.CountRequests("/d"), 0);
+
+  Form->ObeyRobotsBox->setChecked(false);
+  Server.ClearRequests();
+  CrawlSite();
+  EXPECT_EQ(ListedUrls(), QStringList({U("/"), U("/a"), U("/b"), U("/d")}));
+  EXPECT_EQ(Server.CountRequests("/robots.txt"), 0);
+
+  Form->ListIndexableBox->setChecked(false);
+  CrawlSite();
+  EXPECT_EQ(ListedUrls(), QStringList({U("/"), U("/a"), U("/b"), U("/c"), U("/d")}));
+  EXPECT_TRUE(Form->StatusBar1->PanelText(0).startsWith("Listed: 5, left out by robots.txt: 0, not indexable: 0"));
+}
+
+TEST_F(TWindowSearchRulesTest, TheDelaySpacesTheRequests) {
+  MakeWindow();
+  Form->ObeyRobotsBox->setChecked(false);
+  Form->DelayEdit->setValue(120);
+  CrawlSite();
+  const std::vector<TestRequest>& requests = Server.Requests();
+  ASSERT_EQ(requests.size(), 5u);
+  for (std::size_t k = 1; k < requests.size(); ++k)
+    EXPECT_GE(requests[k].ArrivalMs - requests[k - 1].ArrivalMs, 110) << k;
+}
+
+// The starting host's robots.txt cannot be read: nothing of the host is fetched, and the
+// Warning says why.
+TEST_F(TWindowSearchRulesTest, AnUnreadableRobotsTxtOfTheStartingHostIsWhyNothingWasIndexed) {
+  Server.Route("/robots.txt", TestResponse::Html("down", 500));
+  MakeWindow();
+  StartCrawl(Server.Url("/"));
+  const QString warning = QString::fromStdString("Not a single page could be indexed: the robots.txt of the starting page " +
+                                                 Server.Url("/") + " could not be read (HTTP status 500).");
+  ASSERT_TRUE(WaitFor([&] { return Catcher->CountText(warning) == 1; }, CrawlTimeoutMs));
+  EXPECT_EQ(Catcher->Boxes.back().Caption, "Warning!");
+  EXPECT_TRUE(Form->Engine().Results().empty());
+  EXPECT_EQ(Server.CountRequests("/"), 0);
+}
+
+// Beyond the limits the XML site map is an index of parts published where the field says;
+// every file is compressed for ".gz", and the user is told the files.
+TEST_F(TWindowSearchRulesTest, ASplitSaveWritesTheIndexAndItsParts) {
+  MakeWindow();
+  Form->ListIndexableBox->setChecked(false);
+  Form->ObeyRobotsBox->setChecked(false);
+  CrawlSite();
+  ASSERT_EQ(Form->Engine().Results().size(), 5u);
+  Form->SitemapLimits.MaxRows = 2;
+  Form->PublishedAtEdit->setText("https://maps.example/sitemaps/");
+  Catcher->FileAnswers = {FilePath("map.xml.gz")};
+  PickSaveEntry(Form->SaveasGoogleXMLsitemap1);
+  ASSERT_TRUE(WaitFor([&] { return QFile::exists(FilePath("map.xml.gz")); }, 5000));
+  EXPECT_TRUE(Form->ResultsSaved);
+
+  auto gunzip = [](const QString& path) {
+    QProcess process;
+    process.start("gzip", {"-dc", path});
+    process.waitForFinished(10000);
+    return process.readAllStandardOutput();
+  };
+  const QByteArray index = gunzip(FilePath("map.xml.gz"));
+  EXPECT_TRUE(index.contains("<sitemapindex xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">")) << index.toStdString();
+  int pages = 0;
+  for (int part = 1; part <= 3; ++part) {
+    const QString name = QStringLiteral("map-%1.xml.gz").arg(part);
+    EXPECT_TRUE(index.contains("<loc>https://maps.example/sitemaps/" + name.toUtf8() + "</loc>")) << part;
+    pages += static_cast<int>(gunzip(FilePath(name)).count("<loc>"));
+  }
+  EXPECT_EQ(pages, 5);
+  EXPECT_FALSE(QFile::exists(FilePath("map-4.xml.gz")));
+  EXPECT_EQ(Form->StatusBar1->PanelText(0), "Saved: map-1.xml.gz, map-2.xml.gz, map-3.xml.gz, map.xml.gz");
+  EXPECT_EQ(Catcher->CountText("The site map was saved as 4 files:\nmap-1.xml.gz\nmap-2.xml.gz\nmap-3.xml.gz\nmap.xml.gz"), 1);
+}
