@@ -94,12 +94,15 @@ TEST_F(TWindowSearchRulesTest, TheCheckBoxesSwitchTheRulesAndTheStatusBarCountsW
 TEST_F(TWindowSearchRulesTest, TheDelaySpacesTheRequests) {
   MakeWindow();
   Form->ObeyRobotsBox->setChecked(false);
-  Form->DelayEdit->setValue(120);
+  Form->DelayEdit->setValue(200);
   CrawlSite();
   const std::vector<TestRequest>& requests = Server.Requests();
   ASSERT_EQ(requests.size(), 5u);
+  // Arrivals, not starts, are seen here: the first request also waits for its connection,
+  // so only a clear margin is asked for (without the delay the gaps are about 0 ms). The
+  // exact spacing is tested on the engine's clock with the scripted client.
   for (std::size_t k = 1; k < requests.size(); ++k)
-    EXPECT_GE(requests[k].ArrivalMs - requests[k - 1].ArrivalMs, 110) << k;
+    EXPECT_GE(requests[k].ArrivalMs - requests[k - 1].ArrivalMs, 100) << k;
 }
 
 // The starting host's robots.txt cannot be read: nothing of the host is fetched, and the
