@@ -171,7 +171,12 @@ void Tform1::ProgressChanged(TProgressCause cause, const TCrawlProgress& progres
     case TProgressCause::PageDone:
       StatusBar1->SetPanelText(0, DisplayLine(progress.LastUrl));
       if (const std::size_t leftOut = LeftOutCount(progress.Counts); progress.Counts.Failed() != 0 || leftOut != 0)
-        StatusBar1->SetPanelText(1, QStringLiteral("Failed: %1, left out: %2").arg(progress.Counts.Failed()).arg(leftOut));
+      {
+        // The narrow panel holds the failures; its hint and the end's summary give the rest.
+        StatusBar1->SetPanelText(1, QStringLiteral("Failed: %1").arg(progress.Counts.Failed()));
+        StatusBar1->Panel(1)->setToolTip(
+            QStringLiteral("Failed: %1, left out: %2").arg(progress.Counts.Failed()).arg(leftOut));
+      }
       StatusBar1->SetPanelText(2, QStringLiteral("Pages: %1").arg(progress.Indexed));
       Label3->setText(QString::number(progress.Rows));
       Label4->setText(QStringLiteral("Threads:%1").arg(progress.BusyClients));
@@ -193,19 +198,8 @@ void Tform1::CrawlEnded(bool showNotice) {
 void Tform1::ShowCrawlSummary() {
   const TCrawlProgress progress = Crawl->Progress();
   const TCrawlCounts& counts = progress.Counts;
-  QString summary =
-      QStringLiteral("Listed: %1, left out by robots.txt: %2, not indexable: %3 (redirected %4, status %5, noindex %6, "
-                     "canonical %7), failed: %8")
-          .arg(progress.Rows)
-          .arg(counts.Robots)
-          .arg(counts.NotIndexable())
-          .arg(counts.Redirected)
-          .arg(counts.Status)
-          .arg(counts.NoIndex)
-          .arg(counts.Canonical)
-          .arg(counts.Failed());
-  const std::string reasons = FailureReasonsText(counts);
-  if (!reasons.empty()) summary += " (" + DisplayText(reasons) + ")";
+  const QString summary =
+      DisplayText(CrawlSummaryText(progress.Rows, counts, TSummaryStyle::NonZeroDetails));
   StatusBar1->SetPanelText(0, summary);
   StatusBar1->Panel(0)->setToolTip(summary);
 }

@@ -31,15 +31,6 @@ TSitemapSet BuildSitemapFileSet(TResultRows rows, std::size_t pageCount, TSitema
   return BuildSitemapFiles(format, rows, pageCount, TSitemapTemplates{}, dateText, path, locationPrefix);
 }
 
-std::string CrawlSummaryText(std::size_t listed, const TCrawlCounts& counts) {
-  auto n = [](std::size_t value) { return std::to_string(value); };
-  const std::string reasons = FailureReasonsText(counts);
-  return n(listed) + (listed == 1 ? " page" : " pages") + " listed, " + n(counts.Robots) + " left out by robots.txt, " +
-         n(counts.NotIndexable()) + " not indexable (" + n(counts.Redirected) + " redirected, " + n(counts.Status) +
-         " status, " + n(counts.NoIndex) + " noindex, " + n(counts.Canonical) + " canonical), " +
-         n(counts.Failed()) + " failed" + (reasons.empty() ? "" : " (" + reasons + ")");
-}
-
 TSaveResult WriteSitemapBytes(const std::string& path, std::string_view bytes) {
   if (!path.empty()) return SaveFileBytes(path, bytes);
   TSaveResult result;

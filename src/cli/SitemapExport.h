@@ -21,10 +21,6 @@ std::string BuildSitemapBytes(TResultRows rows, std::size_t pageCount, TSitemapF
 TSitemapSet BuildSitemapFileSet(TResultRows rows, std::size_t pageCount, TSitemapFormat format, TSortOrder sort,
                                 std::string_view dateText, const std::string& path, std::string_view locationPrefix);
 
-// The crawl's end in words: "12 pages listed, 3 left out by robots.txt, 4 not indexable
-// (1 redirected, 2 status, 1 noindex, 0 canonical), 1 failed".
-std::string CrawlSummaryText(std::size_t listed, const TCrawlCounts& counts);
-
 // An empty path means standard output.
 TSaveResult WriteSitemapBytes(const std::string& path, std::string_view bytes);
 

@@ -73,6 +73,31 @@ std::string FailureReasonsText(const TCrawlCounts& counts) {
   return text;
 }
 
+std::string CrawlSummaryText(std::size_t listed, const TCrawlCounts& counts, TSummaryStyle style) {
+  const bool every = style == TSummaryStyle::EveryCount;
+  auto n = [](std::size_t value) { return std::to_string(value); };
+  std::string text = n(listed) + (listed == 1 ? " page" : " pages") + " listed";
+  if (every || counts.Robots != 0) text += ", " + n(counts.Robots) + " left out by robots.txt";
+  if (every || counts.NotIndexable() != 0) {
+    const std::pair<std::size_t, const char*> reasons[] = {{counts.Redirected, "redirected"},
+                                                           {counts.Status, "status"},
+                                                           {counts.NoIndex, "noindex"},
+                                                           {counts.Canonical, "canonical"}};
+    std::string detail;
+    for (const auto& [count, words] : reasons) {
+      if (!every && count == 0) continue;
+      if (!detail.empty()) detail += ", ";
+      detail += n(count) + " " + words;
+    }
+    text += ", " + n(counts.NotIndexable()) + " not indexable (" + detail + ")";
+  }
+  if (every || counts.Failed() != 0) {
+    const std::string failures = FailureReasonsText(counts);
+    text += ", " + n(counts.Failed()) + " failed" + (failures.empty() ? "" : " (" + failures + ")");
+  }
+  return text;
+}
+
 std::string LimitNote(const TCrawlProgress& progress, std::size_t maxPages) {
   std::string note;
   const TCrawlCounts& counts = progress.Counts;

@@ -15,6 +15,17 @@ std::string NothingIndexedReason(const TCrawlProgress& progress, std::string_vie
 // out"; empty when none failed.
 std::string FailureReasonsText(const TCrawlCounts& counts);
 
+// How much of the crawl's end the summary spells out.
+enum class TSummaryStyle {
+  EveryCount,      // every count and every not-indexable reason, also when 0 (stable for scripts)
+  NonZeroDetails,  // only the counts that are not 0 after "N pages listed" (a status bar)
+};
+
+// The crawl's end in words: "12 pages listed, 3 left out by robots.txt, 4 not indexable
+// (1 redirected, 2 status, 1 noindex, 0 canonical), 1 failed (1 connection refused)".
+std::string CrawlSummaryText(std::size_t listed, const TCrawlCounts& counts,
+                             TSummaryStyle style = TSummaryStyle::EveryCount);
+
 // The note on the limits that were hit, one sentence each; empty when none was.
 // "The page limit of 100 pages was reached; 250 URLs were left out."
 std::string LimitNote(const TCrawlProgress& progress, std::size_t maxPages);

@@ -380,7 +380,8 @@ TEST_F(TWindowCrawlTest, FailedPagesAreCountedOnTheStatusBar) {
   StartCrawl(Server.Url("/"));
   ASSERT_TRUE(WaitForNotice(1, CrawlTimeoutMs));
   EXPECT_EQ(Form->StatusBar1->PanelText(2), "Pages: 2");
-  EXPECT_EQ(Form->StatusBar1->PanelText(1), "Failed: 0, left out: 1");
+  EXPECT_EQ(Form->StatusBar1->PanelText(1), "Failed: 0");
+  EXPECT_EQ(Form->StatusBar1->Panel(1)->toolTip(), "Failed: 0, left out: 1");
 }
 
 TEST_F(TWindowCrawlTest, SaveSpideredWritesTheThreeListsAndStopsAtAFailure) {

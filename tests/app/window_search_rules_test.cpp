@@ -74,9 +74,7 @@ TEST_F(TWindowSearchRulesTest, TheCheckBoxesSwitchTheRulesAndTheStatusBarCountsW
   MakeWindow();
   CrawlSite();
   EXPECT_EQ(ListedUrls(), QStringList({U("/"), U("/a"), U("/b")}));
-  EXPECT_EQ(Form->StatusBar1->PanelText(0),
-            "Listed: 3, left out by robots.txt: 1, not indexable: 1 (redirected 0, status 0, noindex 1, canonical 0), "
-            "failed: 0");
+  EXPECT_EQ(Form->StatusBar1->PanelText(0), "3 pages listed, 1 left out by robots.txt, 1 not indexable (1 noindex)");
   EXPECT_EQ(Server.CountRequests("/d"), 0);
 
   Form->ObeyRobotsBox->setChecked(false);
@@ -88,7 +86,7 @@ TEST_F(TWindowSearchRulesTest, TheCheckBoxesSwitchTheRulesAndTheStatusBarCountsW
   Form->ListIndexableBox->setChecked(false);
   CrawlSite();
   EXPECT_EQ(ListedUrls(), QStringList({U("/"), U("/a"), U("/b"), U("/c"), U("/d")}));
-  EXPECT_TRUE(Form->StatusBar1->PanelText(0).startsWith("Listed: 5, left out by robots.txt: 0, not indexable: 0"));
+  EXPECT_EQ(Form->StatusBar1->PanelText(0), "5 pages listed");
 }
 
 TEST_F(TWindowSearchRulesTest, TheDelaySpacesTheRequests) {

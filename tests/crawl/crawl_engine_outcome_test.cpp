@@ -201,3 +201,22 @@ TEST(MediaType, OnlyTextAndXhtmlMediaTypesArePages) {
 }
 
 }  // namespace
+
+// The summary spells out every count for scripts, and only what is not 0 for the status bar.
+TEST(CrawlSummaryTextTest, EveryCountOrOnlyWhatIsNotZero) {
+  TCrawlCounts none;
+  EXPECT_EQ(CrawlSummaryText(1, none),
+            "1 page listed, 0 left out by robots.txt, 0 not indexable (0 redirected, 0 status, 0 noindex, "
+            "0 canonical), 0 failed");
+  EXPECT_EQ(CrawlSummaryText(38, none, TSummaryStyle::NonZeroDetails), "38 pages listed");
+
+  TCrawlCounts some;
+  some.Robots = 2;
+  some.NoIndex = 3;
+  some.Canonical = 1;
+  some.Refused = 1;
+  some.TimedOut = 2;
+  EXPECT_EQ(CrawlSummaryText(5, some, TSummaryStyle::NonZeroDetails),
+            "5 pages listed, 2 left out by robots.txt, 4 not indexable (3 noindex, 1 canonical), "
+            "3 failed (2 timed out, 1 connection refused)");
+}
