@@ -14,6 +14,7 @@ packages=(
   zlib1g-dev
   fonts-dejavu-core
   dpkg-dev file lintian desktop-file-utils appstream
+  libxml2-utils
 )
 
 missing=()
