@@ -1,10 +1,12 @@
 #include "discovery/LinkAdmission.h"
 
 #include <array>
+#include <unordered_map>
 #include <vector>
 
 #include "discovery/SameSite.h"
 #include "discovery/Url.h"
+#include "discovery/LinkRepair.h"
 #include "discovery/UrlParts.h"
 #include "text/StrMan.h"
 
@@ -50,6 +52,11 @@ std::string LinkBaseOf(std::string_view pageUrl, std::string_view baseHref) {
 // The candidate of a raw link: empty for an empty link, the page itself for "#...", a
 // mail link as it is; otherwise the resolved URL in normal form, or empty when that is
 // no http or https URL.
+// Whether rawLink's candidate comes from resolving it (MakeCandidate's last case).
+bool IsResolvedLink(std::string_view rawLink) {
+  return !rawLink.empty() && rawLink.front() != '#' && StringManager.FindText("mailto:", rawLink, true, 1) <= 0;
+}
+
 TUrl MakeCandidate(const TUrlResolver& resolver, const TUrl& page, std::string_view pageUrl,
                    std::string_view rawLink, std::string& candidate) {
   candidate.clear();
@@ -77,15 +84,32 @@ void AdmitPageLinks(const TStringList& pageLinkList, std::string_view pageUrl, i
   candidateList.resize(pageLinkList.size());
   const TUrl page = TUrl::FromText(pageUrl);
   const TUrlResolver resolver(LinkBaseOf(pageUrl, baseHref));
-  std::vector<TUrl> urls;
-  urls.reserve(pageLinkList.size());
-  for (std::size_t i = 0; i < pageLinkList.size(); ++i)
-    urls.push_back(MakeCandidate(resolver, page, pageUrl, pageLinkList[i], candidateList[i]));
+  // Pages repeat their links many times over ("a.html#one", "a.html#two"): links with the
+  // same repair key resolve alike and pass or fail alike, so each key is resolved and
+  // tested once. repeatOf[i] is the earlier link whose work link i shares, or i.
+  std::unordered_map<std::string_view, std::size_t> firstOfKey;
+  firstOfKey.reserve(pageLinkList.size());
+  std::vector<std::size_t> repeatOf(pageLinkList.size());
+  std::vector<TUrl> urls(pageLinkList.size());
+  for (std::size_t i = 0; i < pageLinkList.size(); ++i) {
+    const std::string& rawLink = pageLinkList[i];
+    repeatOf[i] = i;
+    if (IsResolvedLink(rawLink)) {
+      const auto [slot, added] = firstOfKey.emplace(RepairKey(rawLink), i);
+      if (!added) {
+        repeatOf[i] = slot->second;
+        candidateList[i] = candidateList[slot->second];
+        continue;
+      }
+    }
+    urls[i] = MakeCandidate(resolver, page, pageUrl, rawLink, candidateList[i]);
+  }
 
   const std::string startHost = StartingHost(settings.StartingUrl);
   const long long nextDepth = static_cast<long long>(pageDepth) + 1;
   const std::string depthPrefix = std::to_string(nextDepth) + "!";
   for (std::size_t i = 0; i < candidateList.size(); ++i) {
+    if (repeatOf[i] != i) continue;
     const std::string& candidate = candidateList[i];
     if (visitedList.Contains(candidate)) continue;
     if (StringManager.FindText("mailto:", candidate, true, 1) > 0) continue;
