@@ -53,7 +53,9 @@ std::string LinkBaseOf(std::string_view pageUrl, std::string_view baseHref) {
 // Whether rawLink's candidate comes from resolving it: it is not empty, no "#..." (the page
 // itself) and no mail link (kept as it is).
 bool IsResolvedLink(std::string_view rawLink) {
-  return !rawLink.empty() && rawLink.front() != '#' && StringManager.FindText("mailto:", rawLink, true, 1) <= 0;
+  if (rawLink.empty() || rawLink.front() == '#') return false;
+  // Most links have no ":" at all, so the search for "mailto:" is rarely needed.
+  return rawLink.find(':') == std::string_view::npos || StringManager.FindText("mailto:", rawLink, true, 1) <= 0;
 }
 
 // A page's distinct repair keys, each with the number of its entry: an open-addressing
