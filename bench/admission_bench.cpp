@@ -1,4 +1,5 @@
-// Link admission for one page of 500 links against a crawl that has visited 100,000 URLs.
+// Link admission for one page of 500 links (and of 2,000 that repeat those 500 at other
+// anchors) against a crawl that has visited 100,000 URLs.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -44,10 +45,20 @@ TStringList MakePageLinks() {
   return links;
 }
 
-void BM_AdmitPageLinks(benchmark::State& state) {
+// Generated manuals link the same pages over and over, at different anchors: here the
+// 500 links of MakePageLinks, each four times with a fragment of its own (2,000 links).
+TStringList MakeRepeatedPageLinks() {
+  TStringList links;
+  const TStringList distinct = MakePageLinks();
+  for (int round = 0; round < 4; ++round) {
+    for (const std::string& link : distinct) links.push_back(link + "#section-" + std::to_string(round));
+  }
+  return links;
+}
+
+void AdmitLinksBenchmark(benchmark::State& state, const TStringList& links) {
   const TSortedStringList visited = MakeVisited();
   const TSortedStringList skipExtensions = MakeSkipExtensions();
-  const TStringList links = MakePageLinks();
   TAdmissionSettings settings;
   settings.StartingUrl = Site + "/";
   settings.NoDepthLimit = true;
@@ -65,6 +76,9 @@ void BM_AdmitPageLinks(benchmark::State& state) {
   state.counters["queued"] = static_cast<double>(queued);
   state.counters["links"] = static_cast<double>(links.size());
 }
+void BM_AdmitPageLinks(benchmark::State& state) { AdmitLinksBenchmark(state, MakePageLinks()); }
+void BM_AdmitRepeatedPageLinks(benchmark::State& state) { AdmitLinksBenchmark(state, MakeRepeatedPageLinks()); }
 BENCHMARK(BM_AdmitPageLinks)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AdmitRepeatedPageLinks)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

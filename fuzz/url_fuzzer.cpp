@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "discovery/LinkAdmission.h"
+#include "discovery/LinkRepair.h"
 #include "discovery/SameSite.h"
 #include "discovery/Url.h"
 #include "discovery/UrlParts.h"
@@ -78,6 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkNormal(resolved);
     checkNormal(TUrl::FromText(link));
     Check(resolved == ResolveUrl(pageUrl, link));
+    // Links with the same repair key repair alike: the key followed by a fragment
+    // repairs as the link itself.
+    const std::string keyed = std::string(RepairKey(link)) + "#";
+    Check(RepairLink(link, true) == RepairLink(keyed, true));
+    Check(RepairLink(link, false) == RepairLink(keyed, false));
   }
   (void)IsSameSite(pageUrl, settings.StartingUrl);
 
@@ -96,6 +102,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string baseHref = (flags & 128) && !links.empty() ? links.front() : std::string();
   AdmitPageLinks(links, pageUrl, pageDepth, settings, visited, SkipExtensions(), candidates, queue, baseHref);
   Check(candidates.size() == links.size());
+  // A link that is resolved gets the candidate it would get alone (repeats share work).
+  for (std::size_t i = 0; i < links.size() && baseHref.empty(); ++i) {
+    const std::string& link = links[i];
+    if (link.empty() || link.front() == '#' || StringManager.FindText("mailto:", link, true, 1) > 0) continue;
+    Check(candidates[i] == resolver.Resolve(link).Text());
+  }
   Check(queue.Count() <= links.size());
   const std::string prefix = std::to_string(static_cast<long long>(pageDepth) + 1) + "!";
   for (const std::string& entry : queue) {

@@ -216,7 +216,7 @@ class TCrawlEngine : public QObject {
   std::string PageTitle;
   TSortedStringList Queue, Visited, Indexed, SkipExt;
   TSortedStringList Requeued;  // entries put back by a pause: fetched again even when visited
-  TStringList PageLinkList, Candidates;
+  TStringList PageLinkList;
   TSortedStringList Admitted;  // the links of one page that passed admission
   TAdmissionSettings Admission;
   TCrawlSettings CrawlFields;  // the Site Map tab as the last Start took it over

@@ -135,7 +135,7 @@ void TCrawlEngine::ProcessPage(TClientSlot& slot, const THttpClient& sender) {
     EndAtPageLimit();
   } else {
     Admitted.Clear();
-    AdmitPageLinks(PageLinkList, finalUrl, slot.Entry.Depth, Admission, Visited, SkipExt, Candidates, Admitted,
+    AdmitPageLinks(PageLinkList, finalUrl, slot.Entry.Depth, Admission, Visited, SkipExt, Admitted,
                    PageHandlers.BaseHref());
     QueueAdmittedLinks();
   }

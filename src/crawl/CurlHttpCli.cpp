@@ -68,6 +68,9 @@ bool IsCurlHeaderCap(CURLcode result) {
   return result == CURLE_OUT_OF_MEMORY;
 }
 
+// The most that ReserveForBody sets aside ahead of a body.
+constexpr std::size_t MaxReservedBodyBytes = 4u * 1024u * 1024u;
+
 }  // namespace
 
 TCurlHttpCli::TCurlHttpCli(QObject* owner) : QObject(owner), Multi(TCurlMulti::Shared()) {
@@ -265,7 +268,20 @@ std::size_t TCurlHttpCli::TakeHeaderEnd(std::size_t lineSize) {
   SetState(THttpState::httpWaitingBody);
   if (OnHeaderEnd) OnHeaderEnd(*this);
   // The handler may have aborted the request; then nothing of this body is stored.
-  return RequestRunning ? lineSize : 0;
+  if (!RequestRunning) return 0;
+  ReserveForBody();
+  return lineSize;
+}
+
+// Room for the body the header announces, so the stream does not grow (and copy itself)
+// step by step. A larger announcement gets no more than a typical large page: the
+// stream still grows as the body comes, and a false length costs nothing.
+void TCurlHttpCli::ReserveForBody() {
+  if (ReceiveStream == nullptr) return;
+  curl_off_t length = -1;
+  if (curl_easy_getinfo(Easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length <= 0) return;
+  const std::size_t room = std::min({static_cast<std::size_t>(length), MaxBodyBytes, MaxReservedBodyBytes});
+  ReceiveStream->reserve(ReceiveStream->size() + room);
 }
 
 std::size_t TCurlHttpCli::TakeBody(const char* data, std::size_t size) {

@@ -41,6 +41,7 @@ class TCurlHttpCli : public QObject, public THttpClient, public TCurlTransfer {
   // Each returns the bytes taken; anything short of the offered bytes ends the transfer.
   std::size_t TakeHeaderLine(std::string_view line);
   std::size_t TakeHeaderEnd(std::size_t lineSize);
+  void ReserveForBody();
   std::size_t TakeBody(const char* data, std::size_t size);
   void TransferDone(CURLcode result) override;
 

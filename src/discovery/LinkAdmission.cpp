@@ -1,10 +1,13 @@
 #include "discovery/LinkAdmission.h"
 
 #include <array>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "discovery/SameSite.h"
 #include "discovery/Url.h"
+#include "discovery/LinkRepair.h"
 #include "discovery/UrlParts.h"
 #include "text/StrMan.h"
 
@@ -47,55 +50,141 @@ std::string LinkBaseOf(std::string_view pageUrl, std::string_view baseHref) {
   return std::string(pageUrl);
 }
 
-// The candidate of a raw link: empty for an empty link, the page itself for "#...", a
-// mail link as it is; otherwise the resolved URL in normal form, or empty when that is
-// no http or https URL.
-TUrl MakeCandidate(const TUrlResolver& resolver, const TUrl& page, std::string_view pageUrl,
-                   std::string_view rawLink, std::string& candidate) {
-  candidate.clear();
-  if (rawLink.empty()) return {};
-  if (rawLink.front() == '#') {
-    candidate = page.IsEmpty() ? std::string(pageUrl) : page.Text();
-    return page;
+// Whether rawLink's candidate comes from resolving it: it is not empty, no "#..." (the page
+// itself) and no mail link (kept as it is).
+bool IsResolvedLink(std::string_view rawLink) {
+  if (rawLink.empty() || rawLink.front() == '#') return false;
+  // Most links have no ":" at all, so the search for "mailto:" is rarely needed.
+  return rawLink.find(':') == std::string_view::npos || StringManager.FindText("mailto:", rawLink, true, 1) <= 0;
+}
+
+// A page's distinct repair keys, each with the number of its entry: an open-addressing
+// table of views into the page's links, sized for all of them at once.
+class TKeyIndex {
+ public:
+  explicit TKeyIndex(std::size_t count) {
+    std::size_t size = 16;
+    while (size < 2 * count) size *= 2;
+    Slots.resize(size);
+    Mask = size - 1;
   }
-  if (StringManager.FindText("mailto:", rawLink, true, 1) > 0) {
-    candidate.assign(rawLink);
-    return {};
+  // The number of key: the one it was given first, or next (which it then gets).
+  std::size_t Find(std::string_view key, std::size_t next) {
+    for (std::size_t at = std::hash<std::string_view>{}(key) & Mask;; at = (at + 1) & Mask) {
+      TSlot& slot = Slots[at];
+      if (slot.Number == Free) {
+        slot = {key, next};
+        return next;
+      }
+      if (slot.Key == key) return slot.Number;
+    }
   }
-  TUrl url = resolver.Resolve(rawLink);
-  candidate = url.Text();
-  return url;
+
+ private:
+  static constexpr std::size_t Free = static_cast<std::size_t>(-1);
+  struct TSlot {
+    std::string_view Key;
+    std::size_t Number = Free;
+  };
+  std::vector<TSlot> Slots;
+  std::size_t Mask = 0;
+};
+
+// The work of one page's links. Pages repeat their links many times over ("a.html#one",
+// "a.html#two"): links with the same repair key resolve alike and pass or fail alike, so
+// each key is resolved and tested once.
+class TPageLinkAdmission {
+ public:
+  TPageLinkAdmission(const TStringList& pageLinkList, std::string_view pageUrl, std::string_view baseHref)
+      : Links(pageLinkList),
+        PageUrl(pageUrl),
+        Page(TUrl::FromText(pageUrl)),
+        Resolver(LinkBaseOf(pageUrl, baseHref)),
+        KeyOf(pageLinkList.size(), NoKey) {
+    TKeyIndex index(Links.size());
+    for (std::size_t i = 0; i < Links.size(); ++i) {
+      if (!IsResolvedLink(Links[i])) continue;
+      KeyOf[i] = index.Find(RepairKey(Links[i]), Resolved.size());
+      if (KeyOf[i] == Resolved.size()) Resolved.push_back(Resolver.Resolve(Links[i]));
+    }
+  }
+
+  // Link i's candidate: empty for an empty link, the page itself for "#...", a mail link
+  // as it is; otherwise the resolved URL in normal form, or empty when that is no http or
+  // https URL.
+  std::string_view Candidate(std::size_t i) const {
+    if (KeyOf[i] != NoKey) return Resolved[KeyOf[i]].Text();
+    const std::string& rawLink = Links[i];
+    if (rawLink.empty()) return {};
+    if (rawLink.front() == '#') return Page.IsEmpty() ? PageUrl : std::string_view(Page.Text());
+    return rawLink;
+  }
+  // The host of link i's candidate (empty for a mail link).
+  std::string_view Host(std::size_t i) const {
+    if (KeyOf[i] != NoKey) return Resolved[KeyOf[i]].Host();
+    return !Links[i].empty() && Links[i].front() == '#' ? Page.Host() : std::string_view();
+  }
+  // Whether link i is the first of its key (or has none): the one whose candidate is tested.
+  bool IsFirstOfKey(std::size_t i, std::vector<bool>& tested) const {
+    if (KeyOf[i] == NoKey) return true;
+    if (tested[KeyOf[i]]) return false;
+    tested[KeyOf[i]] = true;
+    return true;
+  }
+  std::size_t KeyCount() const { return Resolved.size(); }
+
+ private:
+  static constexpr std::size_t NoKey = static_cast<std::size_t>(-1);
+  const TStringList& Links;
+  std::string_view PageUrl;
+  TUrl Page;
+  TUrlResolver Resolver;
+  std::vector<std::size_t> KeyOf;  // per link: its key's number, or NoKey when it is not resolved
+  std::vector<TUrl> Resolved;      // per key
+};
+
+void AdmitLinks(const TPageLinkAdmission& links, std::size_t linkCount, int pageDepth,
+                const TAdmissionSettings& settings, const TSortedStringList& visitedList,
+                const TSortedStringList& skipExtList, TSortedStringList& queueList) {
+  const std::string startHost = StartingHost(settings.StartingUrl);
+  const long long nextDepth = static_cast<long long>(pageDepth) + 1;
+  const std::string depthPrefix = std::to_string(nextDepth) + "!";
+  std::vector<bool> tested(links.KeyCount());
+  std::string entry;
+  for (std::size_t i = 0; i < linkCount; ++i) {
+    if (!links.IsFirstOfKey(i, tested)) continue;
+    const std::string_view candidate = links.Candidate(i);
+    if (visitedList.Contains(candidate)) continue;
+    if (StringManager.FindText("mailto:", candidate, true, 1) > 0) continue;
+    if (HasSkippedExtension(skipExtList, SplitUrl(candidate))) continue;
+    if (!IsSameSite(startHost, links.Host(i))) continue;
+    if (IsExcludedSite(candidate)) continue;
+    if (!PassesUrlFilter(settings, candidate)) continue;
+    if (IsBeyondDepth(settings, nextDepth)) continue;
+    entry.assign(depthPrefix).append(candidate);
+    queueList.Add(std::move(entry));
+  }
 }
 
 }  // namespace
 
 void AdmitPageLinks(const TStringList& pageLinkList, std::string_view pageUrl, int pageDepth,
                     const TAdmissionSettings& settings, const TSortedStringList& visitedList,
+                    const TSortedStringList& skipExtList, TSortedStringList& queueList,
+                    std::string_view baseHref) {
+  const TPageLinkAdmission links(pageLinkList, pageUrl, baseHref);
+  AdmitLinks(links, pageLinkList.size(), pageDepth, settings, visitedList, skipExtList, queueList);
+}
+
+void AdmitPageLinks(const TStringList& pageLinkList, std::string_view pageUrl, int pageDepth,
+                    const TAdmissionSettings& settings, const TSortedStringList& visitedList,
                     const TSortedStringList& skipExtList, TStringList& candidateList,
                     TSortedStringList& queueList, std::string_view baseHref) {
+  const TPageLinkAdmission links(pageLinkList, pageUrl, baseHref);
   candidateList.clear();
-  candidateList.resize(pageLinkList.size());
-  const TUrl page = TUrl::FromText(pageUrl);
-  const TUrlResolver resolver(LinkBaseOf(pageUrl, baseHref));
-  std::vector<TUrl> urls;
-  urls.reserve(pageLinkList.size());
-  for (std::size_t i = 0; i < pageLinkList.size(); ++i)
-    urls.push_back(MakeCandidate(resolver, page, pageUrl, pageLinkList[i], candidateList[i]));
-
-  const std::string startHost = StartingHost(settings.StartingUrl);
-  const long long nextDepth = static_cast<long long>(pageDepth) + 1;
-  const std::string depthPrefix = std::to_string(nextDepth) + "!";
-  for (std::size_t i = 0; i < candidateList.size(); ++i) {
-    const std::string& candidate = candidateList[i];
-    if (visitedList.Contains(candidate)) continue;
-    if (StringManager.FindText("mailto:", candidate, true, 1) > 0) continue;
-    if (HasSkippedExtension(skipExtList, SplitUrl(candidate))) continue;
-    if (!IsSameSite(startHost, urls[i].Host())) continue;
-    if (IsExcludedSite(candidate)) continue;
-    if (!PassesUrlFilter(settings, candidate)) continue;
-    if (IsBeyondDepth(settings, nextDepth)) continue;
-    queueList.Add(depthPrefix + candidate);
-  }
+  candidateList.reserve(pageLinkList.size());
+  for (std::size_t i = 0; i < pageLinkList.size(); ++i) candidateList.emplace_back(links.Candidate(i));
+  AdmitLinks(links, pageLinkList.size(), pageDepth, settings, visitedList, skipExtList, queueList);
 }
 
 bool HasSkippedExtension(const TSortedStringList& skipExtList, std::string_view url) {

@@ -23,6 +23,11 @@ struct TAdmissionSettings {
 // there is none; the links resolve against it once it is resolved against pageUrl.
 void AdmitPageLinks(const TStringList& pageLinkList, std::string_view pageUrl, int pageDepth,
                     const TAdmissionSettings& settings, const TSortedStringList& visitedList,
+                    const TSortedStringList& skipExtList, TSortedStringList& queueList,
+                    std::string_view baseHref = {});
+// The same, and candidateList gets each link's candidate (the URL it was tested as).
+void AdmitPageLinks(const TStringList& pageLinkList, std::string_view pageUrl, int pageDepth,
+                    const TAdmissionSettings& settings, const TSortedStringList& visitedList,
                     const TSortedStringList& skipExtList, TStringList& candidateList,
                     TSortedStringList& queueList, std::string_view baseHref = {});
 

@@ -55,14 +55,10 @@ std::string_view Trimmed(std::string_view s) {
 std::string RepairLink(std::string_view link, bool baseIsHttp) {
   // Most links need nothing: only allowed bytes, no "%", "#", brackets or backslashes.
   const std::string_view trimmed = Trimmed(link);
-  bool plain = true;
-  for (char c : trimmed) {
-    if (!IsAllowed(static_cast<unsigned char>(c))) {
-      plain = false;
-      break;
-    }
-  }
-  if (plain) return std::string(trimmed);
+  // A fragment after such a text is dropped and the rest is the reference as it is.
+  std::size_t plainEnd = 0;
+  while (plainEnd < trimmed.size() && IsAllowed(static_cast<unsigned char>(trimmed[plainEnd]))) ++plainEnd;
+  if (plainEnd == trimmed.size() || trimmed[plainEnd] == '#') return std::string(trimmed.substr(0, plainEnd));
 
   std::string text;
   text.reserve(link.size());
@@ -118,4 +114,11 @@ std::string RepairLink(std::string_view link, bool baseIsHttp) {
     }
   }
   return out;
+}
+
+std::string_view RepairKey(std::string_view link) {
+  while (!link.empty() && static_cast<unsigned char>(link.front()) <= 32) link.remove_prefix(1);
+  const std::size_t hash = link.find('#');
+  if (hash != std::string_view::npos) return link.substr(0, hash);
+  return Trimmed(link);
 }

@@ -19,3 +19,9 @@
 // - every other byte that is not unreserved, reserved or "%" (controls, space, '"', "<",
 //   ">", "\", "^", "`", "{", "|", "}", DEL and bytes 0x80 and above) becomes "%XX".
 std::string RepairLink(std::string_view link, bool baseIsHttp);
+
+// The part of link that RepairLink reads: the link with its leading codes 0 to 32 dropped,
+// up to its first "#" (or, when it has none, with its trailing codes 0 to 32 dropped as
+// well). Two links with the same key repair to the same reference, so a page's links
+// need resolving once per key.
+std::string_view RepairKey(std::string_view link);

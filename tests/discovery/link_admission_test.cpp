@@ -60,6 +60,18 @@ TEST_F(AdmitPageLinksTest, BuildsOneCandidatePerLinkAndQueuesThePassingOnes) {
                                              "1!http://example.com/dir/x.html"}));
 }
 
+TEST_F(AdmitPageLinksTest, RepeatedLinksShareTheirWorkButKeepTheirOwnCandidates) {
+  // Links that differ only in their fragment or outer blanks are one link; a blank
+  // before the "#" is part of the link.
+  const auto queue = Admit({"y.html#a", " y.html#b", "y.html\t", "y.html #c", "#top", "y.html#a", "mailto:x@y.z"});
+  EXPECT_EQ(Candidates, (TStringList{"http://example.com/dir/y.html", "http://example.com/dir/y.html",
+                                     "http://example.com/dir/y.html", "http://example.com/dir/y.html%20",
+                                     "http://example.com/dir/p.html", "http://example.com/dir/y.html",
+                                     "mailto:x@y.z"}));
+  EXPECT_EQ(queue, (std::vector<std::string>{"1!http://example.com/dir/p.html", "1!http://example.com/dir/y.html",
+                                             "1!http://example.com/dir/y.html%20"}));
+}
+
 TEST_F(AdmitPageLinksTest, KeepsToTheDepthLimit) {
   Settings.NoDepthLimit = false;
   Settings.DepthLimit = 0;
