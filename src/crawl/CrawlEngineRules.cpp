@@ -148,7 +148,7 @@ bool TCrawlEngine::AdmitRefusedRedirect(const THttpClient& sender, const TClient
   PageLinkList.push_back(target.Text());
   Admitted.Clear();
   AdmitPageLinks(PageLinkList, sender.FinalUrl().empty() ? slot.Entry.Url : sender.FinalUrl(), slot.Entry.Depth,
-                 Admission, Visited, SkipExt, Candidates, Admitted, "");
+                 Admission, Visited, SkipExt, Admitted, "");
   QueueAdmittedLinks();
   PageLinkList.clear();
   return true;
