@@ -9,11 +9,14 @@
 
 #include "output/SitemapFormat.h"
 
-std::string BuildSitemapBytes(TResultRows rows, std::size_t pageCount, TSitemapFormat format, TSortOrder sort,
+std::string BuildSitemapBytes(const TResultRows& rows, std::size_t pageCount, TSitemapFormat format, TSortOrder sort,
                               std::string_view dateText) {
-  if (sort == TSortOrder::Title) SortRows(rows, 0);
-  if (sort == TSortOrder::Url) SortRows(rows, 1);
-  return BuildSitemap(format, rows, pageCount, TSitemapTemplates{}, dateText);
+  // A million rows are hundreds of megabytes: they are copied only to be sorted.
+  if (sort != TSortOrder::Title && sort != TSortOrder::Url)
+    return BuildSitemap(format, rows, pageCount, TSitemapTemplates{}, dateText);
+  TResultRows sorted = rows;
+  SortRows(sorted, sort == TSortOrder::Title ? 0 : 1);
+  return BuildSitemap(format, sorted, pageCount, TSitemapTemplates{}, dateText);
 }
 
 TSaveResult WriteSitemapBytes(const std::string& path, std::string_view bytes) {

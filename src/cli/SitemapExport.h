@@ -11,7 +11,7 @@
 #include "output/SaveFile.h"
 
 // rows are taken in arrival order and sorted here when asked for.
-std::string BuildSitemapBytes(TResultRows rows, std::size_t pageCount, TSitemapFormat format, TSortOrder sort,
+std::string BuildSitemapBytes(const TResultRows& rows, std::size_t pageCount, TSitemapFormat format, TSortOrder sort,
                               std::string_view dateText);
 
 // An empty path means standard output.

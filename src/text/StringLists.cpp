@@ -57,8 +57,6 @@ namespace {
 
 constexpr std::uint32_t RemovedBit = 0x80000000u;
 constexpr std::size_t RecordHeader = sizeof(std::uint32_t);
-constexpr std::size_t FirstChunkBytes = 1024;
-constexpr std::size_t MaxChunkBytes = std::size_t{1} << 20;
 // Removed records are copied away only when they are this many bytes and more than the live ones.
 constexpr std::size_t CompactAtRemovedBytes = 64 * 1024;
 
@@ -116,11 +114,10 @@ TSortedStringList& TSortedStringList::operator=(TSortedStringList&& other) noexc
 
 // The chunks move with their bytes, so every record pointer stays valid.
 void TSortedStringList::TakeOver(TSortedStringList& other) noexcept {
-  Chunks = std::move(other.Chunks);
+  Arena = std::move(other.Arena);
   Index = std::move(other.Index);
   Heap = std::move(other.Heap);
   Sorted = std::move(other.Sorted);
-  ChunkUsed = std::exchange(other.ChunkUsed, 0);
   Live = std::exchange(other.Live, 0);
   LiveBytes = std::exchange(other.LiveBytes, 0);
   RemovedBytes = std::exchange(other.RemovedBytes, 0);
@@ -133,17 +130,10 @@ void TSortedStringList::TakeOver(TSortedStringList& other) noexcept {
 TSortedStringList::TRecord TSortedStringList::Store(std::string_view entry) {
   if (entry.size() >= RemovedBit) throw std::length_error("list entry too long");
   const std::size_t need = RecordHeader + entry.size();
-  if (Chunks.empty() || Chunks.back().Size - ChunkUsed < need) {
-    const std::size_t next = Chunks.empty() ? FirstChunkBytes : std::min(Chunks.back().Size * 2, MaxChunkBytes);
-    const std::size_t size = std::max(next, need);
-    Chunks.push_back({std::make_unique<char[]>(size), size});
-    ChunkUsed = 0;
-  }
-  char* record = Chunks.back().Bytes.get() + ChunkUsed;
+  char* record = Arena.Allocate(need);
   const auto header = static_cast<std::uint32_t>(entry.size());
   std::memcpy(record, &header, sizeof header);
   if (!entry.empty()) std::memcpy(record + RecordHeader, entry.data(), entry.size());
-  ChunkUsed += need;
   LiveBytes += need;
   return record;
 }
@@ -269,26 +259,20 @@ void TSortedStringList::RemoveFirst() {
   CompactIfWorthIt();
 }
 
-// Copies the live records into one fresh chunk; the index keeps its slots (the texts are the
+// Copies the live records into a fresh arena; the index keeps its slots (the texts are the
 // same) and the heap is made again without the removed records.
 void TSortedStringList::CompactIfWorthIt() {
   if (RemovedBytes < CompactAtRemovedBytes || RemovedBytes <= LiveBytes) return;
-  std::vector<TChunk> fresh;
-  if (Live != 0) {
-    const std::size_t size = std::max(LiveBytes, FirstChunkBytes);
-    fresh.push_back({std::make_unique<char[]>(size), size});
-  }
-  std::size_t used = 0;
+  TByteArena fresh;
+  fresh.Reserve(LiveBytes);
   for (TRecord& slot : Index) {
     if (!IsRecord(slot)) continue;
     const std::size_t bytes = RecordHeader + TextOf(slot).size();
-    char* copy = fresh.back().Bytes.get() + used;
+    char* copy = fresh.Allocate(bytes);
     std::memcpy(copy, slot, bytes);
     slot = copy;
-    used += bytes;
   }
-  Chunks = std::move(fresh);
-  ChunkUsed = used;
+  Arena = std::move(fresh);
   RemovedBytes = 0;
   if (HeapBuilt) {
     HeapBuilt = false;
@@ -298,11 +282,11 @@ void TSortedStringList::CompactIfWorthIt() {
 }
 
 void TSortedStringList::Clear() {
-  std::vector<TChunk>().swap(Chunks);
+  Arena.Clear();
   Index = {};
   Heap = {};
   Sorted = {};
-  ChunkUsed = Live = LiveBytes = RemovedBytes = Tombstones = 0;
+  Live = LiveBytes = RemovedBytes = Tombstones = 0;
   HeapBuilt = SortedValid = false;
 }
 

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/ByteArena.h"
+
 using TStringList = std::vector<std::string>;
 
 struct TCaseInsensitiveLess {
@@ -101,12 +103,7 @@ class TSortedStringList {
   void CompactIfWorthIt();
   void TakeOver(TSortedStringList& other) noexcept;
 
-  struct TChunk {
-    std::unique_ptr<char[]> Bytes;
-    std::size_t Size = 0;
-  };
-  std::vector<TChunk> Chunks;
-  std::size_t ChunkUsed = 0;      // bytes taken in the last chunk
+  TByteArena Arena;
   std::size_t Live = 0;           // entries in the list
   std::size_t LiveBytes = 0;      // bytes of their records
   std::size_t RemovedBytes = 0;   // bytes of removed records still in the chunks
