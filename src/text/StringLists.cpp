@@ -273,6 +273,12 @@ void TSortedStringList::CompactIfWorthIt() {
     slot = copy;
   }
   Arena = std::move(fresh);
+  // A queue that has shrunk gives back its index too (and loses its tombstones).
+  if (Index.size() > 16 && Live * 4 < Index.size()) {
+    std::size_t capacity = 16;
+    while (capacity < Live * 2) capacity *= 2;
+    RebuildIndex(capacity);
+  }
   RemovedBytes = 0;
   if (HeapBuilt) {
     HeapBuilt = false;
