@@ -57,7 +57,7 @@ namespace {
 
 constexpr std::uint32_t RemovedBit = 0x80000000u;
 constexpr std::size_t RecordHeader = sizeof(std::uint32_t);
-// Removed records are copied away only when they are this many bytes and more than the live ones.
+// Removed records are copied away only when they are this many bytes and more than half the live ones.
 constexpr std::size_t CompactAtRemovedBytes = 64 * 1024;
 
 const char TombstoneByte = 0;
@@ -262,7 +262,7 @@ void TSortedStringList::RemoveFirst() {
 // Copies the live records into a fresh arena; the index keeps its slots (the texts are the
 // same) and the heap is made again without the removed records.
 void TSortedStringList::CompactIfWorthIt() {
-  if (RemovedBytes < CompactAtRemovedBytes || RemovedBytes <= LiveBytes) return;
+  if (RemovedBytes < CompactAtRemovedBytes || RemovedBytes * 2 <= LiveBytes) return;
   TByteArena fresh;
   fresh.Reserve(LiveBytes);
   for (TRecord& slot : Index) {

@@ -36,7 +36,7 @@ struct TCaseInsensitiveEqual {
 // arena; the hash index, the queue order and the sorted view for iteration hold pointers to
 // those records (8 bytes each). The order of First() is kept as a binary heap, built the first
 // time it is asked for, so lists that are only searched (visited, indexed) pay nothing for it.
-// Removed entries leave dead records behind until they outweigh the live ones; then the live
+// Removed entries leave dead records behind until they outweigh half the live ones; then the live
 // ones are copied into fresh chunks.
 class TSortedStringList {
  public:
