@@ -138,13 +138,22 @@ TSortedStringList::TRecord TSortedStringList::Store(std::string_view entry) {
   return record;
 }
 
-void TSortedStringList::MarkRemoved(TRecord record) {
+// Ends the entry in the index slot: the slot becomes a tombstone, the record is marked removed
+// (the heap may still hold it), and the storage is compacted when that is worth it.
+void TSortedStringList::RemoveAt(std::size_t slot) {
+  const TRecord record = Index[slot];
+  Index[slot] = Tombstone;
+  ++Tombstones;
   const std::uint32_t header = HeaderOf(record) | RemovedBit;
   std::memcpy(const_cast<char*>(record), &header, sizeof header);
   const std::size_t bytes = RecordHeader + (header & ~RemovedBit);
   LiveBytes -= bytes;
   RemovedBytes += bytes;
   --Live;
+  DropRemovedAtTop();
+  SortedValid = false;
+  Sorted = {};
+  CompactIfWorthIt();
 }
 
 std::size_t TSortedStringList::FindSlot(std::string_view text, std::size_t hash) const {
@@ -206,15 +215,8 @@ bool TSortedStringList::Contains(std::string_view entry) const {
 bool TSortedStringList::Remove(std::string_view entry) {
   if (Live == 0) return false;
   const std::size_t slot = FindSlot(entry, TCaseInsensitiveHash{}(entry));
-  const TRecord record = Index[slot];
-  if (!IsRecord(record)) return false;
-  Index[slot] = Tombstone;
-  ++Tombstones;
-  MarkRemoved(record);
-  DropRemovedAtTop();
-  SortedValid = false;
-  Sorted = {};
-  CompactIfWorthIt();
+  if (!IsRecord(Index[slot])) return false;
+  RemoveAt(slot);
   return true;
 }
 
@@ -249,14 +251,7 @@ void TSortedStringList::RemoveFirst() {
   std::pop_heap(Heap.begin(), Heap.end(), TRecordGreater{});
   Heap.pop_back();
   const std::string_view text = TextOf(record);
-  const std::size_t slot = FindSlot(text, TCaseInsensitiveHash{}(text));
-  Index[slot] = Tombstone;
-  ++Tombstones;
-  MarkRemoved(record);
-  DropRemovedAtTop();
-  SortedValid = false;
-  Sorted = {};
-  CompactIfWorthIt();
+  RemoveAt(FindSlot(text, TCaseInsensitiveHash{}(text)));
 }
 
 // Copies the live records into a fresh arena; the index keeps its slots (the texts are the

@@ -93,7 +93,7 @@ class TSortedStringList {
   using TRecord = const char*;  // a record: 4-byte length (top bit: removed), then the bytes
   static std::string_view TextOf(TRecord record) noexcept;
   TRecord Store(std::string_view entry);
-  void MarkRemoved(TRecord record);
+  void RemoveAt(std::size_t slot);
   // The index slot that holds an entry equal to text, or the free slot where it would go.
   std::size_t FindSlot(std::string_view text, std::size_t hash) const;
   void GrowIndex();
