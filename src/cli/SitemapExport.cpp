@@ -12,23 +12,27 @@
 #include "output/SitemapFormat.h"
 
 namespace {
-void SortAsAsked(TResultRows& rows, TSortOrder sort) {
-  if (sort == TSortOrder::Title) SortRows(rows, 0);
-  if (sort == TSortOrder::Url) SortRows(rows, 1);
+// A million rows are hundreds of megabytes: they are copied only to be sorted.
+bool NeedsSort(TSortOrder sort) { return sort == TSortOrder::Title || sort == TSortOrder::Url; }
+TResultRows SortedCopy(const TResultRows& rows, TSortOrder sort) {
+  TResultRows sorted = rows;
+  SortRows(sorted, sort == TSortOrder::Title ? 0 : 1);
+  return sorted;
 }
 }  // namespace
 
-std::string BuildSitemapBytes(TResultRows rows, std::size_t pageCount, TSitemapFormat format, TSortOrder sort,
+std::string BuildSitemapBytes(const TResultRows& rows, std::size_t pageCount, TSitemapFormat format, TSortOrder sort,
                               std::string_view dateText) {
-  SortAsAsked(rows, sort);
-  return BuildSitemap(format, rows, pageCount, TSitemapTemplates{}, dateText);
+  if (!NeedsSort(sort)) return BuildSitemap(format, rows, pageCount, TSitemapTemplates{}, dateText);
+  return BuildSitemap(format, SortedCopy(rows, sort), pageCount, TSitemapTemplates{}, dateText);
 }
 
-
-TSitemapSet BuildSitemapFileSet(TResultRows rows, std::size_t pageCount, TSitemapFormat format, TSortOrder sort,
+TSitemapSet BuildSitemapFileSet(const TResultRows& rows, std::size_t pageCount, TSitemapFormat format, TSortOrder sort,
                                 std::string_view dateText, const std::string& path, std::string_view locationPrefix) {
-  SortAsAsked(rows, sort);
-  return BuildSitemapFiles(format, rows, pageCount, TSitemapTemplates{}, dateText, path, locationPrefix);
+  if (!NeedsSort(sort))
+    return BuildSitemapFiles(format, rows, pageCount, TSitemapTemplates{}, dateText, path, locationPrefix);
+  return BuildSitemapFiles(format, SortedCopy(rows, sort), pageCount, TSitemapTemplates{}, dateText, path,
+                           locationPrefix);
 }
 
 TSaveResult WriteSitemapBytes(const std::string& path, std::string_view bytes) {

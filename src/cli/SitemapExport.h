@@ -13,12 +13,12 @@
 #include "crawl/CrawlProgress.h"
 
 // rows are taken in arrival order and sorted here when asked for.
-std::string BuildSitemapBytes(TResultRows rows, std::size_t pageCount, TSitemapFormat format, TSortOrder sort,
+std::string BuildSitemapBytes(const TResultRows& rows, std::size_t pageCount, TSitemapFormat format, TSortOrder sort,
                               std::string_view dateText);
 
 // The files of the site map at path (never empty), split and compressed as its name and
 // size ask; locationPrefix is where split parts are published.
-TSitemapSet BuildSitemapFileSet(TResultRows rows, std::size_t pageCount, TSitemapFormat format, TSortOrder sort,
+TSitemapSet BuildSitemapFileSet(const TResultRows& rows, std::size_t pageCount, TSitemapFormat format, TSortOrder sort,
                                 std::string_view dateText, const std::string& path, std::string_view locationPrefix);
 
 // An empty path means standard output.

@@ -7,9 +7,9 @@
 #include "crawl/MediaType.h"
 
 namespace {
-// A slot stream that grew beyond this is released after its page, so one huge page
-// does not keep its memory for the rest of the crawl.
-constexpr std::size_t KeptStreamCapacity = 1u << 20;
+// A slot stream that grew beyond a typical page is released after its page, so that 30
+// slots do not each keep the memory of the largest page they have seen.
+constexpr std::size_t KeptStreamCapacity = 64u << 10;
 
 // A 3xx with a Location is a redirect the client follows (or refuses, and then fails):
 // not yet the response that is the page.

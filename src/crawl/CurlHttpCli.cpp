@@ -294,6 +294,13 @@ std::size_t TCurlHttpCli::TakeBody(const char* data, std::size_t size) {
   }
   const std::size_t room = MaxBodyBytes > BodyBytes ? MaxBodyBytes - BodyBytes : 0;
   const std::size_t taken = std::min(room, size);
+  if (ReceiveStream != nullptr && BodyBytes == 0) {
+    // The body's announced length, so that a large page is stored in one block of its
+    // size rather than grown by doubling (which holds up to three times the page).
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(Easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0)
+      ReceiveStream->reserve(ReceiveStream->size() + std::min(static_cast<std::size_t>(length), room));
+  }
   if (ReceiveStream != nullptr) ReceiveStream->append(data, taken);
   BodyBytes += taken;
   if (BodyBytes >= MaxBodyBytes && taken > 0) {

@@ -25,9 +25,15 @@ class TTemplatePieces {
   // FillPlaceholder(placeholder, text, source).
   template <typename TSink>
   void AppendFilled(TSink& out, std::string_view text) const {
+    AppendFilledBy(out, [text](TSink& sink) { sink.append(text); });
+  }
+  // The same with fill(out) writing the text at each placeholder, so that a long text need
+  // not exist in one piece.
+  template <typename TSink, typename TFill>
+  void AppendFilledBy(TSink& out, TFill fill) const {
     out.append(Pieces.front());
     for (std::size_t i = 1; i < Pieces.size(); ++i) {
-      out.append(text);
+      fill(out);
       out.append(Pieces[i]);
     }
   }

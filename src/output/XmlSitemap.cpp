@@ -45,11 +45,20 @@ std::string BuildXmlSitemap(const TResultRows& rows, std::string_view headerTemp
                             std::string_view entryTemplate) {
   // Each entry is the entry template as it stands, filled with the escaped URL and the
   // date, then CR LF.
+  // The entries go through the line joiner one by one, so the file's bytes are the only
+  // large text held (a million entries are over a hundred megabytes).
   TXmlEntryWriter entry(entryTemplate);
   std::size_t estimate = 0;
   for (const TResultRow& row : rows) estimate += entry.EstimatedSize(row);
-  std::string entries;
-  entries.reserve(estimate + estimate / 16);
-  for (const TResultRow& row : rows) entry.Append(entries, row);
-  return WrapXmlSitemapEntries(headerTemplate, entries);
+  const TTemplatePieces header("@@@links", RejoinLines(headerTemplate));
+  TLineJoiner joiner(header.FilledSize(estimate));
+  std::string one;
+  header.AppendFilledBy(joiner, [&](TLineJoiner& out) {
+    for (const TResultRow& row : rows) {
+      one.clear();
+      entry.Append(one, row);
+      out.append(one);
+    }
+  });
+  return joiner.Finish();
 }

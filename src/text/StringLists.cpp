@@ -1,7 +1,10 @@
 #include "text/StringLists.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
+#include <utility>
 
 #include "text/CharTables.h"
 
@@ -50,9 +53,45 @@ bool TCaseInsensitiveEqual::operator()(std::string_view a, std::string_view b) c
   return a.size() == b.size() && CompareNoCase(a, b) == 0;
 }
 
-TSortedStringList::TSortedStringList(const TSortedStringList& other) : Items(other.Items) {
-  Index.reserve(Items.size());
-  for (const std::string& entry : Items) Index.insert(std::string_view(entry));
+namespace {
+
+constexpr std::uint32_t RemovedBit = 0x80000000u;
+constexpr std::size_t RecordHeader = sizeof(std::uint32_t);
+// Removed records are copied away only when they are this many bytes and more than half the live ones.
+constexpr std::size_t CompactAtRemovedBytes = 64 * 1024;
+
+const char TombstoneByte = 0;
+const char* const Tombstone = &TombstoneByte;
+
+bool IsRecord(const char* slot) { return slot != nullptr && slot != Tombstone; }
+
+std::uint32_t HeaderOf(const char* record) {
+  std::uint32_t header;
+  std::memcpy(&header, record, sizeof header);
+  return header;
+}
+
+struct TRecordGreater {
+  bool operator()(const char* a, const char* b) const noexcept;
+};
+
+}  // namespace
+
+std::string_view TSortedStringList::TextOf(TRecord record) noexcept {
+  return {record + RecordHeader, HeaderOf(record) & ~RemovedBit};
+}
+
+bool TRecordGreater::operator()(const char* a, const char* b) const noexcept {
+  const std::uint32_t ha = HeaderOf(a) & ~RemovedBit;
+  const std::uint32_t hb = HeaderOf(b) & ~RemovedBit;
+  return CompareNoCase({a + RecordHeader, ha}, {b + RecordHeader, hb}) > 0;
+}
+
+std::string TSortedStringList::const_iterator::operator*() const { return std::string(TextOf(*Position)); }
+
+TSortedStringList::TSortedStringList(const TSortedStringList& other) {
+  for (const TRecord record : other.Index)
+    if (IsRecord(record)) Add(TextOf(record));
 }
 
 TSortedStringList& TSortedStringList::operator=(const TSortedStringList& other) {
@@ -63,34 +102,211 @@ TSortedStringList& TSortedStringList::operator=(const TSortedStringList& other) 
   return *this;
 }
 
-bool TSortedStringList::Add(std::string entry) {
-  if (Index.find(entry) != Index.end()) return false;
-  const auto inserted = Items.insert(std::move(entry));
-  Index.insert(std::string_view(*inserted.first));
+TSortedStringList::TSortedStringList(TSortedStringList&& other) noexcept { TakeOver(other); }
+
+TSortedStringList& TSortedStringList::operator=(TSortedStringList&& other) noexcept {
+  if (this != &other) {
+    Clear();
+    TakeOver(other);
+  }
+  return *this;
+}
+
+// The chunks move with their bytes, so every record pointer stays valid.
+void TSortedStringList::TakeOver(TSortedStringList& other) noexcept {
+  Arena = std::move(other.Arena);
+  Index = std::move(other.Index);
+  Heap = std::move(other.Heap);
+  Sorted = std::move(other.Sorted);
+  Live = std::exchange(other.Live, 0);
+  LiveBytes = std::exchange(other.LiveBytes, 0);
+  RemovedBytes = std::exchange(other.RemovedBytes, 0);
+  Tombstones = std::exchange(other.Tombstones, 0);
+  HeapBuilt = std::exchange(other.HeapBuilt, false);
+  SortedValid = std::exchange(other.SortedValid, false);
+  other.Clear();
+}
+
+TSortedStringList::TRecord TSortedStringList::Store(std::string_view entry) {
+  if (entry.size() >= RemovedBit) throw std::length_error("list entry too long");
+  const std::size_t need = RecordHeader + entry.size();
+  char* record = Arena.Allocate(need);
+  const auto header = static_cast<std::uint32_t>(entry.size());
+  std::memcpy(record, &header, sizeof header);
+  if (!entry.empty()) std::memcpy(record + RecordHeader, entry.data(), entry.size());
+  LiveBytes += need;
+  return record;
+}
+
+// Ends the entry in the index slot: the slot becomes a tombstone, the record is marked removed
+// (the heap may still hold it), and the storage is compacted when that is worth it.
+void TSortedStringList::RemoveAt(std::size_t slot) {
+  const TRecord record = Index[slot];
+  Index[slot] = Tombstone;
+  ++Tombstones;
+  const std::uint32_t header = HeaderOf(record) | RemovedBit;
+  std::memcpy(const_cast<char*>(record), &header, sizeof header);
+  const std::size_t bytes = RecordHeader + (header & ~RemovedBit);
+  LiveBytes -= bytes;
+  RemovedBytes += bytes;
+  --Live;
+  DropRemovedAtTop();
+  SortedValid = false;
+  Sorted = {};
+  CompactIfWorthIt();
+}
+
+std::size_t TSortedStringList::FindSlot(std::string_view text, std::size_t hash) const {
+  const std::size_t mask = Index.size() - 1;
+  std::size_t freeSlot = Index.size();
+  for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    const TRecord record = Index[slot];
+    if (record == nullptr) return freeSlot != Index.size() ? freeSlot : slot;
+    if (record == Tombstone) {
+      if (freeSlot == Index.size()) freeSlot = slot;
+    } else if ((HeaderOf(record) & ~RemovedBit) == text.size() && CompareNoCase(TextOf(record), text) == 0) {
+      return slot;
+    }
+  }
+}
+
+void TSortedStringList::RebuildIndex(std::size_t capacity) {
+  std::vector<TRecord> old(capacity, nullptr);
+  old.swap(Index);
+  Tombstones = 0;
+  const std::size_t mask = capacity - 1;
+  for (const TRecord record : old) {
+    if (!IsRecord(record)) continue;
+    std::size_t slot = TCaseInsensitiveHash{}(TextOf(record)) & mask;
+    while (Index[slot] != nullptr) slot = (slot + 1) & mask;
+    Index[slot] = record;
+  }
+}
+
+// Keeps the index at most three quarters full (tombstones count), at least 16 slots.
+void TSortedStringList::GrowIndex() {
+  const std::size_t capacity = Index.size();
+  if ((Live + Tombstones + 1) * 4 <= capacity * 3) return;
+  RebuildIndex(capacity == 0 ? 16 : (Live + 1) * 2 > capacity ? capacity * 2 : capacity);
+}
+
+bool TSortedStringList::Add(std::string_view entry) {
+  GrowIndex();
+  const std::size_t slot = FindSlot(entry, TCaseInsensitiveHash{}(entry));
+  if (IsRecord(Index[slot])) return false;
+  if (Index[slot] == Tombstone) --Tombstones;
+  const TRecord record = Store(entry);
+  Index[slot] = record;
+  ++Live;
+  if (HeapBuilt) {
+    Heap.push_back(record);
+    std::push_heap(Heap.begin(), Heap.end(), TRecordGreater{});
+  }
+  SortedValid = false;
+  Sorted = {};
   return true;
 }
 
-bool TSortedStringList::Contains(std::string_view entry) const { return Index.find(entry) != Index.end(); }
+bool TSortedStringList::Contains(std::string_view entry) const {
+  if (Live == 0) return false;
+  return IsRecord(Index[FindSlot(entry, TCaseInsensitiveHash{}(entry))]);
+}
 
 bool TSortedStringList::Remove(std::string_view entry) {
-  const auto it = Items.find(entry);
-  if (it == Items.end()) return false;
-  Index.erase(std::string_view(*it));
-  Items.erase(it);
+  if (Live == 0) return false;
+  const std::size_t slot = FindSlot(entry, TCaseInsensitiveHash{}(entry));
+  if (!IsRecord(Index[slot])) return false;
+  RemoveAt(slot);
   return true;
 }
 
-const std::string& TSortedStringList::First() const { return *Items.begin(); }
+void TSortedStringList::EnsureHeap() const {
+  if (HeapBuilt) return;
+  Heap.clear();
+  Heap.reserve(Live);
+  for (const TRecord record : Index)
+    if (IsRecord(record)) Heap.push_back(record);
+  std::make_heap(Heap.begin(), Heap.end(), TRecordGreater{});
+  HeapBuilt = true;
+}
+
+// Removed entries stay in the heap until they reach its top; the top is always live.
+void TSortedStringList::DropRemovedAtTop() const {
+  if (!HeapBuilt) return;
+  while (!Heap.empty() && (HeaderOf(Heap.front()) & RemovedBit) != 0) {
+    std::pop_heap(Heap.begin(), Heap.end(), TRecordGreater{});
+    Heap.pop_back();
+  }
+}
+
+std::string TSortedStringList::First() const {
+  EnsureHeap();
+  return std::string(TextOf(Heap.front()));
+}
 
 void TSortedStringList::RemoveFirst() {
-  if (Items.empty()) return;
-  Index.erase(std::string_view(*Items.begin()));
-  Items.erase(Items.begin());
+  if (Live == 0) return;
+  EnsureHeap();
+  const TRecord record = Heap.front();
+  std::pop_heap(Heap.begin(), Heap.end(), TRecordGreater{});
+  Heap.pop_back();
+  const std::string_view text = TextOf(record);
+  RemoveAt(FindSlot(text, TCaseInsensitiveHash{}(text)));
+}
+
+// Copies the live records into a fresh arena; the index keeps its slots (the texts are the
+// same) and the heap is made again without the removed records.
+void TSortedStringList::CompactIfWorthIt() {
+  if (RemovedBytes < CompactAtRemovedBytes || RemovedBytes * 2 <= LiveBytes) return;
+  TByteArena fresh;
+  fresh.Reserve(LiveBytes);
+  for (TRecord& slot : Index) {
+    if (!IsRecord(slot)) continue;
+    const std::size_t bytes = RecordHeader + TextOf(slot).size();
+    char* copy = fresh.Allocate(bytes);
+    std::memcpy(copy, slot, bytes);
+    slot = copy;
+  }
+  Arena = std::move(fresh);
+  // A queue that has shrunk gives back its index too (and loses its tombstones).
+  if (Index.size() > 16 && Live * 4 < Index.size()) {
+    std::size_t capacity = 16;
+    while (capacity < Live * 2) capacity *= 2;
+    RebuildIndex(capacity);
+  }
+  RemovedBytes = 0;
+  if (HeapBuilt) {
+    HeapBuilt = false;
+    Heap = {};
+    EnsureHeap();
+  }
 }
 
 void TSortedStringList::Clear() {
-  Index.clear();
-  Items.clear();
+  Arena.Clear();
+  Index = {};
+  Heap = {};
+  Sorted = {};
+  Live = LiveBytes = RemovedBytes = Tombstones = 0;
+  HeapBuilt = SortedValid = false;
+}
+
+TSortedStringList::const_iterator TSortedStringList::begin() const {
+  if (!SortedValid) {
+    Sorted.clear();
+    Sorted.reserve(Live);
+    for (const TRecord record : Index)
+      if (IsRecord(record)) Sorted.push_back(record);
+    std::sort(Sorted.begin(), Sorted.end(),
+              [](TRecord a, TRecord b) { return CompareNoCase(TextOf(a), TextOf(b)) < 0; });
+    SortedValid = true;
+  }
+  return const_iterator(Sorted.data());
+}
+
+TSortedStringList::const_iterator TSortedStringList::end() const {
+  begin();
+  return const_iterator(Sorted.data() + Sorted.size());
 }
 
 TStringList SplitLines(std::string_view text) {

@@ -6,11 +6,13 @@
 //    digits and digits before letters; adding an entry it holds already changes nothing.
 
 #include <cstddef>
-#include <set>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
+
+#include "text/ByteArena.h"
 
 using TStringList = std::vector<std::string>;
 
@@ -30,35 +32,87 @@ struct TCaseInsensitiveEqual {
   bool operator()(std::string_view a, std::string_view b) const noexcept;
 };
 
+// Memory: every entry is stored once, as a length and its bytes in a chunk of the list's own
+// arena; the hash index, the queue order and the sorted view for iteration hold pointers to
+// those records (8 bytes each). The order of First() is kept as a binary heap, built the first
+// time it is asked for, so lists that are only searched (visited, indexed) pay nothing for it.
+// Removed entries leave dead records behind until they outweigh half the live ones; then the live
+// ones are copied into fresh chunks.
 class TSortedStringList {
  public:
-  using const_iterator = std::set<std::string, TCaseInsensitiveLess>::const_iterator;
+  // Iterates in sorted order over a snapshot taken by begin(); any change to the list ends
+  // the iterators. Each entry is handed out as a string of its own.
+  class const_iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = std::string;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = std::string;
+    const_iterator() = default;
+    std::string operator*() const;
+    const_iterator& operator++() {
+      ++Position;
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator before = *this;
+      ++Position;
+      return before;
+    }
+    bool operator==(const const_iterator& other) const { return Position == other.Position; }
+    bool operator!=(const const_iterator& other) const { return Position != other.Position; }
+
+   private:
+    friend class TSortedStringList;
+    explicit const_iterator(const char* const* position) : Position(position) {}
+    const char* const* Position = nullptr;
+  };
 
   TSortedStringList() = default;
-  // A copy indexes its own entries; a move keeps the nodes the index points to.
   TSortedStringList(const TSortedStringList& other);
   TSortedStringList& operator=(const TSortedStringList& other);
-  TSortedStringList(TSortedStringList&&) noexcept = default;
-  TSortedStringList& operator=(TSortedStringList&&) noexcept = default;
+  TSortedStringList(TSortedStringList&& other) noexcept;
+  TSortedStringList& operator=(TSortedStringList&& other) noexcept;
+  ~TSortedStringList() = default;
 
   // True when the entry was new and has been added.
-  bool Add(std::string entry);
+  bool Add(std::string_view entry);
   bool Contains(std::string_view entry) const;
   bool Remove(std::string_view entry);
   // The entry that sorts first; the list must not be empty.
-  const std::string& First() const;
+  std::string First() const;
   void RemoveFirst();
   void Clear();
-  bool Empty() const { return Items.empty(); }
-  std::size_t Count() const { return Items.size(); }
-  const_iterator begin() const { return Items.begin(); }
-  const_iterator end() const { return Items.end(); }
+  bool Empty() const { return Live == 0; }
+  std::size_t Count() const { return Live; }
+  const_iterator begin() const;
+  const_iterator end() const;
 
  private:
-  std::set<std::string, TCaseInsensitiveLess> Items;
-  // Views of the entries in Items (set nodes never move), so that lookups and
-  // duplicate checks cost one hash instead of a walk down the tree.
-  std::unordered_set<std::string_view, TCaseInsensitiveHash, TCaseInsensitiveEqual> Index;
+  using TRecord = const char*;  // a record: 4-byte length (top bit: removed), then the bytes
+  static std::string_view TextOf(TRecord record) noexcept;
+  TRecord Store(std::string_view entry);
+  void RemoveAt(std::size_t slot);
+  // The index slot that holds an entry equal to text, or the free slot where it would go.
+  std::size_t FindSlot(std::string_view text, std::size_t hash) const;
+  void GrowIndex();
+  void RebuildIndex(std::size_t capacity);
+  void EnsureHeap() const;
+  void DropRemovedAtTop() const;
+  void CompactIfWorthIt();
+  void TakeOver(TSortedStringList& other) noexcept;
+
+  TByteArena Arena;
+  std::size_t Live = 0;           // entries in the list
+  std::size_t LiveBytes = 0;      // bytes of their records
+  std::size_t RemovedBytes = 0;   // bytes of removed records still in the chunks
+  std::size_t Tombstones = 0;     // index slots freed by removals
+  std::vector<TRecord> Index;     // open addressing, linear probing; size a power of two
+  mutable std::vector<TRecord> Heap;  // min-heap by CompareNoCase; may hold removed records
+  mutable bool HeapBuilt = false;
+  mutable std::vector<TRecord> Sorted;  // the snapshot that begin() iterates
+  mutable bool SortedValid = false;
 };
 
 // Splits text into lines at CR, LF or CR LF; a line break at the very end gives no extra line.

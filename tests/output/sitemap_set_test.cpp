@@ -100,8 +100,11 @@ TEST(SitemapSet, RowLimitMakesPartsAndAnIndex) {
 }
 
 TEST(SitemapSet, ByteLimitIsKeptExactly) {
-  TResultRows rows = Rows(7);
-  for (TResultRow& row : rows) row.LastModified = 1773479520;  // entries of one size
+  TResultRows rows;
+  for (TResultRow row : Rows(7)) {  // entries of one size
+    row.LastModified = 1773479520;
+    rows.push_back(row);
+  }
   // The limit is the size of a file of three rows: three fit, a fourth does not.
   const std::size_t three = BuildXmlSitemap(Slice(rows, 0, 3), DefaultHeaderTemplate, DefaultEntryTemplate).size();
   for (const std::size_t limit : {three, three - 1}) {

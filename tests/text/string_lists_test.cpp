@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -153,4 +155,44 @@ TEST(SortedStringList, CopiesAndMovesStayIndependentAndSearchable) {
   moved.RemoveFirst();
   EXPECT_FALSE(moved.Contains("http://a/one"));
   EXPECT_TRUE(moved.Add("http://a/one"));
+}
+
+// The queue's life at scale: many entries added, taken from the front and removed in between,
+// so that removed entries are dropped from the heap and the storage is compacted several times.
+// std::set with the same comparator is the model of what the list must hold and in which order.
+TEST(SortedStringList, ManyAddsAndRemovalsKeepOrderAndDuplicates) {
+  TSortedStringList list;
+  std::set<std::string, TCaseInsensitiveLess> model;
+  std::mt19937 random(7);
+  const auto entry = [&random] {
+    const unsigned n = random() % 5000;
+    std::string text = std::to_string(random() % 4) + "!http://Site/" + std::to_string(n) + ".html";
+    if (random() % 3 == 0) text[8] = 's';  // a case variant of "S"
+    return text;
+  };
+  for (int round = 0; round < 60000; ++round) {
+    const unsigned action = random() % 10;
+    if (action < 5) {
+      const std::string text = entry();
+      ASSERT_EQ(list.Add(text), model.insert(text).second) << text;
+    } else if (action < 8) {
+      if (model.empty()) continue;
+      ASSERT_EQ(list.First(), *model.begin());
+      list.RemoveFirst();
+      model.erase(model.begin());
+    } else {
+      const std::string text = entry();
+      ASSERT_EQ(list.Remove(text), model.erase(text) == 1) << text;
+    }
+    ASSERT_EQ(list.Count(), model.size());
+  }
+  EXPECT_EQ(std::vector<std::string>(list.begin(), list.end()), std::vector<std::string>(model.begin(), model.end()));
+  const TSortedStringList copy = list;
+  for (const std::string& text : model) EXPECT_TRUE(copy.Contains(text));
+  while (!list.Empty()) {
+    ASSERT_EQ(list.First(), *model.begin());
+    list.RemoveFirst();
+    model.erase(model.begin());
+  }
+  EXPECT_TRUE(model.empty());
 }
