@@ -55,11 +55,17 @@ done
 ended="$(date +%s.%N)"
 crawled="$(awk '/Indexing pages has been finished!/ { print $1; exit }' "$work/stderr.txt")"
 crawl_peak="$(awk '$1 == "crawl-peak" { print $2; exit }' "$work/stderr.txt")"
-listed="$(grep -o '<loc>' "$work/map.xml" | wc -l)"
+# Beyond 50,000 pages map.xml is an index of parts map-1.xml, map-2.xml, ...: count the
+# entries of the parts, and the bytes of the whole set.
+shopt -s nullglob
+maps=("$work"/map-*.xml)
+[ ${#maps[@]} -gt 0 ] || maps=("$work/map.xml")
+listed="$(cat "${maps[@]}" | grep -o '<url>' | wc -l)"
+set_bytes="$(cat "$work"/map*.xml | wc -c)"
 [ "$listed" -eq "$pages" ] || { say "warning: $listed of $pages pages listed"; sed 's/^[^ ]* //' "$work/stderr.txt" >&2; }
 
 awk -F': ' -v pages="$listed" -v threads="$threads" -v save="$(awk -v a="$crawled" -v b="$ended" 'BEGIN { print b - a }')" \
-    -v bytes="$(stat -c %s "$work/map.xml")" -v crawlpeak="${crawl_peak:-0}" '
+    -v bytes="$set_bytes" -v crawlpeak="${crawl_peak:-0}" '
   /Elapsed \(wall clock\)/ { n = split($2, p, ":"); wall = 0; for (i = 1; i <= n; i++) wall = wall * 60 + p[i] }
   /User time/ { cpu += $2 } /System time/ { cpu += $2 }
   /Maximum resident set size/ { rss = $2 }
@@ -67,5 +73,5 @@ awk -F': ' -v pages="$listed" -v threads="$threads" -v save="$(awk -v a="$crawle
     printf "%d pages, %d clients: %.2f s, %.0f pages/s, %.3f CPU s/1000 pages, peak RSS %.1f MB (%.0f bytes/page)\n",
            pages, threads, wall, pages / wall, cpu * 1000 / pages, rss / 1024, rss * 1024 / pages
     printf "peak RSS when the crawl ended (VmHWM): %.1f MB\n", crawlpeak / 1024
-    printf "site map: %.1f MB of XML built and saved in %.2f s after the crawl ended\n", bytes / 1048576, save
+    printf "site map: %.1f MB of XML (index and parts) built and saved in %.2f s after the crawl ended\n", bytes / 1048576, save
   }' "$work/time.txt"
