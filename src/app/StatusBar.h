@@ -1,6 +1,7 @@
 #pragma once
 // TStatusBar: the bar along the bottom edge of the main window with three text panels.
-// Panels 1 and 2 keep their widths; panel 0 takes what the window gives it.
+// Panels 1 and 2 keep their widths; panel 0 takes what the window gives it. A text wider
+// than its panel ends in "…" (the whole text is the panel's hint and PanelText).
 
 #include <QFrame>
 #include <array>
@@ -26,7 +27,9 @@ class TStatusBar : public QFrame {
 
  private:
   void PlacePanels();
+  void ShowPanelText(int panel);
 
   std::array<QLabel*, PanelCount> Panels{};
+  std::array<QString, PanelCount> Texts{};
   std::array<int, PanelCount> Widths{465, 100, 150};
 };

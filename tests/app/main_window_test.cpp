@@ -91,6 +91,25 @@ TEST_F(TWindowTest, ProgressReportsShowInTheWindowsWords) {
   EXPECT_EQ(Form->Label3->text(), "7");  // the counters keep their last texts
 }
 
+// A summary wider than its panel ends in an ellipsis instead of a word cut in two; the
+// whole text stays the panel's text and hint, and a wider window shows it all.
+TEST_F(TWindowTest, ALongStatusTextEndsInAnEllipsis) {
+  MakeWindow(true);
+  const QString summary = QStringLiteral(
+      "15 pages listed, 1 left out by robots.txt, 5 not indexable (2 redirected, 1 status, 1 noindex, "
+      "1 canonical), 1 failed (1 too many redirects)");
+  Form->resize(715, Form->height());
+  Form->StatusBar1->SetPanelText(0, summary);
+  QLabel* panel = Form->StatusBar1->Panel(0);
+  EXPECT_EQ(Form->StatusBar1->PanelText(0), summary);
+  EXPECT_EQ(panel->toolTip(), summary);
+  EXPECT_TRUE(panel->text().endsWith(QChar(0x2026))) << panel->text().toStdString();
+  EXPECT_LE(panel->fontMetrics().horizontalAdvance(panel->text()), panel->contentsRect().width());
+
+  Form->resize(2000, Form->height());
+  EXPECT_EQ(panel->text(), summary);
+}
+
 TEST_F(TWindowTest, AnEmptyDeveloperFileShowsFourTabs) {
   MakeWindow(true);
   EXPECT_EQ(VisibleTabCaptions(), QStringList({"Site Map ", "Settings", "Search on site", "TabSheet2"}));
