@@ -35,7 +35,7 @@ void TCrawlEngine::HttpCli1HeaderEnd(THttpClient& sender) {
   if (sender.StatusCode() == 404 || !IsPageMediaType(sender.ContentType())) {
     slot->Busy = 0;
     slot->AbortedBy = TEngineAbort::HeaderTest;
-    ++LastReport.Counts.NotText;
+    ++(sender.StatusCode() == 404 ? LastReport.Counts.NotFound : LastReport.Counts.NotText);
     sender.Abort();
   }
 }

@@ -77,6 +77,8 @@ std::string CrawlSummaryText(std::size_t listed, const TCrawlCounts& counts, TSu
   const bool every = style == TSummaryStyle::EveryCount;
   auto n = [](std::size_t value) { return std::to_string(value); };
   std::string text = n(listed) + (listed == 1 ? " page" : " pages") + " listed";
+  // Broken links matter to a webmaster, so 404 answers are told apart from other pages left out.
+  if (every || counts.NotFound != 0) text += ", " + n(counts.NotFound) + " not found (404)";
   if (every || counts.Robots != 0) text += ", " + n(counts.Robots) + " left out by robots.txt";
   if (every || counts.NotIndexable() != 0) {
     const std::pair<std::size_t, const char*> reasons[] = {{counts.Redirected, "redirected"},

@@ -10,7 +10,8 @@
 
 // Requests that ended without listing a page, and links that were not queued, by reason.
 struct TCrawlCounts {
-  std::size_t NotText = 0;   // ended at its final header: status 404 or no text media type
+  std::size_t NotFound = 0;  // ended at its final header: status 404 (a broken link)
+  std::size_t NotText = 0;   // ended at its final header: no text media type
   std::size_t Robots = 0;    // left out by robots.txt: disallowed, or the host's file unreadable
   // Fetched but not indexable, by reason: the redirect ended off the site or at a page
   // already listed, no 2xx status, noindex, a canonical URL naming another page.
@@ -37,7 +38,7 @@ struct TCrawlCounts {
     return Refused + HostNotFound + Tls + TimedOut + Reset + Truncated + ProxyAuth + HeaderTooLarge +
            RedirectRefused + TooManyRedirects + RetriesExhausted + OtherFailure;
   }
-  std::size_t LeftOut() const { return NotText + UrlTooLong + QueueFull + PageLimit; }
+  std::size_t LeftOut() const { return NotFound + NotText + UrlTooLong + QueueFull + PageLimit; }
   std::size_t NotIndexable() const { return Redirected + Status + NoIndex + Canonical; }
 };
 

@@ -64,7 +64,7 @@ TEST_F(CliSmallSite, TextSitemapToStdoutWithOnlyTheSummaryOnStderr) {
     // Not a terminal: no progress line, no carriage return, no escape sequence.
     EXPECT_EQ(run.Err.toStdString(),
               "Indexing pages has been finished!\n4 pages indexed\n"
-              "4 pages listed, 0 left out by robots.txt, 0 not indexable (0 redirected, 0 status, 0 noindex, "
+              "4 pages listed, 1 not found (404), 0 left out by robots.txt, 0 not indexable (0 redirected, 0 status, 0 noindex, "
               "0 canonical), 0 failed\n");
   }
 }
@@ -114,7 +114,7 @@ TEST_F(CliSmallSite, MaxPagesEndsTheCrawlWithANote) {
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Out.toStdString(), U("/") + "\r\n" + U("/m") + "\r\n");
   EXPECT_EQ(run.Err.toStdString(), "Indexing pages has been finished!\n2 pages indexed\n"
-                                   "2 pages listed, 0 left out by robots.txt, 0 not indexable (0 redirected, 0 status, "
+                                   "2 pages listed, 0 not found (404), 0 left out by robots.txt, 0 not indexable (0 redirected, 0 status, "
                                    "0 noindex, 0 canonical), 0 failed\n"
                                    "Note: The page limit of 2 pages was reached; 2 URLs were left out.\n");
 }
@@ -132,13 +132,13 @@ TEST_F(CliSmallSite, SearchEngineSwitches) {
   };
   const TCase cases[] = {
       {{}, U("/") + "\r\n" + U("/m") + "\r\n",
-       "2 pages listed, 1 left out by robots.txt, 1 not indexable (0 redirected, 0 status, 1 noindex, 0 canonical), "
+       "2 pages listed, 1 not found (404), 1 left out by robots.txt, 1 not indexable (0 redirected, 0 status, 1 noindex, 0 canonical), "
        "0 failed\n",
        1},
       {{"--no-robots"}, U("/") + "\r\n" + U("/m") + "\r\n" + U("/z") + "\r\n",
-       "3 pages listed, 0 left out by robots.txt, 1 not indexable", 0},
+       "3 pages listed, 1 not found (404), 0 left out by robots.txt, 1 not indexable", 0},
       {{"--no-robots", "--list-all"}, U("/") + "\r\n" + U("/m") + "\r\n" + U("/z") + "\r\n" + U("/a") + "\r\n",
-       "4 pages listed, 0 left out by robots.txt, 0 not indexable", 0},
+       "4 pages listed, 1 not found (404), 0 left out by robots.txt, 0 not indexable", 0},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Switches.join(' ').toStdString());

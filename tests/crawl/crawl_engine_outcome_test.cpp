@@ -206,7 +206,7 @@ TEST(MediaType, OnlyTextAndXhtmlMediaTypesArePages) {
 TEST(CrawlSummaryTextTest, EveryCountOrOnlyWhatIsNotZero) {
   TCrawlCounts none;
   EXPECT_EQ(CrawlSummaryText(1, none),
-            "1 page listed, 0 left out by robots.txt, 0 not indexable (0 redirected, 0 status, 0 noindex, "
+            "1 page listed, 0 not found (404), 0 left out by robots.txt, 0 not indexable (0 redirected, 0 status, 0 noindex, "
             "0 canonical), 0 failed");
   EXPECT_EQ(CrawlSummaryText(38, none, TSummaryStyle::NonZeroDetails), "38 pages listed");
 
@@ -216,7 +216,8 @@ TEST(CrawlSummaryTextTest, EveryCountOrOnlyWhatIsNotZero) {
   some.Canonical = 1;
   some.Refused = 1;
   some.TimedOut = 2;
+  some.NotFound = 1;
   EXPECT_EQ(CrawlSummaryText(5, some, TSummaryStyle::NonZeroDetails),
-            "5 pages listed, 2 left out by robots.txt, 4 not indexable (3 noindex, 1 canonical), "
+            "5 pages listed, 1 not found (404), 2 left out by robots.txt, 4 not indexable (3 noindex, 1 canonical), "
             "3 failed (2 timed out, 1 connection refused)");
 }

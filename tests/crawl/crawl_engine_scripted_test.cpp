@@ -116,7 +116,8 @@ TEST_F(ScriptedCrawlTest, StartingPage404EndsTheCrawlAtOnce) {
   const TCrawlProgress& done = Observer.Last[TProgressCause::PageDone];
   EXPECT_EQ(done.Indexed, 0u);
   EXPECT_EQ(done.LastUrl, Url("/"));
-  EXPECT_EQ(done.Counts.NotText, 1u);
+  EXPECT_EQ(done.Counts.NotFound, 1u);
+  EXPECT_EQ(done.Counts.NotText, 0u);
   EXPECT_EQ(Observer.Ended, std::vector<bool>{true});
   EXPECT_EQ(Targets(), std::vector<std::string>{"/"});
 }
