@@ -61,7 +61,7 @@ void BM_SortRows(benchmark::State& state) {
     copy = rows;  // the previous copy is freed here, outside the timing
     state.ResumeTiming();
     SortRows(copy, static_cast<int>(state.range(1)));
-    benchmark::DoNotOptimize(copy.data());
+    benchmark::DoNotOptimize(copy.Url(0).data());
   }
   state.SetComplexityN(state.range(0));
 }

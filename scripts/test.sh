@@ -15,7 +15,8 @@ echo "== include direction of the layers" >&2
 bash scripts/check-layers.sh
 
 echo "== build and test" >&2
-bash scripts/build.sh "$root/build"
+# The benchmarks are built too (not run), so a change that breaks one is seen at once.
+bash scripts/build.sh "$root/build" -DVARNHOLT_BENCH=ON
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
 
 if [ "${1:-}" = "--quick" ]; then exit 0; fi
