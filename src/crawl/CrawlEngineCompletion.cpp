@@ -1,7 +1,6 @@
 // Page completion: the header test and the end of every request.
 #include <exception>
 #include <string>
-#include <string_view>
 
 #include "crawl/CrawlEngine.h"
 #include "crawl/MediaType.h"
@@ -10,13 +9,6 @@ namespace {
 // A slot stream that grew beyond a typical page is released after its page, so that 30
 // slots do not each keep the memory of the largest page they have seen.
 constexpr std::size_t KeptStreamCapacity = 64u << 10;
-
-// A 3xx with a Location is a redirect the client follows (or refuses, and then fails):
-// not yet the response that is the page.
-bool IsRedirectHeader(const THttpClient& client) {
-  const int status = client.StatusCode();
-  return status >= 300 && status < 400 && !client.ResponseHeader("Location").empty();
-}
 }  // namespace
 
 void TCrawlEngine::HttpCli1StateChange(THttpClient& sender) {
@@ -27,10 +19,8 @@ void TCrawlEngine::HttpCli1StateChange(THttpClient& sender) {
 void TCrawlEngine::HttpCli1HeaderEnd(THttpClient& sender) {
   TClientSlot* slot = SlotOf(sender);
   if (slot == nullptr || slot->RequestId == 0 || sender.RequestId() != slot->RequestId) return;
-  if (IsRedirectHeader(sender)) return;
-  // The page is the body of the final response; whatever a client wrote before its
-  // header (the body of a redirect) is no part of it.
-  slot->ReceiveStream.clear();
+  // The client raises this for the final response only, before any of its body: redirects
+  // are its own affair, so the test below always looks at the response that is the page.
   if (RetriesBusyAnswer(sender)) return;  // whatever its type, the answer waits for its retry
   if (sender.StatusCode() == 404 || !IsPageMediaType(sender.ContentType())) {
     slot->Busy = 0;
