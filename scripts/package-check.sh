@@ -27,10 +27,18 @@ desktop-file-validate "$usr/share/applications/varnholt-sitemap.desktop" || fail
 appstreamcli validate --no-net --explain "$usr"/share/metainfo/*.metainfo.xml >&2 || fail "metainfo refused"
 bash -n "$usr/share/bash-completion/completions/varnholt-sitemap" || fail "completion script does not parse"
 
+[ -n "$(find "$usr/lib" -path '*/varnholt-sitemap/varnholt-sitemap-window.so' -type f)" ] ||
+  fail "the package lacks the window module"
+
 installed="$usr/bin/varnholt-sitemap"
 version="$("$installed" --version)"
 [ "$version" = "$("$build/bin/varnholt-sitemap" --version)" ] || fail "installed --version says \"$version\""
 echo "package-check: installed program: $version" >&2
+# The installed program finds its window module and opens the window (still open after 3 s).
+status=0
+HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" QT_QPA_PLATFORM=offscreen \
+  timeout 3 "$installed" >/dev/null 2>"$scratch/window.err" || status=$?
+[ "$status" -eq 124 ] || fail "the installed window did not open (exit $status): $(cat "$scratch/window.err")"
 
 VARNHOLT_BUILD="$build" VARNHOLT_PROGRAM="$installed" \
   bash "$root/scripts/demo.sh" --quiet --format txt --sort url >"$scratch/installed.txt"

@@ -5,7 +5,9 @@
 #      configuration in a temporary folder, stopped at the end);
 #   2. the Python 3.11 manual (Debian's python3.11-doc, installed when missing) from the same
 #      nginx, with the machine's floor: fetching the same URLs over one keep-alive connection
-#      (h2load --h1 -c 1);
+#      (h2load --h1 -c 1), reading the manual's pages with our tokenizer on one core
+#      (tokenizer_bench), start-up (--cli --version); floor = the longer of fetching and
+#      reading, plus start-up;
 #   3. GEN_PAGES pages (0: skipped) made on the fly by bench/crawl/site_server.cpp;
 #   4. the remote-like check: PROXY_PAGES generated pages (1000; 0: skipped) through
 #      bench/crawl/delay_proxy.cpp, which adds 50 ms to every request, with 1 and 30 clients.
@@ -65,7 +67,7 @@ nginx_bin="$(command -v nginx || echo /usr/sbin/nginx)"
 gen=()
 if command -v ninja >/dev/null 2>&1 && [ ! -f "$build/Makefile" ]; then gen=(-G Ninja); fi
 cmake -S "$root" -B "$build" "${gen[@]}" -DCMAKE_BUILD_TYPE=Release -DVARNHOLT_TESTS=OFF -DVARNHOLT_BENCH=ON >/dev/null
-cmake --build "$build" --parallel 8 --target varnholt-sitemap bench_site_server bench_delay_proxy >/dev/null
+cmake --build "$build" --parallel 8 --target varnholt-sitemap bench_site_server bench_delay_proxy tokenizer_bench >/dev/null
 program="${PROGRAM:-$build/bin/varnholt-sitemap}"  # PROGRAM: another build of the command line
 site_server="$build/bench/bench_site_server"
 delay_proxy="$build/bench/bench_delay_proxy"
@@ -369,10 +371,31 @@ if [ "$pydoc" != 0 ]; then
       awk '/^finished in/ { v = $3; if (v ~ /ms,?$/) { sub(/ms,?/, "", v); v /= 1000 } else sub(/s,?/, "", v); print v }')"
     if [ -z "$best_floor" ] || awk -v a="$floor" -v b="$best_floor" 'BEGIN { exit !(a < b) }'; then best_floor="$floor"; fi
   done
-  results+=("$(printf '%-22s %8d pages %8.3f s (h2load --h1 -c 1 over the same URLs)' "floor" "$url_count" "$best_floor")")
+  results+=("$(printf '%-22s %8d pages %8.3f s (h2load --h1 -c 1 over the same URLs)' "fetch floor" "$url_count" "$best_floor")")
+  # Reading the pages: our tokenizer with the page handlers over the manual's HTML files,
+  # read into memory first, on one core (the fastest of its repetitions).
+  tokenize="$(VARNHOLT_HTML_CORPUS="$pydoc_dir" "$build/bench/tokenizer_bench" --benchmark_filter='^BM_TokenizeCorpus$' \
+      --benchmark_repetitions=5 --benchmark_format=csv 2>/dev/null |
+    awk -F, '$1 == "\"BM_TokenizeCorpus\"" { ms = $3; if ($5 == "us") ms /= 1e3; else if ($5 == "ns") ms /= 1e6
+                                                 if (best == "" || ms < best) best = ms }
+             END { printf "%.3f", best / 1000 }')"
+  corpus_files="$(find "$pydoc_dir" -name '*.htm*' -type f | wc -l)"
+  results+=("$(printf '%-22s %8d pages %8.3f s (tokenizer and page handlers on one core)' "reading floor" "$corpus_files" "$tokenize")")
+  # Start-up: the program answering --version (the fastest of the runs).
+  startup=""
+  for run in $(seq "$repeat"); do
+    t0="$EPOCHREALTIME"
+    "$program" --cli --version >/dev/null
+    t="$(awk -v a="$t0" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.4f", b - a }')"
+    if [ -z "$startup" ] || awk -v a="$t" -v b="$startup" 'BEGIN { exit !(a < b) }'; then startup="$t"; fi
+  done
+  results+=("$(printf '%-22s %8s       %8.3f s (--cli --version)' "start-up" "" "$startup")")
+  # The floor of the whole crawl: fetching and reading overlap at best, then start-up.
+  whole_floor="$(awk -v f="$best_floor" -v t="$tokenize" -v s="$startup" 'BEGIN { printf "%.3f", (f > t ? f : t) + s }')"
+  results+=("$(printf '%-22s %8s       %8.3f s (the longer of fetching and reading, plus start-up)' "floor" "" "$whole_floor")")
   wget_row "wget --spider -np" "$base/py/index.html" -np
   for backend in $backends; do
-    notes+=("Python manual, $backend $last clients: $(ratio "${pywall[$backend]}" "$best_floor") times the floor (goal: at most 1.5), $(ratio "${rate[py,$backend]}" "$last_rate") times wget's pages/s (goal: at least 15)")
+    notes+=("Python manual, $backend $last clients: $(ratio "${pywall[$backend]}" "$whole_floor") times the floor (goal: at most 1.5; $(ratio "${pywall[$backend]}" "$best_floor") times the fetch floor alone), $(ratio "${rate[py,$backend]}" "$last_rate") times wget's pages/s (goal: at least 15)")
   done
 fi
 

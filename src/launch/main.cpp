@@ -1,8 +1,9 @@
-// Program entry: the window by default, the headless crawl with --cli.
+// Program entry: the headless crawl with --cli, else the window, which lives in a module
+// loaded only then.
 #include <malloc.h>
 
-#include "app/AppMain.h"
 #include "cli/CliMain.h"
+#include "launch/WindowLoader.h"
 
 int main(int argc, char** argv) {
   // Blocks of 128 KB and more (list storage, index tables, page buffers) are mapped on their
@@ -10,5 +11,5 @@ int main(int argc, char** argv) {
   // the first large free, and a queue that grew and emptied again keeps its memory.
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   if (IsCliInvocation(argc, argv)) return RunCli(argc, argv);
-  return RunWindow(argc, argv);
+  return RunWindowFromModule(argc, argv);
 }
