@@ -61,7 +61,6 @@ if [ ${#need[@]} -gt 0 ]; then
   [ -n "$policy_added" ] && $sudo rm -f /usr/sbin/policy-rc.d
   [ "$status" -eq 0 ] || { say "package installation failed"; exit 1; }
 fi
-nginx_bin="$(command -v nginx || echo /usr/sbin/nginx)"
 
 # --- the program, optimised -----------------------------------------------------------------
 gen=()
@@ -150,50 +149,10 @@ reachable=$((pages + 11))
 say "reachable pages: $reachable"
 
 # --- nginx on a free port -----------------------------------------------------------------------
-mkdir -p "$work/nginx/logs" "$work/nginx/temp"
-port_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
-start_nginx() {
-  local port="$1"
-  cat >"$work/nginx/nginx.conf" <<CONF
-worker_processes 2;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/logs/error.log warn;
-events { worker_connections 1024; }
-http {
-  access_log off;
-  default_type text/html;
-  types { text/html html; }
-  sendfile on;
-  tcp_nopush on;
-  keepalive_requests 1000000;
-  client_body_temp_path $work/nginx/temp/body;
-  proxy_temp_path $work/nginx/temp/proxy;
-  fastcgi_temp_path $work/nginx/temp/fastcgi;
-  uwsgi_temp_path $work/nginx/temp/uwsgi;
-  scgi_temp_path $work/nginx/temp/scgi;
-  server {
-    listen 127.0.0.1:$port;
-    root $site;
-    index index.html;
-  }
-}
-CONF
-  "$nginx_bin" -p "$work/nginx" -e "$work/nginx/logs/error.log" -c "$work/nginx/nginx.conf" -g 'daemon off;' &
-  nginx_pid=$!
-  for _ in $(seq 100); do
-    if ! kill -0 "$nginx_pid" 2>/dev/null; then nginx_pid=""; return 1; fi
-    port_free "$port" || return 0
-    sleep 0.05
-  done
-  return 1
-}
-port=""
-for _ in $(seq 20); do
-  candidate=$((20000 + RANDOM % 40000))
-  port_free "$candidate" || continue
-  if start_nginx "$candidate"; then port="$candidate"; break; fi
-done
-[ -n "$port" ] || { say "nginx did not start"; cat "$work/nginx/logs/error.log" >&2 || true; exit 1; }
+# shellcheck source=../nginx.sh
+source "$root/bench/nginx.sh"
+nginx_start "$work" 'types { text/html html; } sendfile on; tcp_nopush on;' "root $site; index index.html;" || exit 1
+port="$nginx_port"
 base="http://127.0.0.1:$port"
 say "nginx serves $site at $base/"
 

@@ -16,7 +16,8 @@ interrupt_after="${INTERRUPT_AFTER:-60}"
 threads="${THREADS:-10}"
 say() { echo "trap: $*" >&2; }
 
-nginx_bin="$(command -v nginx || echo /usr/sbin/nginx)"
+# shellcheck source=../nginx.sh
+source "$root/bench/nginx.sh"
 [ -x "$nginx_bin" ] || { say "nginx is needed"; exit 1; }
 [ -x /usr/bin/time ] || { say "GNU time is needed"; exit 1; }
 
@@ -29,7 +30,6 @@ program="$build/bin/varnholt-sitemap"
 
 work="$(mktemp -d)"
 chmod 755 "$work"
-nginx_pid=""
 cleanup() {
   if [ -n "$nginx_pid" ]; then
     kill "$nginx_pid" 2>/dev/null || true
@@ -42,46 +42,8 @@ trap cleanup EXIT
 # Every page: its own title and 20 links under a fresh request id, so no URL repeats.
 links=""
 for k in $(seq -w 0 19); do links="$links<a href=\\\"/d/\$request_id/$k\\\">$k</a> "; done
-mkdir -p "$work/nginx/logs" "$work/nginx/temp"
-port_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
-start_nginx() {
-  local port="$1"
-  cat >"$work/nginx/nginx.conf" <<CONF
-worker_processes 2;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/logs/error.log warn;
-events { worker_connections 1024; }
-http {
-  access_log off;
-  default_type text/html;
-  keepalive_requests 1000000;
-  client_body_temp_path $work/nginx/temp/body;
-  proxy_temp_path $work/nginx/temp/proxy;
-  fastcgi_temp_path $work/nginx/temp/fastcgi;
-  uwsgi_temp_path $work/nginx/temp/uwsgi;
-  scgi_temp_path $work/nginx/temp/scgi;
-  server {
-    listen 127.0.0.1:$port;
-    location / { return 200 "<html><head><title>Day \$request_id</title></head><body>$links</body></html>"; }
-  }
-}
-CONF
-  "$nginx_bin" -p "$work/nginx" -e "$work/nginx/logs/error.log" -c "$work/nginx/nginx.conf" -g 'daemon off;' &
-  nginx_pid=$!
-  for _ in $(seq 100); do
-    if ! kill -0 "$nginx_pid" 2>/dev/null; then nginx_pid=""; return 1; fi
-    port_free "$port" || return 0
-    sleep 0.05
-  done
-  return 1
-}
-port=""
-for _ in $(seq 20); do
-  candidate=$((20000 + RANDOM % 40000))
-  port_free "$candidate" || continue
-  if start_nginx "$candidate"; then port="$candidate"; break; fi
-done
-[ -n "$port" ] || { say "nginx did not start"; cat "$work/nginx/logs/error.log" >&2 || true; exit 1; }
+nginx_start "$work" "" "location / { return 200 \"<html><head><title>Day \$request_id</title></head><body>$links</body></html>\"; }" || exit 1
+port="$nginx_port"
 base="http://127.0.0.1:$port/"
 
 # Part 1: the page limit.
