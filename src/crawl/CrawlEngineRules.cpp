@@ -117,6 +117,7 @@ void TCrawlEngine::ListPage(const THttpClient& sender, const TQueueEntry& entry)
     case TListingReason::Redirected: ++counts.Redirected; return;
     case TListingReason::Status: ++counts.Status; return;
     case TListingReason::NoIndex: ++counts.NoIndex; return;
+    case TListingReason::Refreshed: ++counts.Redirected; return;  // its target is one of its links
     case TListingReason::Canonical:
       ++counts.Canonical;
       PageLinkList.push_back(std::move(decision.Canonical));  // admitted as any link of the page

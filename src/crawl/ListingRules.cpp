@@ -4,9 +4,9 @@
 
 namespace {
 
-// The canonical href resolved as the page's links are: against the base element, which
-// itself resolves against the page's URL.
-TUrl ResolveCanonical(std::string_view pageUrl, std::string_view baseHref, std::string_view href) {
+// A href of the page (canonical, refresh) resolved as the page's links are: against the base
+// element, which itself resolves against the page's URL.
+TUrl ResolvePageHref(std::string_view pageUrl, std::string_view baseHref, std::string_view href) {
   if (!baseHref.empty()) {
     const TUrl base = ResolveUrl(pageUrl, baseHref);
     if (!base.IsEmpty()) return ResolveUrl(base.Text(), href);
@@ -23,6 +23,7 @@ const char* ListingReasonText(TListingReason reason) {
     case TListingReason::Status: return "no 2xx status";
     case TListingReason::NoIndex: return "noindex";
     case TListingReason::Canonical: return "its canonical URL is another page";
+    case TListingReason::Refreshed: return "it refreshes at once to another page";
   }
   return "";
 }
@@ -47,9 +48,17 @@ TListingDecision DecideListing(const TFetchedPage& page, bool listAll) {
     decision.Reason = TListingReason::NoIndex;
     return decision;
   }
+  if (page.Hints != nullptr && !page.Hints->InstantRefresh.empty()) {
+    const TUrl target = ResolvePageHref(decision.Url, page.BaseHref, page.Hints->InstantRefresh);
+    if (!target.IsEmpty() && target.Text() != decision.Url) {
+      decision.Reason = TListingReason::Refreshed;
+      decision.Target = target.Text();
+      return decision;
+    }
+  }
   // Canonical links that contradict each other are ignored by search engines, as here.
   if (page.Hints != nullptr && page.Hints->HasCanonical && !page.Hints->CanonicalConflict) {
-    const TUrl canonical = ResolveCanonical(decision.Url, page.BaseHref, page.Hints->Canonical);
+    const TUrl canonical = ResolvePageHref(decision.Url, page.BaseHref, page.Hints->Canonical);
     if (!canonical.IsEmpty() && canonical.Text() != decision.Url) {
       decision.Reason = TListingReason::Canonical;
       decision.Canonical = canonical.Text();

@@ -14,6 +14,7 @@ enum class TListingReason {
   Status,      // the final response is no 2xx
   NoIndex,     // a robots meta tag or an X-Robots-Tag forbids indexing
   Canonical,   // the canonical URL is another page
+  Refreshed,   // a refresh without delay leaves for another page: search engines take it for a redirect
 };
 
 // What the engine knows of a fetched page that holds text.
@@ -31,6 +32,7 @@ struct TListingDecision {
   TListingReason Reason = TListingReason::Listed;
   std::string Url;        // the URL to list (Listed)
   std::string Canonical;  // the resolved canonical URL when it names another page
+  std::string Target;     // Refreshed: the resolved URL the page refreshes to
 };
 
 // Why the page is not listed, in words for a person ("noindex"); empty for Listed.

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "discovery/PageHandlers.h"
+#include "discovery/RefreshLink.h"
 
 #include "text/AsciiText.h"
 
@@ -78,6 +79,11 @@ void TIndexingHintsHandler::Tag(std::string_view htmlTag, const TStringList& att
     if ((EqualsAsciiNoCase(name, "robots") || EqualsAsciiNoCase(name, RobotsProductToken)) &&
         RobotsDirectivesForbidIndexing(AttributeValue(attributes, "content"))) {
       Hints.NoIndex = true;
+    }
+    if (Hints.InstantRefresh.empty() &&
+        EqualsAsciiNoCase(Trim(AttributeValue(attributes, "http-equiv")), "refresh")) {
+      const std::string_view content = AttributeValue(attributes, "content");
+      if (RefreshIsInstant(content)) Hints.InstantRefresh.assign(Trim(RefreshUrl(content)));
     }
   } else if (EqualsAsciiNoCase(htmlTag, "link") && HasToken(AttributeValue(attributes, "rel"), "canonical")) {
     const std::string_view href = Trim(AttributeValue(attributes, "href"));

@@ -1,6 +1,6 @@
 #pragma once
 // What a page says about being indexed: robots directives (a <meta name="robots"> content or
-// an X-Robots-Tag header) and its <link rel="canonical">.
+// an X-Robots-Tag header), its <link rel="canonical"> and a refresh that leaves it at once.
 
 #include <string>
 #include <string_view>
@@ -19,6 +19,7 @@ struct TIndexingHints {
   bool HasCanonical = false;      // a <link rel="canonical" href> was found
   std::string Canonical;          // the href of the first one, as written (not resolved)
   bool CanonicalConflict = false; // later ones name another address: search engines ignore them all
+  std::string InstantRefresh;     // the URL of the first <meta http-equiv=refresh> with delay 0, as written
 };
 
 // Collects the hints of a page while the tokenizer reads it, beside the page handlers.

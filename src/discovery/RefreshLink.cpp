@@ -44,3 +44,12 @@ std::string_view RefreshUrl(std::string_view content) {
   while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
   return s;
 }
+
+bool RefreshIsInstant(std::string_view content) {
+  std::string_view s = content;
+  SkipSpaces(s);
+  std::size_t digits = 0;
+  while (digits < s.size() && s[digits] >= '0' && s[digits] <= '9') ++digits;
+  if (digits == 0) return !s.empty() && s.front() == '.';
+  return s.substr(0, digits).find_first_not_of('0') == std::string_view::npos;
+}

@@ -9,3 +9,7 @@
 // Empty when the content names no URL (a plain "5" reloads the same page) or does not
 // begin with a delay.
 std::string_view RefreshUrl(std::string_view content);
+
+// Whether the refresh happens at once: the delay's whole seconds are 0 ("0", "0.5", ".5"),
+// as browsers count it. Search engines take such a page for a redirect to its URL.
+bool RefreshIsInstant(std::string_view content);

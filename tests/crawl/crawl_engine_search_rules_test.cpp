@@ -186,6 +186,18 @@ TEST_F(SearchRulesCrawlTest, ARedirectListsTheFinalUrlOnce) {
   EXPECT_EQ(Counts().RedirectRefused, 1u);  // off the site: a failed request
 }
 
+TEST_F(SearchRulesCrawlTest, APageThatRefreshesAtOnceIsListedAsItsTarget) {
+  Robots("");
+  Page("/", TFakeResponse::Html("<title>Moved</title><meta http-equiv=\"refresh\" content=\"0; url=/home.html\">"));
+  Page("/home.html", TFakeResponse::Html("<title>Home</title>" + Link("/later.html") + Link("/")));
+  Page("/later.html", TFakeResponse::Html("<title>Later</title><meta http-equiv=refresh content=\"30; url=/home.html\">"));
+  Start("/");
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(RowPaths(), (std::vector<std::string>{"/home.html", "/later.html"}))
+      << "a refresh without delay is a redirect; one that waits leaves the page a page";
+  EXPECT_EQ(Counts().Redirected, 1u);
+}
+
 TEST_F(SearchRulesCrawlTest, TheLinksOfARedirectedPageResolveAgainstItsFinalUrl) {
   Robots("");
   Page("/", TFakeResponse::Html(Link("/docs")));

@@ -55,6 +55,43 @@ TEST(ListingRules, EachReasonAndTheCanonicalForms) {
   }
 }
 
+TEST(ListingRules, ARefreshWithoutDelayToAnotherPageIsARedirect) {
+  const std::string url = "http://site.test/dir/page.html";
+  const struct {
+    const char* Refresh;
+    const char* BaseHref;
+    const char* Target;  // nullptr: listed
+  } cases[] = {
+      {"/next.html", "", "http://site.test/next.html"},
+      {"other.html", "/elsewhere/", "http://site.test/elsewhere/other.html"},
+      {"http://away.test/", "", "http://away.test/"},
+      {"page.html", "", nullptr},             // to itself: reloads
+      {"./PAGE.html#top", "", "http://site.test/dir/PAGE.html"},
+      {"mailto:x@site.test", "", nullptr},    // no page
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Refresh);
+    TIndexingHints hints;
+    hints.InstantRefresh = c.Refresh;
+    TFetchedPage page;
+    page.RequestedUrl = url;
+    page.Hints = &hints;
+    page.BaseHref = c.BaseHref;
+    const TListingDecision decision = DecideListing(page, false);
+    EXPECT_EQ(decision.Reason, c.Target != nullptr ? TListingReason::Refreshed : TListingReason::Listed);
+    EXPECT_EQ(decision.Target, c.Target != nullptr ? c.Target : "");
+    EXPECT_EQ(DecideListing(page, true).Reason, TListingReason::Listed);
+  }
+  // Not to be indexed says more than where it leads.
+  TIndexingHints hints;
+  hints.InstantRefresh = "/next.html";
+  hints.NoIndex = true;
+  TFetchedPage page;
+  page.RequestedUrl = url;
+  page.Hints = &hints;
+  EXPECT_EQ(DecideListing(page, false).Reason, TListingReason::NoIndex);
+}
+
 TEST(ListingRules, ARedirectListsItsTargetOnTheSiteOnly) {
   TIndexingHints hints;
   TFetchedPage page;

@@ -87,4 +87,16 @@ TEST(IndexingHintsHandler, OtherMetaTagsAndCanonicalForms) {
   }
 }
 
+TEST(IndexingHintsHandler, KeepsTheFirstRefreshWithoutDelay) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"<META HTTP-EQUIV=\"Refresh\" CONTENT=\"0; URL='/next.html'\">", "/next.html"},
+      {"<meta http-equiv=refresh content=\"0.5;url=a.html\"><meta http-equiv=refresh content=\"0;url=b\">", "a.html"},
+      {"<meta http-equiv=refresh content=\"5; url=/later\"><meta http-equiv=refresh content=\"0;url=/now\">", "/now"},
+      {"<meta http-equiv=refresh content=\"3; url=/later\">", ""},
+      {"<meta http-equiv=refresh content=0>", ""},  // reloads itself
+      {"<meta name=refresh content=\"0;url=/x\">", ""},
+  };
+  for (const auto& [page, target] : cases) EXPECT_EQ(THintsRun(page).Hints.InstantRefresh, target) << page;
+}
+
 }  // namespace

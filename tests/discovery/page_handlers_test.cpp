@@ -130,6 +130,11 @@ TEST(RefreshUrl, ReadsTheContentAsBrowsersDo) {
   for (const Case& c : cases) EXPECT_EQ(RefreshUrl(c.Content), c.Url) << c.Content;
 }
 
+TEST(RefreshIsInstant, WholeSecondsZero) {
+  for (const char* content : {"0", "0; url=x", " 0 , x", "0.9;x", ".5;x", "00"}) EXPECT_TRUE(RefreshIsInstant(content)) << content;
+  for (const char* content : {"1", "10; url=x", "5", "", "x", "url=0", "-0"}) EXPECT_FALSE(RefreshIsInstant(content)) << content;
+}
+
 TEST(AttributeValue, FirstMatchingKeyIgnoringCase) {
   const TStringList attributes = {"class=x", "HREF=a=b", "href=second", "noequals", "\xC9t\xE9=latin"};
   EXPECT_EQ(AttributeValue(attributes, "href"), "a=b");
