@@ -60,6 +60,24 @@ std::uint64_t UpperWord(std::uint64_t word, const unsigned char* upper) noexcept
   return word;
 }
 
+// The last 1 to 7 bytes of a text of size bytes that ends at end, packed into one word
+// with loads that never leave the text (a byte-wise copy would stall on the stack).
+std::uint64_t TailWord(const char* end, std::size_t left, std::size_t size) noexcept {
+  std::uint64_t word;
+  if (size >= 8) {
+    std::memcpy(&word, end - 8, 8);
+    return word >> (8 * (8 - left));  // the bytes already hashed drop out
+  }
+  const auto byte = [end, left](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(end[i - left])}; };
+  if (left >= 4) {
+    std::uint32_t low, high;
+    std::memcpy(&low, end - left, 4);
+    std::memcpy(&high, end - 4, 4);
+    return low | std::uint64_t{high} << (8 * (left - 4));
+  }
+  return byte(0) | byte(left / 2) << (8 * (left / 2)) | byte(left - 1) << (8 * (left - 1));
+}
+
 std::uint64_t MixWord(std::uint64_t hash, std::uint64_t word) noexcept {
   return ((hash << 5 | hash >> 59) ^ word) * 0x9E3779B97F4A7C15ull;
 }
@@ -78,11 +96,7 @@ std::size_t TCaseInsensitiveHash::operator()(std::string_view text) const noexce
     std::memcpy(&word, p, 8);
     hash = MixWord(hash, UpperWord(word, upper));
   }
-  if (left != 0) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, p, left);
-    hash = MixWord(hash, UpperWord(word, upper));
-  }
+  if (left != 0) hash = MixWord(hash, UpperWord(TailWord(p + left, left, text.size()), upper));
   // The final mix of MurmurHash3: every input bit reaches the low bits the index uses.
   hash ^= hash >> 33;
   hash *= 0xFF51AFD7ED558CCDull;
