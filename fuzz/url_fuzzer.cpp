@@ -58,7 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TStringList links(pieces.begin() + (pieces.size() > 1 ? 2 : 1), pieces.end());
 
   // Every part is a piece of the URL; only Path adds a "/" of its own.
-  for (const std::string& url : pieces) Check(FieldLength(SplitUrl(url)) <= url.size() + 1);
+  for (const std::string& url : pieces) {
+    const UrlParts parts = SplitUrl(url);
+    Check(FieldLength(parts) <= url.size() + 1);
+    Check(UrlDocument(url) == parts.Document);
+  }
 
   // A normal form is ASCII without blanks or fragment, and normalising it again, or
   // resolving it against any base, gives it back unchanged.
@@ -84,6 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string keyed = std::string(RepairKey(link)) + "#";
     Check(RepairLink(link, true) == RepairLink(keyed, true));
     Check(RepairLink(link, false) == RepairLink(keyed, false));
+    std::string buffer = "stale";
+    Check(RepairLink(link, true, buffer) == RepairLink(link, true));
   }
   (void)IsSameSite(pageUrl, settings.StartingUrl);
 

@@ -104,6 +104,7 @@ struct TAdmissionScratch {
   std::vector<bool> Tested;        // per key: its candidate has been tested
 
   static constexpr std::size_t KeptKeys = 2048;
+  static constexpr std::size_t KeptUrlBytes = 4096;
 
   void Trim() {
     if (KeyOf.capacity() > 4 * KeptKeys) std::vector<std::size_t>().swap(KeyOf);
@@ -111,6 +112,10 @@ struct TAdmissionScratch {
     if (Resolved.size() > KeptKeys) {
       Resolved.resize(KeptKeys);
       Resolved.shrink_to_fit();
+    }
+    // A URL far longer than links are is not kept either.
+    for (std::size_t k = 0; k < KeyCount && k < Resolved.size(); ++k) {
+      if (Resolved[k].Text().capacity() > KeptUrlBytes) Resolved[k] = TUrl();
     }
     if (Tested.capacity() > 4 * KeptKeys) std::vector<bool>().swap(Tested);
   }

@@ -39,6 +39,7 @@ TUriArena::TUriArena() {
 }
 
 void TUriArena::Reset() {
+  if (!Chunks.empty() && Chunks.front().Size > ChunkBytes) Chunks.clear();
   if (Chunks.size() > 1) Chunks.resize(1);
   Used = 0;
 }

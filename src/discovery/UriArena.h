@@ -18,8 +18,8 @@ class TUriArena {
 
   // The memory manager to hand to uriparser's ...MmA functions; valid while the arena lives.
   UriMemoryManager* Manager() { return &Memory; }
-  // Everything handed out is given up. Chunks beyond the first are returned to the
-  // system, so that one huge link does not leave its memory behind.
+  // Everything handed out is given up. Only one chunk of the usual size is kept, so that
+  // one huge link does not leave its memory behind.
   void Reset();
 
  private:
