@@ -2,6 +2,7 @@
 // text. The input is split at line feeds: page URL, starting URL, then the page's raw
 // links; the first byte picks settings, and its top bit also makes the first link the
 // page's base href.
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -90,6 +91,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(RepairLink(link, false) == RepairLink(keyed, false));
     std::string buffer = "stale";
     Check(RepairLink(link, true, buffer) == RepairLink(link, true));
+    // A plain path resolves without the parser, exactly as the parser resolves it once its
+    // letters are escaped (which the normal form decodes again).
+    const std::string_view plain = RepairKey(link);
+    const bool isPlain = !plain.empty() && plain.substr(0, 2) != "//" && plain.find_first_not_of(
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._~/") == std::string_view::npos;
+    if (isPlain) {
+      std::string escaped;
+      for (const char c : plain) {
+        if (std::isalpha(static_cast<unsigned char>(c))) {
+          static constexpr char Hex[] = "0123456789ABCDEF";
+          escaped += '%';
+          escaped += Hex[static_cast<unsigned char>(c) >> 4];
+          escaped += Hex[static_cast<unsigned char>(c) & 15];
+        } else {
+          escaped += c;
+        }
+      }
+      Check(resolved.Text() == resolver.Resolve(escaped).Text());
+      Check(resolved.Host() == resolver.Resolve(escaped).Host());
+    }
   }
   (void)IsSameSite(pageUrl, settings.StartingUrl);
 

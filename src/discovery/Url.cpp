@@ -2,6 +2,8 @@
 
 #include <uriparser/Uri.h>
 
+#include <algorithm>
+
 #include "discovery/LinkRepair.h"
 #include "discovery/UriArena.h"
 
@@ -23,11 +25,56 @@ bool HasRange(const UriTextRangeA& range) { return range.first != nullptr; }
 struct TUrlScratch {
   TUriArena Arena;
   std::string Repaired;
+  std::string Merged;
 };
 
 TUrlScratch& Scratch() {
   thread_local TUrlScratch scratch;
   return scratch;
+}
+
+// Letters, digits, "-", ".", "_", "~" and "/": a path that needs no normalisation.
+bool IsPlainPathByte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '_' || c == '~' || c == '/';
+}
+
+// Whether reference is a path reference of plain bytes only (not "//...", which names a host).
+bool IsPlainPathReference(std::string_view reference) {
+  return !reference.empty() && reference.substr(0, 2) != "//" &&
+         std::all_of(reference.begin(), reference.end(), IsPlainPathByte);
+}
+
+// Appends path to out with its "." and ".." segments removed (RFC 3986 section 5.2.4);
+// out's bytes before floor (the scheme and authority) are never removed.
+void AppendWithoutDotSegments(std::string_view path, std::size_t floor, std::string& out) {
+  const auto startsWith = [&path](std::string_view prefix) { return path.substr(0, prefix.size()) == prefix; };
+  const auto dropLastSegment = [floor, &out] {
+    const std::size_t slash = out.rfind('/');
+    out.resize(slash == std::string::npos || slash < floor ? floor : slash);
+  };
+  while (!path.empty()) {
+    if (startsWith("../")) {
+      path.remove_prefix(3);
+    } else if (startsWith("./") || startsWith("/./")) {
+      path.remove_prefix(2);
+    } else if (path == "/.") {
+      path = "/";
+    } else if (startsWith("/../")) {
+      path.remove_prefix(3);
+      dropLastSegment();
+    } else if (path == "/..") {
+      path = "/";
+      dropLastSegment();
+    } else if (path == "." || path == "..") {
+      path = {};
+    } else {
+      const std::size_t end = path.find('/', 1);
+      const std::size_t length = end == std::string_view::npos ? path.size() : end;
+      out.append(path.substr(0, length));
+      path.remove_prefix(length);
+    }
+  }
 }
 
 // Gives up the arena's blocks when the link is done, however it ends, and the repair
@@ -139,6 +186,31 @@ class TUrlBuilder {
     Build(*target, url);
   }
 
+  // The common case without uriparser: link is a path of plain bytes ("a/b.html",
+  // "../c/", "/d"), so resolving it against base (RFC 3986 section 5.2.2) is a merge and
+  // the removal of dot segments, and the result needs no normalisation. False, and url
+  // untouched, for every other link.
+  static bool ResolvePlainPath(const TUrl& base, std::string_view link, TUrl& url) {
+    TUrlScratch& scratch = Scratch();
+    const std::string_view reference = RepairLink(link, true, scratch.Repaired);
+    if (!IsPlainPathReference(reference)) return false;
+    std::string& merged = scratch.Merged;
+    if (reference.front() == '/') {
+      merged.assign(reference);
+    } else {
+      const std::string_view basePath = base.PathAndQuery().substr(0, base.PathAndQuery().find('?'));
+      merged.assign(basePath.substr(0, basePath.rfind('/') + 1)).append(reference);
+    }
+    url.Value.assign(base.Value, 0, base.PathBegin);
+    url.HostBegin = base.HostBegin;
+    url.HostEnd = base.HostEnd;
+    url.PathBegin = base.PathBegin;
+    AppendWithoutDotSegments(merged, base.PathBegin, url.Value);
+    if (url.Value.size() == url.PathBegin) url.Value += '/';
+    if (merged.capacity() > 64 * 1024) std::string().swap(merged);
+    return true;
+  }
+
   static TUrl Make(const UriUriA* base, std::string_view link) {
     TUrl url;
     Make(base, link, url);
@@ -183,6 +255,7 @@ TUrl TUrlResolver::Resolve(std::string_view link) const {
 }
 
 void TUrlResolver::ResolveInto(std::string_view link, TUrl& url) const {
+  if (Parsed != nullptr && TUrlBuilder::ResolvePlainPath(BaseUrl, link, url)) return;
   TUrlBuilder::Make(Parsed == nullptr ? nullptr : &Parsed->Uri, link, url);
 }
 
