@@ -25,6 +25,13 @@ namespace {
 // Large public sites whose pages are never crawled, matched anywhere in a URL.
 constexpr std::array<std::string_view, 5> ExcludedSites = {
     "facebook.com", "youtube.com", "wikipedia.org", "amazon.com", "ebay.com"};
+// IsExcludedSite looks for the names around the dots of a URL.
+static_assert([] {
+  for (std::string_view site : ExcludedSites) {
+    if (site.find('.') == std::string_view::npos) return false;
+  }
+  return true;
+}());
 
 // The host of the starting URL in normal form; empty (no page is on its site) when it is
 // no http or https URL.
