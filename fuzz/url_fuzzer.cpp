@@ -2,6 +2,7 @@
 // text. The input is split at line feeds: page URL, starting URL, then the page's raw
 // links; the first byte picks settings, and its top bit also makes the first link the
 // page's base href.
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -58,7 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TStringList links(pieces.begin() + (pieces.size() > 1 ? 2 : 1), pieces.end());
 
   // Every part is a piece of the URL; only Path adds a "/" of its own.
-  for (const std::string& url : pieces) Check(FieldLength(SplitUrl(url)) <= url.size() + 1);
+  for (const std::string& url : pieces) {
+    const UrlParts parts = SplitUrl(url);
+    Check(FieldLength(parts) <= url.size() + 1);
+    Check(UrlDocument(url) == parts.Document);
+  }
 
   // A normal form is ASCII without blanks or fragment, and normalising it again, or
   // resolving it against any base, gives it back unchanged.
@@ -84,6 +89,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string keyed = std::string(RepairKey(link)) + "#";
     Check(RepairLink(link, true) == RepairLink(keyed, true));
     Check(RepairLink(link, false) == RepairLink(keyed, false));
+    std::string buffer = "stale";
+    Check(RepairLink(link, true, buffer) == RepairLink(link, true));
+    // A plain path resolves without the parser, exactly as the parser resolves it once its
+    // letters are escaped (which the normal form decodes again).
+    const std::string_view plain = RepairKey(link);
+    const bool isPlain = !plain.empty() && plain.substr(0, 2) != "//" && plain.find_first_not_of(
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._~/") == std::string_view::npos;
+    if (isPlain) {
+      std::string escaped;
+      for (const char c : plain) {
+        if (std::isalpha(static_cast<unsigned char>(c))) {
+          static constexpr char Hex[] = "0123456789ABCDEF";
+          escaped += '%';
+          escaped += Hex[static_cast<unsigned char>(c) >> 4];
+          escaped += Hex[static_cast<unsigned char>(c) & 15];
+        } else {
+          escaped += c;
+        }
+      }
+      Check(resolved.Text() == resolver.Resolve(escaped).Text());
+      Check(resolved.Host() == resolver.Resolve(escaped).Host());
+    }
   }
   (void)IsSameSite(pageUrl, settings.StartingUrl);
 

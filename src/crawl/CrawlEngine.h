@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "crawl/BodyBufferPool.h"
 #include "crawl/CrawlObserver.h"
 #include "crawl/CrawlTick.h"
 #include "crawl/HostPacer.h"
@@ -217,6 +218,7 @@ class TCrawlEngine : public QObject {
   TSortedStringList Queue, Visited, Indexed, SkipExt;
   TSortedStringList Requeued;  // entries put back by a pause: fetched again even when visited
   TStringList PageLinkList;
+  TBodyBufferPool BodyBuffers;  // large page bodies' storage between pages
   TSortedStringList Admitted;  // the links of one page that passed admission
   TAdmissionSettings Admission;
   TCrawlSettings CrawlFields;  // the Site Map tab as the last Start took it over

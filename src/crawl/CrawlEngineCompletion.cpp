@@ -1,4 +1,6 @@
 // Page completion: the header test and the end of every request.
+#include <algorithm>
+#include <charconv>
 #include <exception>
 #include <string>
 
@@ -6,9 +8,13 @@
 #include "crawl/MediaType.h"
 
 namespace {
-// A slot stream that grew beyond a typical page is released after its page, so that 30
-// slots do not each keep the memory of the largest page they have seen.
-constexpr std::size_t KeptStreamCapacity = 64u << 10;
+// The body length the header announces; 0 when it announces none.
+std::size_t AnnouncedLength(const THttpClient& sender) {
+  std::size_t length = 0;
+  const std::string text = sender.ResponseHeader("Content-Length");
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), length);
+  return error == std::errc() && end == text.data() + text.size() ? length : 0;
+}
 }  // namespace
 
 void TCrawlEngine::HttpCli1StateChange(THttpClient& sender) {
@@ -27,7 +33,9 @@ void TCrawlEngine::HttpCli1HeaderEnd(THttpClient& sender) {
     slot->AbortedBy = TEngineAbort::HeaderTest;
     ++(sender.StatusCode() == 404 ? LastReport.Counts.NotFound : LastReport.Counts.NotText);
     sender.Abort();
+    return;
   }
+  BodyBuffers.Lend(slot->ReceiveStream, std::min(AnnouncedLength(sender), sender.MaxBodyBytes));
 }
 
 void TCrawlEngine::HttpCli1RequestDone(THttpClient& sender, std::uint64_t requestId, int errCode) {
@@ -36,6 +44,7 @@ void TCrawlEngine::HttpCli1RequestDone(THttpClient& sender, std::uint64_t reques
   if (requestId == 0 || requestId != slot->RequestId) {
     // The completion of a request that a pause, a fresh Start or the page limit discarded:
     // nothing of it is kept, but its client is free again and may take work.
+    if (slot->RequestId == 0) BodyBuffers.TakeBack(slot->ReceiveStream);
     if (!Stopped && CrawlRunning) FreeSlotAndDispatch(*slot);
     return;
   }
@@ -55,7 +64,7 @@ void TCrawlEngine::HttpCli1RequestDone(THttpClient& sender, std::uint64_t reques
   bool retriesExhausted = false;
   if (failure == THttpFailure::None && slot->AbortedBy == TEngineAbort::None && RetriesBusyAnswer(sender)) {
     if (ScheduleRetry(sender, *slot)) {
-      slot->ReceiveStream.clear();
+      BodyBuffers.TakeBack(slot->ReceiveStream);
       if (!Stopped) FreeSlotAndDispatch(*slot);
       return;
     }
@@ -83,8 +92,7 @@ void TCrawlEngine::HttpCli1RequestDone(THttpClient& sender, std::uint64_t reques
     ReportProgress(TProgressCause::PageDone);
   }
 
-  if (slot->ReceiveStream.capacity() > KeptStreamCapacity) std::string().swap(slot->ReceiveStream);
-  else slot->ReceiveStream.clear();
+  BodyBuffers.TakeBack(slot->ReceiveStream);
 
   if (!Stopped) FreeSlotAndDispatch(*slot);
 }
@@ -173,6 +181,7 @@ void TCrawlEngine::FreeSlotAndDispatch(TClientSlot& slot) {
 
 void TCrawlEngine::ReportEndOfCrawl() {
   CrawlRunning = false;
+  BodyBuffers.Clear();  // nothing is on its way that would use them
   ++NoticeCount;
   Observer.CrawlEnded(NoticeCount == 1);
 }

@@ -9,6 +9,7 @@
 #include "discovery/Url.h"
 #include "discovery/LinkRepair.h"
 #include "discovery/UrlParts.h"
+#include "text/AsciiText.h"
 #include "text/StrMan.h"
 
 const char* const DefaultSkipExtensionsText =
@@ -24,6 +25,13 @@ namespace {
 // Large public sites whose pages are never crawled, matched anywhere in a URL.
 constexpr std::array<std::string_view, 5> ExcludedSites = {
     "facebook.com", "youtube.com", "wikipedia.org", "amazon.com", "ebay.com"};
+// IsExcludedSite looks for the names around the dots of a URL.
+static_assert([] {
+  for (std::string_view site : ExcludedSites) {
+    if (site.find('.') == std::string_view::npos) return false;
+  }
+  return true;
+}());
 
 // The host of the starting URL in normal form; empty (no page is on its site) when it is
 // no http or https URL.
@@ -31,9 +39,10 @@ std::string StartingHost(std::string_view startingUrl) { return std::string(TUrl
 
 // The first dot of the last path segment starts the extension: "a.tar.gz" gives "tar.gz".
 // A document without extension is never skipped, even if the list holds an empty line.
-bool HasSkippedExtension(const TSortedStringList& skipExtList, const UrlParts& parts) {
-  const std::string extension = StringManager.TextAfter(".", parts.Document, 1);
-  return !extension.empty() && skipExtList.Contains(extension);
+bool HasSkippedExtensionOf(const TSortedStringList& skipExtList, std::string_view document) {
+  const std::size_t dot = document.find('.');
+  if (dot == std::string_view::npos || dot + 1 == document.size()) return false;
+  return skipExtList.Contains(document.substr(dot + 1));
 }
 
 bool IsBeyondDepth(const TAdmissionSettings& settings, long long nextDepth) {
@@ -59,13 +68,18 @@ bool IsResolvedLink(std::string_view rawLink) {
 }
 
 // A page's distinct repair keys, each with the number of its entry: an open-addressing
-// table of views into the page's links, sized for all of them at once.
+// table of views into the page's links, sized for all of them at once. Its storage is
+// the scratch's, reused from page to page.
 class TKeyIndex {
  public:
-  explicit TKeyIndex(std::size_t count) {
+  struct TSlot {
+    std::string_view Key;
+    std::size_t Number = Free;
+  };
+  TKeyIndex(std::vector<TSlot>& slots, std::size_t count) : Slots(slots) {
     std::size_t size = 16;
     while (size < 2 * count) size *= 2;
-    Slots.resize(size);
+    Slots.assign(size, TSlot{});
     Mask = size - 1;
   }
   // The number of key: the one it was given first, or next (which it then gets).
@@ -82,12 +96,52 @@ class TKeyIndex {
 
  private:
   static constexpr std::size_t Free = static_cast<std::size_t>(-1);
-  struct TSlot {
-    std::string_view Key;
-    std::size_t Number = Free;
-  };
-  std::vector<TSlot> Slots;
+  std::vector<TSlot>& Slots;
   std::size_t Mask = 0;
+};
+
+// The tables of one page's admission, kept from page to page so that a page costs no
+// allocations once the tables have grown to the pages' size. A page far larger than
+// most (an index of thousands of links) gives its tables back afterwards.
+struct TAdmissionScratch {
+  std::vector<TKeyIndex::TSlot> Slots;
+  std::vector<std::size_t> KeyOf;  // per link: its key's number, or NoKey when it is not resolved
+  std::vector<TUrl> Resolved;      // per key; the first KeyCount are this page's
+  std::size_t KeyCount = 0;
+  std::vector<bool> Tested;        // per key: its candidate has been tested
+
+  static constexpr std::size_t KeptKeys = 2048;
+  static constexpr std::size_t KeptUrlBytes = 4096;
+
+  void Trim() {
+    if (KeyOf.capacity() > 4 * KeptKeys) std::vector<std::size_t>().swap(KeyOf);
+    if (Slots.capacity() > 4 * KeptKeys) std::vector<TKeyIndex::TSlot>().swap(Slots);
+    if (Resolved.size() > KeptKeys) {
+      Resolved.resize(KeptKeys);
+      Resolved.shrink_to_fit();
+    }
+    // A URL far longer than links are is not kept either.
+    for (std::size_t k = 0; k < KeyCount && k < Resolved.size(); ++k) {
+      if (Resolved[k].Text().capacity() > KeptUrlBytes) Resolved[k] = TUrl();
+    }
+    if (Tested.capacity() > 4 * KeptKeys) std::vector<bool>().swap(Tested);
+  }
+};
+
+// This thread's scratch for the page being admitted, trimmed when the page is done.
+class TScratchLease {
+ public:
+  TScratchLease() {
+    thread_local TAdmissionScratch scratch;
+    Scratch = &scratch;
+  }
+  ~TScratchLease() { Scratch->Trim(); }
+  TScratchLease(const TScratchLease&) = delete;
+  TScratchLease& operator=(const TScratchLease&) = delete;
+  TAdmissionScratch& operator*() const { return *Scratch; }
+
+ private:
+  TAdmissionScratch* Scratch = nullptr;
 };
 
 // The work of one page's links. Pages repeat their links many times over ("a.html#one",
@@ -95,25 +149,35 @@ class TKeyIndex {
 // each key is resolved and tested once.
 class TPageLinkAdmission {
  public:
-  TPageLinkAdmission(const TStringList& pageLinkList, std::string_view pageUrl, std::string_view baseHref)
+  TPageLinkAdmission(const TStringList& pageLinkList, std::string_view pageUrl, std::string_view baseHref,
+                     TAdmissionScratch& scratch)
       : Links(pageLinkList),
         PageUrl(pageUrl),
         Page(TUrl::FromText(pageUrl)),
         Resolver(LinkBaseOf(pageUrl, baseHref)),
-        KeyOf(pageLinkList.size(), NoKey) {
-    TKeyIndex index(Links.size());
+        Scratch(scratch) {
+    std::vector<std::size_t>& keyOf = Scratch.KeyOf;
+    std::vector<TUrl>& resolved = Scratch.Resolved;
+    keyOf.assign(Links.size(), NoKey);
+    std::size_t& keyCount = Scratch.KeyCount;
+    keyCount = 0;
+    TKeyIndex index(Scratch.Slots, Links.size());
     for (std::size_t i = 0; i < Links.size(); ++i) {
       if (!IsResolvedLink(Links[i])) continue;
-      KeyOf[i] = index.Find(RepairKey(Links[i]), Resolved.size());
-      if (KeyOf[i] == Resolved.size()) Resolved.push_back(Resolver.Resolve(Links[i]));
+      keyOf[i] = index.Find(RepairKey(Links[i]), keyCount);
+      if (keyOf[i] != keyCount) continue;
+      if (resolved.size() == keyCount) resolved.emplace_back();
+      Resolver.ResolveInto(Links[i], resolved[keyCount]);
+      ++keyCount;
     }
+    Scratch.Tested.assign(keyCount, false);
   }
 
   // Link i's candidate: empty for an empty link, the page itself for "#...", a mail link
   // as it is; otherwise the resolved URL in normal form, or empty when that is no http or
   // https URL.
   std::string_view Candidate(std::size_t i) const {
-    if (KeyOf[i] != NoKey) return Resolved[KeyOf[i]].Text();
+    if (Scratch.KeyOf[i] != NoKey) return Scratch.Resolved[Scratch.KeyOf[i]].Text();
     const std::string& rawLink = Links[i];
     if (rawLink.empty()) return {};
     if (rawLink.front() == '#') return Page.IsEmpty() ? PageUrl : std::string_view(Page.Text());
@@ -121,17 +185,17 @@ class TPageLinkAdmission {
   }
   // The host of link i's candidate (empty for a mail link).
   std::string_view Host(std::size_t i) const {
-    if (KeyOf[i] != NoKey) return Resolved[KeyOf[i]].Host();
+    if (Scratch.KeyOf[i] != NoKey) return Scratch.Resolved[Scratch.KeyOf[i]].Host();
     return !Links[i].empty() && Links[i].front() == '#' ? Page.Host() : std::string_view();
   }
   // Whether link i is the first of its key (or has none): the one whose candidate is tested.
-  bool IsFirstOfKey(std::size_t i, std::vector<bool>& tested) const {
-    if (KeyOf[i] == NoKey) return true;
-    if (tested[KeyOf[i]]) return false;
-    tested[KeyOf[i]] = true;
+  bool IsFirstOfKey(std::size_t i) const {
+    const std::size_t key = Scratch.KeyOf[i];
+    if (key == NoKey) return true;
+    if (Scratch.Tested[key]) return false;
+    Scratch.Tested[key] = true;
     return true;
   }
-  std::size_t KeyCount() const { return Resolved.size(); }
 
  private:
   static constexpr std::size_t NoKey = static_cast<std::size_t>(-1);
@@ -139,8 +203,7 @@ class TPageLinkAdmission {
   std::string_view PageUrl;
   TUrl Page;
   TUrlResolver Resolver;
-  std::vector<std::size_t> KeyOf;  // per link: its key's number, or NoKey when it is not resolved
-  std::vector<TUrl> Resolved;      // per key
+  TAdmissionScratch& Scratch;
 };
 
 void AdmitLinks(const TPageLinkAdmission& links, std::size_t linkCount, int pageDepth,
@@ -149,14 +212,13 @@ void AdmitLinks(const TPageLinkAdmission& links, std::size_t linkCount, int page
   const std::string startHost = StartingHost(settings.StartingUrl);
   const long long nextDepth = static_cast<long long>(pageDepth) + 1;
   const std::string depthPrefix = std::to_string(nextDepth) + "!";
-  std::vector<bool> tested(links.KeyCount());
   std::string entry;
   for (std::size_t i = 0; i < linkCount; ++i) {
-    if (!links.IsFirstOfKey(i, tested)) continue;
+    if (!links.IsFirstOfKey(i)) continue;
     const std::string_view candidate = links.Candidate(i);
     if (visitedList.Contains(candidate)) continue;
     if (StringManager.FindText("mailto:", candidate, true, 1) > 0) continue;
-    if (HasSkippedExtension(skipExtList, SplitUrl(candidate))) continue;
+    if (HasSkippedExtensionOf(skipExtList, UrlDocument(candidate))) continue;
     if (!IsSameSite(startHost, links.Host(i))) continue;
     if (IsExcludedSite(candidate)) continue;
     if (!PassesUrlFilter(settings, candidate)) continue;
@@ -172,7 +234,8 @@ void AdmitPageLinks(const TStringList& pageLinkList, std::string_view pageUrl, i
                     const TAdmissionSettings& settings, const TSortedStringList& visitedList,
                     const TSortedStringList& skipExtList, TSortedStringList& queueList,
                     std::string_view baseHref) {
-  const TPageLinkAdmission links(pageLinkList, pageUrl, baseHref);
+  const TScratchLease scratch;
+  const TPageLinkAdmission links(pageLinkList, pageUrl, baseHref, *scratch);
   AdmitLinks(links, pageLinkList.size(), pageDepth, settings, visitedList, skipExtList, queueList);
 }
 
@@ -180,7 +243,8 @@ void AdmitPageLinks(const TStringList& pageLinkList, std::string_view pageUrl, i
                     const TAdmissionSettings& settings, const TSortedStringList& visitedList,
                     const TSortedStringList& skipExtList, TStringList& candidateList,
                     TSortedStringList& queueList, std::string_view baseHref) {
-  const TPageLinkAdmission links(pageLinkList, pageUrl, baseHref);
+  const TScratchLease scratch;
+  const TPageLinkAdmission links(pageLinkList, pageUrl, baseHref, *scratch);
   candidateList.clear();
   candidateList.reserve(pageLinkList.size());
   for (std::size_t i = 0; i < pageLinkList.size(); ++i) candidateList.emplace_back(links.Candidate(i));
@@ -188,7 +252,7 @@ void AdmitPageLinks(const TStringList& pageLinkList, std::string_view pageUrl, i
 }
 
 bool HasSkippedExtension(const TSortedStringList& skipExtList, std::string_view url) {
-  return HasSkippedExtension(skipExtList, SplitUrl(url));
+  return HasSkippedExtensionOf(skipExtList, UrlDocument(url));
 }
 
 bool IsOffSite(std::string_view startingUrl, std::string_view url) {
@@ -196,8 +260,14 @@ bool IsOffSite(std::string_view startingUrl, std::string_view url) {
 }
 
 bool IsExcludedSite(std::string_view url) {
-  for (std::string_view site : ExcludedSites) {
-    if (StringManager.FindText(site, url, true, 1) > 0) return true;
+  // Each name holds one dot, so a name can only occur around a dot of url: only those
+  // places are compared (letter case ignored; the names are ASCII).
+  for (std::size_t dot = url.find('.'); dot != std::string_view::npos; dot = url.find('.', dot + 1)) {
+    for (std::string_view site : ExcludedSites) {
+      const std::size_t before = site.find('.');
+      if (dot < before || url.size() - (dot - before) < site.size()) continue;
+      if (EqualsAsciiNoCase(url.substr(dot - before, site.size()), site)) return true;
+    }
   }
   return false;
 }

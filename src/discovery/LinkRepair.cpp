@@ -53,15 +53,23 @@ std::string_view Trimmed(std::string_view s) {
 }  // namespace
 
 std::string RepairLink(std::string_view link, bool baseIsHttp) {
+  std::string buffer;
+  return std::string(RepairLink(link, baseIsHttp, buffer));
+}
+
+std::string_view RepairLink(std::string_view link, bool baseIsHttp, std::string& buffer) {
   // Most links need nothing: only allowed bytes, no "%", "#", brackets or backslashes.
   const std::string_view trimmed = Trimmed(link);
   // A fragment after such a text is dropped and the rest is the reference as it is.
   std::size_t plainEnd = 0;
   while (plainEnd < trimmed.size() && IsAllowed(static_cast<unsigned char>(trimmed[plainEnd]))) ++plainEnd;
-  if (plainEnd == trimmed.size() || trimmed[plainEnd] == '#') return std::string(trimmed.substr(0, plainEnd));
+  if (plainEnd == trimmed.size() || trimmed[plainEnd] == '#') return trimmed.substr(0, plainEnd);
 
+  // Links that need repair are rare: only they pay for copies.
+  std::string& out = buffer;
+  out.clear();
   std::string text;
-  text.reserve(link.size());
+  text.reserve(trimmed.size());
   for (char c : trimmed) {
     if (c != '\t' && c != '\n' && c != '\r') text += c;
   }
@@ -71,7 +79,6 @@ std::string RepairLink(std::string_view link, bool baseIsHttp) {
   const bool http = schemeLength == 0 ? baseIsHttp
                                       : CompareNoCase(scheme, "http") == 0 || CompareNoCase(scheme, "https") == 0;
 
-  std::string out;
   out.reserve(s.size() + 16);
   std::size_t i = 0;
   if (schemeLength > 0) {

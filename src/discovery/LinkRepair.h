@@ -19,6 +19,9 @@
 // - every other byte that is not unreserved, reserved or "%" (controls, space, '"', "<",
 //   ">", "\", "^", "`", "{", "|", "}", DEL and bytes 0x80 and above) becomes "%XX".
 std::string RepairLink(std::string_view link, bool baseIsHttp);
+// The same as a view: of link itself when it needs no more than trimming and its fragment
+// dropped (most links), else of buffer, which then holds the repaired reference.
+std::string_view RepairLink(std::string_view link, bool baseIsHttp, std::string& buffer);
 
 // The part of link that RepairLink reads: the link with its leading codes 0 to 32 dropped,
 // up to its first "#" (or, when it has none, with its trailing codes 0 to 32 dropped as

@@ -1,15 +1,20 @@
 #include "discovery/SameSite.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+// s in lower case: s itself when it has no upper-case letter (hosts in normal form), else
+// a lower-case copy in buffer.
+std::string_view Lower(std::string_view s, std::string& buffer) {
+  const auto isUpper = [](char c) { return c >= 'A' && c <= 'Z'; };
+  if (std::none_of(s.begin(), s.end(), isUpper)) return s;
+  buffer.assign(s);
+  for (char& c : buffer) {
+    if (isUpper(c)) c = static_cast<char>(c + 32);
   }
-  return out;
+  return buffer;
 }
 
 bool IsAddressOrLocal(std::string_view host) {
@@ -33,12 +38,13 @@ bool EndsWithLabel(std::string_view text, std::string_view suffix) {
 
 bool IsSameSite(std::string_view startHost, std::string_view host) {
   if (startHost.empty() || host.empty()) return false;
-  const std::string start = Lower(startHost);
-  const std::string other = Lower(host);
+  std::string startBuffer, otherBuffer;
+  const std::string_view start = Lower(startHost, startBuffer);
+  const std::string_view other = Lower(host, otherBuffer);
   if (start == other) return true;
   if (IsAddressOrLocal(start) || IsAddressOrLocal(other)) return false;
   const std::string_view startBare = WithoutWww(start);
   if (startBare == WithoutWww(other)) return true;
   if (EndsWithLabel(other, startBare)) return true;
-  return other.find('.') != std::string::npos && EndsWithLabel(start, other);
+  return other.find('.') != std::string_view::npos && EndsWithLabel(start, other);
 }

@@ -59,6 +59,8 @@ class TUrlResolver {
   // segment without "/" is a document). Empty when the result is not an http or https
   // URL with a host, or when the link cannot be read even after repair.
   TUrl Resolve(std::string_view link) const;
+  // The same into url, whose storage is reused.
+  void ResolveInto(std::string_view link, TUrl& url) const;
 
  private:
   struct TParsed;

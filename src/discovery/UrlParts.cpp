@@ -6,21 +6,42 @@ namespace {
 
 constexpr std::string_view::size_type None = std::string_view::npos;
 
-// Query start, directory part, document and parameters of the text after the authority
-// (or of the whole text when there is no protocol). The query starts at the first "?",
-// or at the first "=" when there is no "?".
-void SplitPathAndQuery(std::string_view rest, bool withProtocol, UrlParts& parts) {
-  auto query = rest.find('?');
-  if (query == None) query = rest.find('=');
-  auto lastSlash = query != None ? rest.rfind('/', query) : rest.rfind('/');
-  std::string_view::size_type dirLength = lastSlash == None ? 0 : lastSlash + 1;
+bool IsSlash(char c) { return c == '/' || c == '\\'; }
 
-  parts.Path.reserve(dirLength + 1);
+// Where the query of the text after the authority starts (the first "?", or the first "="
+// when there is no "?"; None when neither occurs) and how long its directory part is.
+struct TPathPoints {
+  std::string_view::size_type Query = None;
+  std::string_view::size_type DirLength = 0;
+};
+
+TPathPoints PathPointsOf(std::string_view rest) {
+  TPathPoints points;
+  points.Query = rest.find('?');
+  if (points.Query == None) points.Query = rest.find('=');
+  for (auto i = points.Query == None ? rest.size() : points.Query; i > 0; --i) {
+    if (IsSlash(rest[i - 1])) {
+      points.DirLength = i;
+      break;
+    }
+  }
+  return points;
+}
+
+std::string_view DocumentOf(std::string_view rest, const TPathPoints& points) {
+  const auto end = points.Query == None ? rest.size() : points.Query;
+  return rest.substr(points.DirLength, end - points.DirLength);
+}
+
+// Query start, directory part, document and parameters of the text after the authority
+// (or of the whole text when there is no protocol).
+void SplitPathAndQuery(std::string_view rest, bool withProtocol, UrlParts& parts) {
+  const TPathPoints points = PathPointsOf(rest);
+  parts.Path.reserve(points.DirLength + 1);
   if (withProtocol) parts.Path.push_back('/');
-  parts.Path.append(rest.data(), dirLength);
-  std::string_view beforeQuery = query != None ? rest.substr(0, query) : rest;
-  parts.Document.assign(beforeQuery.substr(std::min(dirLength, beforeQuery.size())));
-  if (query != None) parts.Params.assign(rest.substr(query));
+  parts.Path.append(rest.data(), points.DirLength);
+  parts.Document.assign(DocumentOf(rest, points));
+  if (points.Query != None) parts.Params.assign(rest.substr(points.Query));
 }
 
 // Moves the text after the first "#" of field into Bookmark; field keeps the text before it.
@@ -75,4 +96,24 @@ UrlParts SplitUrl(std::string_view url) {
   }
   if (parts.Bookmark.empty()) MoveBookmark(parts.Params, parts.Bookmark);
   return parts;
+}
+
+std::string_view UrlDocument(std::string_view url) {
+  // As SplitUrl reads it, with a backslash taken for a slash where it is met.
+  std::string_view rest = url;
+  bool withProtocol = false;
+  for (std::size_t i = 0; i + 2 < url.size(); ++i) {
+    if (url[i] == ':' && IsSlash(url[i + 1]) && IsSlash(url[i + 2])) {
+      rest = url.substr(i + 3);
+      withProtocol = true;
+      break;
+    }
+  }
+  if (withProtocol) {
+    std::size_t slash = 0;
+    while (slash < rest.size() && !IsSlash(rest[slash])) ++slash;
+    rest = slash == rest.size() ? std::string_view() : rest.substr(slash + 1);
+  }
+  const std::string_view document = DocumentOf(rest, PathPointsOf(rest));
+  return withProtocol ? document.substr(0, document.find('#')) : document;
 }

@@ -11,3 +11,5 @@ struct UrlParts {
 };
 
 UrlParts SplitUrl(std::string_view url);
+// SplitUrl(url).Document without the copies: a view into url.
+std::string_view UrlDocument(std::string_view url);

@@ -18,7 +18,8 @@ TByteArena& TByteArena::operator=(TByteArena&& other) noexcept {
 }
 
 void TByteArena::AddChunk(std::size_t size) {
-  Chunks.push_back({std::make_unique<char[]>(size), size});
+  // Not zeroed: every byte is written before it is read.
+  Chunks.push_back({std::make_unique_for_overwrite<char[]>(size), size});
   Used = 0;
   Held += size;
 }

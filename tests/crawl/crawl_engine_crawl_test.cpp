@@ -134,6 +134,28 @@ TEST_F(CrawlEngineTest, BaseHrefAndRefreshGiveThePagesLinks) {
   EXPECT_EQ(Server.Targets(), (std::vector<std::string>{"/", "/r.html", "/sub/x.html", "/y.html"}));
 }
 
+// Large bodies are written into storage that earlier large pages used: each page is read
+// whole, from its first byte to its last, and nothing of an earlier page is read with it.
+TEST_F(CrawlEngineTest, LargePagesInTurnAreEachReadWhole) {
+  Engine->SetClientCount(1);
+  const auto page = [](const std::string& title, std::size_t kilobytes, const std::string& links) {
+    return "<title>" + title + "</title><p>" + std::string(kilobytes << 10, 'w') + "</p>" + links;
+  };
+  Server.ServeSite({{"/", page("Home", 500, Link("/b") + Link("/c") + Link("/d"))},
+                    {"/b", page("B", 300, Link("/b2"))},
+                    {"/c", page("C", 400, "")},
+                    {"/d", page("D", 90, Link("/d2"))},
+                    {"/b2", page("B2", 700, "")},
+                    {"/d2", "<title>D2</title>"}});
+  Start(Url("/"));
+  ASSERT_TRUE(WaitForEnd());
+  EXPECT_EQ(Server.Targets(), (std::vector<std::string>{"/", "/b", "/c", "/d", "/b2", "/d2"}));
+  for (const auto& [path, title] : std::map<std::string, std::string>{
+           {"/", "Home"}, {"/b", "B"}, {"/c", "C"}, {"/d", "D"}, {"/b2", "B2"}, {"/d2", "D2"}}) {
+    EXPECT_EQ(TitleOf(path), title) << path;
+  }
+}
+
 TEST_F(CrawlEngineTest, UnstartableUrlDoesNotStallTheCrawl) {
   Engine->SetClientCount(1);
   const std::string ftp = "ftp://127.0.0.1:" + std::to_string(Server.Port()) + "/file.html";

@@ -221,6 +221,11 @@ TEST(IsExcludedSite, FindsTheNamesAnywhereInAnyCase) {
   EXPECT_TRUE(IsExcludedSite("http://ebay.com"));
   EXPECT_FALSE(IsExcludedSite("http://example.com/ebay.html"));
   EXPECT_FALSE(IsExcludedSite(""));
+  // At either end of the text, inside a longer name, and cut short.
+  EXPECT_TRUE(IsExcludedSite("EBAY.COM"));
+  EXPECT_TRUE(IsExcludedSite("http://x/a.b.c.myfacebook.community"));
+  EXPECT_FALSE(IsExcludedSite("http://x/amazon.co"));
+  EXPECT_FALSE(IsExcludedSite("http://x/bay.com.ebay"));
 }
 
 TEST(PassesUrlFilter, ActsOnAnyOrAllItems) {

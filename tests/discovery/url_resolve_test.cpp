@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "discovery/LinkRepair.h"
 #include "discovery/Url.h"
@@ -200,6 +202,29 @@ TEST(UrlNormalize, ExposesSchemeHostAndPath) {
   EXPECT_EQ(TUrl::FromText("http://[::1]/").Host(), "[::1]");
   EXPECT_EQ(TUrl().Host(), "");
   EXPECT_TRUE(TUrl::FromText("http://a/x") == TUrl::FromText("HTTP://A:80/x#y"));
+}
+
+// Plain paths ("a/b", "../c", "/d/./e") are resolved without the RFC parser; every one of
+// them must resolve exactly as the parser resolves it. Writing "a" as "%61" (which the
+// normal form decodes again) sends the same link through the parser.
+TEST(UrlResolve, PlainPathsResolveAsTheParserResolvesThem) {
+  const std::string bases[] = {"http://h", "http://h/", "http://h/b/c/d;p?q", "https://h:8443/b/c/",
+                               "http://u@h/b/c.html?x=/y/", "http://h//b//"};
+  std::vector<std::string> links = {"a"};
+  for (std::size_t begin = 0; begin < links.size() && links.back().size() < 8; ++begin) {
+    for (const char c : std::string_view("a./")) links.push_back(links[begin] + c);
+  }
+  links.insert(links.begin(), {".", "/", "..", "./", "../", "/.", "/..", "/./", "/../"});
+  for (const std::string& base : bases) {
+    const TUrlResolver resolver(base);
+    for (const std::string& link : links) {
+      std::string escaped;
+      for (const char c : link) escaped += c == 'a' ? std::string("%61") : std::string(1, c);
+      ASSERT_EQ(resolver.Resolve(link).Text(), resolver.Resolve(escaped).Text()) << base << " + " << link;
+      ASSERT_EQ(resolver.Resolve(link).Host(), resolver.Resolve(escaped).Host()) << base << " + " << link;
+      ASSERT_EQ(resolver.Resolve(link).PathAndQuery(), resolver.Resolve(escaped).PathAndQuery()) << base << " + " << link;
+    }
+  }
 }
 
 TEST(LinkRepair, EscapesWhatTheRfcForbidsAndKeepsTheRest) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "discovery/UrlParts.h"
 
@@ -69,6 +70,15 @@ TEST(SplitUrl, AcceptsBytesOfEveryValue) {
   EXPECT_EQ(parts.Document, bytes.substr(48, 15));
   EXPECT_EQ(parts.Params, query);
   EXPECT_EQ(parts.Bookmark, "");
+}
+
+TEST(UrlDocument, ReadsTheDocumentAsSplitUrlDoes) {
+  std::string bytes;
+  for (int b = 0; b < 256; ++b) bytes += static_cast<char>(b);
+  std::vector<std::string> urls = {"http://h/" + bytes, bytes, "http:/\\h\\d.html?x", "a:\\/b/c.d#e",
+                                   "http://h/a=b\\c", "x://", "x:/"};
+  for (const SplitCase& c : SplitCases) urls.push_back(c.Url);
+  for (const std::string& url : urls) EXPECT_EQ(UrlDocument(url), SplitUrl(url).Document) << "URL: " << url;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,32 @@ TEST(SortedStringList, CaseVariantsAreOneEntryDepthsAreNot) {
   EXPECT_TRUE(list.Add("a\xF7"));
   EXPECT_TRUE(list.Add("a\xD7"));
   EXPECT_EQ(list.Count(), 6u);
+}
+
+// The hash reads eight bytes at a time and the rest apart: case variants must hash alike
+// whatever their length and wherever the letters (ASCII or Latin-1) stand.
+TEST(CaseInsensitiveHash, CaseVariantsHashAlikeAtEveryLengthAndPosition) {
+  const TCaseInsensitiveHash hash;
+  for (std::size_t length = 1; length <= 26; ++length) {
+    for (std::size_t at = 0; at < length; ++at) {
+      for (const auto& [lower, upper] : {std::pair{'a', 'A'}, std::pair{'z', 'Z'}, std::pair{'\xE9', '\xC9'}}) {
+        std::string a(length, 'q'), b(length, 'Q');
+        a[at] = lower;
+        b[at] = upper;
+        SCOPED_TRACE(std::to_string(length) + " " + std::to_string(at));
+        EXPECT_EQ(hash(a), hash(b));
+        TSortedStringList list;
+        EXPECT_TRUE(list.Add(a));
+        EXPECT_FALSE(list.Add(b));
+        EXPECT_TRUE(list.Contains(b));
+      }
+    }
+  }
+  // Neighbours of the letters stay apart: "@" and "`", "[" and "{" are no case pair.
+  TSortedStringList list;
+  for (const char* text : {"x@", "x`", "x[", "x{", "x\xF7", "x\xD7", "x"}) EXPECT_TRUE(list.Add(text));
+  EXPECT_TRUE(list.Add(std::string("x\0", 2)));
+  EXPECT_EQ(list.Count(), 8u);
 }
 
 TEST(SortedStringList, RemoveClearAndEmptyEntry) {
