@@ -70,6 +70,8 @@ void TIndexingHintsHandler::Attach(TkocHttpinterp& parser) {
     if (previous) previous(sender, htmlTag, attributes);
     Tag(htmlTag, attributes);
   };
+  parser.ReadAttributesOf("meta");
+  parser.ReadAttributesOf("link");
 }
 
 void TIndexingHintsHandler::Tag(std::string_view htmlTag, const TStringList& attributes) {

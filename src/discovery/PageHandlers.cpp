@@ -38,6 +38,7 @@ void TPageHandlers::Attach(TkocHttpinterp& parser) {
     LegHtmlParser1Tag(sender, htmlTag, attributes);
   };
   parser.OnText = [this](TkocHttpinterp& sender, std::string_view token) { LegHtmlParser1Text(sender, token); };
+  for (const std::string_view tag : {"a", "frame", "base", "meta"}) parser.ReadAttributesOf(tag);
 }
 
 namespace {

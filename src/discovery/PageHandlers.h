@@ -15,7 +15,8 @@ class TPageHandlers {
  public:
   TPageHandlers(std::string& pageTitle, TStringList& pageLinkList);
 
-  // Wires OnTag and OnText of the tokenizer to the two handlers.
+  // Wires OnTag and OnText of the tokenizer to the two handlers and names the tags whose
+  // attributes the tag handler reads.
   void Attach(TkocHttpinterp& parser);
 
   void LegHtmlParser1Tag(TkocHttpinterp& sender, std::string_view htmlTag, const TStringList& attributes);

@@ -168,6 +168,30 @@ std::string TkocHttpinterp::ConvertToken(std::string_view s) const {
   return std::string(converted);
 }
 
+void TkocHttpinterp::ReadAttributesOf(std::string_view tagName) {
+  std::string lower(tagName);
+  for (char& c : lower) c = ToLowerAscii(c);
+  for (const std::string& known : AttributeTags) {
+    if (known == lower) return;
+  }
+  AttributeTags.push_back(std::move(lower));
+  AttributeTagLengths |= LengthBit(tagName.size());
+  AllAttributes = false;
+}
+
+void TkocHttpinterp::ReadAllAttributes() {
+  AttributeTags.clear();
+  AttributeTagLengths = 0;
+  AllAttributes = true;
+}
+
+bool TkocHttpinterp::IsAttributeTag(std::string_view tagName) const {
+  for (const std::string& known : AttributeTags) {
+    if (EqualsLowerAscii(tagName, known)) return true;
+  }
+  return false;
+}
+
 void TkocHttpinterp::RecycleAttributes() {
   for (std::string& entry : Attributes) SpareAttributes.push_back(std::move(entry));
   Attributes.clear();
@@ -283,6 +307,7 @@ class TTokenScan {
     std::size_t firstLt = N;
     const bool declaration = T[p] == '!';
     std::string_view token;
+    std::string_view name;
     bool tokenHasAmp = false;
     Used = 0;
     if (declaration) {
@@ -298,8 +323,15 @@ class TTokenScan {
       p = ScanToken(p, TagNameStops, tokenHasAmp, firstLt);
       if (p >= N) return FailAtEnd(THtmlError::UnclosedTag);
       token = Piece(begin, p - begin);
+      if (Owner.OnTag) {
+        // A tag name holds no blanks, so only decoding can change it. It is converted
+        // first, as the attribute filter needs it.
+        name = (tokenHasAmp && Owner.Translate) || Owner.Recode
+                   ? Owner.ConvertView(token, tokenHasAmp, false, Owner.NameBuffer)
+                   : token;
+      }
       if (!token.empty()) {
-        p = Owner.OnTag ? ScanAttributes<true>(p, firstLt) : ScanAttributes<false>(p, firstLt);
+        p = Owner.OnTag && Owner.ReadsAttributesOf(name) ? ScanAttributes(p, firstLt) : SkipAttributes(p, firstLt);
         if (p >= N) return FailAtEnd(THtmlError::UnclosedTag);
       }
       if (EqualsScript(token)) State = TState::Script;
@@ -318,10 +350,6 @@ class TTokenScan {
       // the shared list stay where they are for the next tag that has some.
       if (Used != 0) TrimAttributeList();
       const TStringList& attributes = Used != 0 ? Owner.Attributes : Owner.NoAttributes;
-      // A tag name holds no blanks, so only decoding can change it.
-      const std::string_view name = (tokenHasAmp && Owner.Translate) || Owner.Recode
-                                        ? Owner.ConvertView(token, tokenHasAmp, false, Owner.NameBuffer)
-                                        : token;
       Owner.OnTag(Owner, name, attributes);
       if (Owner.ContentGeneration != Generation) {
         Stopped = true;
@@ -379,9 +407,8 @@ class TTokenScan {
     Owner.AppendConverted(value, valueHasAmp, valueNormalize, entry, true);
   }
 
-  // Scans the attributes of a tag from p, adding them to the list when Build; returns
-  // where they end (">" or "=", or N or more when the text ends among them).
-  template <bool Build>
+  // Scans the attributes of a tag from p, adding them to the list; returns where they end
+  // (">" or "=", or N or more when the text ends among them).
   std::size_t ScanAttributes(std::size_t p, std::size_t& firstLt) {
     while (T[p] != '>') {
       p = SkipBlanksFrom(p);
@@ -403,17 +430,47 @@ class TTokenScan {
         const xplic::TQuotedValue quoted = xplic::ScanQuotedValue(T, p + 1, N, quote);
         if (quoted.Close >= N) return N;
         if (firstLt == N) firstLt = quoted.FirstLt;
-        if (Build) {
-          AddAttribute(name, nameHasAmp, Piece(p + 1, quoted.Close - p - 1), quoted.HasAmp,
-                       quoted.NeedsNormalize);
-        }
+        AddAttribute(name, nameHasAmp, Piece(p + 1, quoted.Close - p - 1), quoted.HasAmp, quoted.NeedsNormalize);
         p = quoted.Close + 1;
       } else {
         const std::size_t valueBegin = p;
         bool valueHasAmp = false;
         p = ScanToken(p, TagNameStops, valueHasAmp, firstLt);
         if (p >= N) return N;
-        if (Build) AddAttribute(name, nameHasAmp, Piece(valueBegin, p - valueBegin), valueHasAmp, false);
+        AddAttribute(name, nameHasAmp, Piece(valueBegin, p - valueBegin), valueHasAmp, false);
+      }
+    }
+    return p;
+  }
+
+  // ScanAttributes without building the list: the same scan, so the attributes end at
+  // the same place and their first "<" is noted the same way.
+  std::size_t SkipAttributes(std::size_t p, std::size_t& firstLt) const {
+    while (T[p] != '>') {
+      p = SkipBlanksFrom(p);
+      if (p >= N) return N;
+      const std::size_t nameBegin = p;
+      bool amp = false;
+      p = ScanToken(p, AttributeNameStops, amp, firstLt);
+      if (p >= N) return N;
+      if (p == nameBegin) return p;
+      p = SkipBlanksFrom(p);
+      if (p >= N) return N;
+      if (T[p] != '=') continue;
+      p = SkipBlanksFrom(p + 1);
+      if (p >= N) return N;
+      const char quote = T[p];
+      if (quote == '"' || quote == '\'') {
+        for (;;) {
+          p = xplic::FindEither(T, p + 1, N, quote, '<');
+          if (p >= N) return N;
+          if (T[p] == quote) break;
+          if (firstLt == N) firstLt = p;
+        }
+        ++p;
+      } else {
+        p = ScanToken(p, TagNameStops, amp, firstLt);
+        if (p >= N) return N;
       }
     }
     return p;

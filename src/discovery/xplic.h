@@ -4,6 +4,7 @@
 // order through events. Never reads past the text, never loops, never throws.
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -61,6 +62,20 @@ class TkocHttpinterp {
 
   ThttprecenOccur OnBlock, OnText, OnComment, OnScript, OnDTDTag;
   ThttptopOccur OnTag;
+
+  // The tags whose attributes OnTag is given. Until a name is added every tag gets its
+  // attributes; from then on only the named ones (ASCII letter case ignored), and every
+  // other tag an empty list, its attributes passed over by a lighter scan that ends the
+  // tag exactly where the full one does. Every other event stays the same. A handler
+  // that reads attributes adds the names of the tags it reads them of.
+  void ReadAttributesOf(std::string_view tagName);
+  // Back to giving every tag its attributes.
+  void ReadAllAttributes();
+  // Whether OnTag is given the attributes of a tag of this (converted) name. Most tags
+  // are ruled out by their length alone.
+  bool ReadsAttributesOf(std::string_view tagName) const {
+    return AllAttributes || ((AttributeTagLengths & LengthBit(tagName.size())) != 0 && IsAttributeTag(tagName));
+  }
   ThttpWrongOccur OnError;
 
   void Execute();
@@ -71,6 +86,8 @@ class TkocHttpinterp {
  private:
   friend class TTokenScan;
 
+  static std::uint64_t LengthBit(std::size_t length) { return std::uint64_t{1} << (length < 63 ? length : 63); }
+  bool IsAttributeTag(std::string_view tagName) const;
   void BuildCache() const;
   // The converted form of s: s itself when conversion changes nothing, else a view of buf.
   // readable bytes from s.data() on may be read (at least s.size()).
@@ -98,6 +115,11 @@ class TkocHttpinterp {
   bool Running = false;
   TStringList Attributes;
   TStringList SpareAttributes;
+  // ReadAttributesOf's names in lower case; bit k of their lengths mask: a name of length
+  // k is among them (bit 63: one of 63 or more).
+  TStringList AttributeTags;
+  std::uint64_t AttributeTagLengths = 0;
+  bool AllAttributes = true;
   // What OnTag gets for a tag without attributes; never filled.
   const TStringList NoAttributes;
   std::string NameBuffer;
