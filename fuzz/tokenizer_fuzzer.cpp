@@ -1,7 +1,9 @@
 // Arbitrary bytes as a received page: loaded and tokenized with the page handlers and
 // every event wired. A second tokenizer that reads every tag's attributes scans the same
 // page: it must report the same events, the handlers' tags with the same attribute lists
-// (the first one passes over the attributes of the tags the handlers do not read). The first byte picks Translate, Normalize, whether OnError aborts and
+// (the first one passes over the attributes of the tags the handlers do not read), and
+// the texts after the tags whose texts the handlers read. The checks of what is reported
+// run on the reference. The first byte picks Translate, Normalize, whether OnError aborts and
 // whether the page is loaded as received (in a charset the second byte picks, named by the
 // Content-Type header) or as raw bytes. Loaded as received, everything reported is
 // well-formed UTF-8.
@@ -46,12 +48,19 @@ std::string PlainCrLfText(std::string_view bytes) {
 // Every event of a scan as one string each.
 struct TEventLog {
   std::vector<std::string> Events;
+  // Whether the filtered tokenizer gives the texts after the last tag.
+  bool TextWanted = false;
   void Add(char kind, std::string_view token) { Events.emplace_back(1, kind).append(token); }
   // The attributes are logged for the tags whose attributes the filtered tokenizer reads.
   void AddTag(const TkocHttpinterp& filtered, std::string_view tag, const TStringList& attributes) {
     Add('T', tag);
+    TextWanted = filtered.ReadsTextAfter(tag);
     if (!filtered.ReadsAttributesOf(tag)) return;
     for (const std::string& entry : attributes) Events.back().append("\x01").append(entry);
+  }
+  // Texts are logged where the filtered tokenizer gives them.
+  void AddText(std::string_view token) {
+    if (TextWanted) Add('X', token);
   }
   void AddError(THtmlError code, int pos) {
     Add('E', std::to_string(static_cast<int>(code)) + "@" + std::to_string(pos));
@@ -100,6 +109,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     handlerTag(sender, tag, attributes);
     Check(attributes.empty() || sender.ReadsAttributesOf(tag));
     log.AddTag(sender, tag, attributes);
+  };
+  parser.OnText = [](TkocHttpinterp& sender, std::string_view token) {
+    handlerText(sender, token);
+    Check(log.TextWanted);
+    log.AddText(token);
+  };
+  // The reference is given every tag's attributes and every text: the checks run there.
+  reference.OnTag = [](TkocHttpinterp& sender, std::string_view tag, const TStringList& attributes) {
+    referenceLog.AddTag(parser, tag, attributes);
     if (asReceived) {
       Check(IsValidUtf8(tag));
       for (const std::string& entry : attributes) Check(IsValidUtf8(entry));
@@ -108,9 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(NormalizeSpaces(tag) == tag);
     for (const std::string& entry : attributes) Check(NormalizeSpaces(entry) == entry);
   };
-  parser.OnText = [](TkocHttpinterp& sender, std::string_view token) {
-    handlerText(sender, token);
-    log.Add('X', token);
+  reference.OnText = [](TkocHttpinterp& sender, std::string_view token) {
+    referenceLog.AddText(token);
     Check(!token.empty());
     if (asReceived) Check(IsValidUtf8(token));
     if (sender.Normalize) Check(NormalizeSpaces(token) == token);
@@ -142,10 +159,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     log.AddError(code, pos);
     abort = abortOnError;
   };
-  reference.OnTag = [](TkocHttpinterp&, std::string_view tag, const TStringList& attributes) {
-    referenceLog.AddTag(parser, tag, attributes);
-  };
-  reference.OnText = [](TkocHttpinterp&, std::string_view token) { referenceLog.Add('X', token); };
   reference.OnBlock = [](TkocHttpinterp&, std::string_view token) { referenceLog.Add('B', token); };
   reference.OnComment = [](TkocHttpinterp&, std::string_view token) { referenceLog.Add('C', token); };
   reference.OnScript = [](TkocHttpinterp&, std::string_view token) { referenceLog.Add('S', token); };

@@ -39,6 +39,7 @@ void TPageHandlers::Attach(TkocHttpinterp& parser) {
   };
   parser.OnText = [this](TkocHttpinterp& sender, std::string_view token) { LegHtmlParser1Text(sender, token); };
   for (const std::string_view tag : {"a", "frame", "base", "meta"}) parser.ReadAttributesOf(tag);
+  parser.ReadTextAfter("title");
 }
 
 namespace {

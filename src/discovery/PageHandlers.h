@@ -16,7 +16,7 @@ class TPageHandlers {
   TPageHandlers(std::string& pageTitle, TStringList& pageLinkList);
 
   // Wires OnTag and OnText of the tokenizer to the two handlers and names the tags whose
-  // attributes the tag handler reads.
+  // attributes the tag handler reads and the tag whose text the text handler reads.
   void Attach(TkocHttpinterp& parser);
 
   void LegHtmlParser1Tag(TkocHttpinterp& sender, std::string_view htmlTag, const TStringList& attributes);

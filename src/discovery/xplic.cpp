@@ -168,28 +168,39 @@ std::string TkocHttpinterp::ConvertToken(std::string_view s) const {
   return std::string(converted);
 }
 
-void TkocHttpinterp::ReadAttributesOf(std::string_view tagName) {
-  std::string lower(tagName);
+void TTagNameSet::Add(std::string_view name) {
+  std::string lower(name);
   for (char& c : lower) c = ToLowerAscii(c);
-  for (const std::string& known : AttributeTags) {
+  All = false;
+  for (const std::string& known : Names) {
     if (known == lower) return;
   }
-  AttributeTags.push_back(std::move(lower));
-  AttributeTagLengths |= LengthBit(tagName.size());
-  AllAttributes = false;
+  Names.push_back(std::move(lower));
+  Lengths |= LengthBit(name.size());
 }
 
-void TkocHttpinterp::ReadAllAttributes() {
-  AttributeTags.clear();
-  AttributeTagLengths = 0;
-  AllAttributes = true;
+void TTagNameSet::Clear() {
+  Names.clear();
+  Lengths = 0;
+  All = true;
 }
 
-bool TkocHttpinterp::IsAttributeTag(std::string_view tagName) const {
-  for (const std::string& known : AttributeTags) {
-    if (EqualsLowerAscii(tagName, known)) return true;
+bool TTagNameSet::Listed(std::string_view name) const {
+  const char first = ToLowerAscii(name.empty() ? '\0' : name[0]);
+  for (const std::string& known : Names) {
+    if ((known.empty() ? '\0' : known[0]) == first && EqualsLowerAscii(name, known)) return true;
   }
   return false;
+}
+
+void TkocHttpinterp::ReadTextAfter(std::string_view tagName) {
+  TextTags.Add(tagName);
+  TextWanted = TextTags.Contains("");
+}
+
+void TkocHttpinterp::ReadAllText() {
+  TextTags.Clear();
+  TextWanted = true;
 }
 
 void TkocHttpinterp::RecycleAttributes() {
@@ -350,6 +361,7 @@ class TTokenScan {
       // the shared list stay where they are for the next tag that has some.
       if (Used != 0) TrimAttributeList();
       const TStringList& attributes = Used != 0 ? Owner.Attributes : Owner.NoAttributes;
+      Owner.TextWanted = Owner.ReadsTextAfter(name);
       Owner.OnTag(Owner, name, attributes);
       if (Owner.ContentGeneration != Generation) {
         Stopped = true;
@@ -529,7 +541,7 @@ class TTokenScan {
     if (!Fire(Owner.OnBlock, run)) return;
     // Trimmed: from the first byte above 32 to the last one; a run of low codes only is
     // empty once trimmed.
-    if (!Owner.OnText || scanned.FirstHigh >= P) return;
+    if (!Owner.OnText || !Owner.TextWanted || scanned.FirstHigh >= P) return;
     std::size_t end = P;
     while (static_cast<unsigned char>(T[end - 1]) <= 32) --end;
     const std::string_view trimmed = Piece(scanned.FirstHigh, end - scanned.FirstHigh);

@@ -28,6 +28,26 @@ enum class THtmlError : int {
   UnclosedScript = 6,    // the text ends inside a script block
 };
 
+// A set of tag names, ASCII letter case ignored, that holds every name until the first
+// one is added. Most names are ruled out by their length alone.
+class TTagNameSet {
+ public:
+  void Add(std::string_view name);
+  // Back to holding every name.
+  void Clear();
+  bool Contains(std::string_view name) const {
+    return All || ((Lengths & LengthBit(name.size())) != 0 && Listed(name));
+  }
+
+ private:
+  static std::uint64_t LengthBit(std::size_t length) { return std::uint64_t{1} << (length < 63 ? length : 63); }
+  bool Listed(std::string_view name) const;
+
+  TStringList Names;  // in lower case
+  std::uint64_t Lengths = 0;  // bit k: a name of length k is listed (bit 63: of 63 or more)
+  bool All = true;
+};
+
 class TkocHttpinterp {
  public:
   // Token events: OnBlock, OnText, OnComment, OnScript, OnDTDTag.
@@ -68,14 +88,22 @@ class TkocHttpinterp {
   // other tag an empty list, its attributes passed over by a lighter scan that ends the
   // tag exactly where the full one does. Every other event stays the same. A handler
   // that reads attributes adds the names of the tags it reads them of.
-  void ReadAttributesOf(std::string_view tagName);
+  void ReadAttributesOf(std::string_view tagName) { AttributeTags.Add(tagName); }
   // Back to giving every tag its attributes.
-  void ReadAllAttributes();
-  // Whether OnTag is given the attributes of a tag of this (converted) name. Most tags
-  // are ruled out by their length alone.
-  bool ReadsAttributesOf(std::string_view tagName) const {
-    return AllAttributes || ((AttributeTagLengths & LengthBit(tagName.size())) != 0 && IsAttributeTag(tagName));
-  }
+  void ReadAllAttributes() { AttributeTags.Clear(); }
+  // Whether OnTag is given the attributes of a tag of this (converted) name.
+  bool ReadsAttributesOf(std::string_view tagName) const { return AttributeTags.Contains(tagName); }
+
+  // The tags after which OnText is given the text runs. Until a name is added every run
+  // is given; from then on only the runs after a tag of a named name, the last one OnTag
+  // was given (on this page or an earlier one; none given: the name ""). The other runs
+  // are neither trimmed nor converted. Every other event stays the same. A handler that
+  // reads only some texts adds the names of the tags they follow.
+  void ReadTextAfter(std::string_view tagName);
+  // Back to giving OnText every text run.
+  void ReadAllText();
+  // Whether OnText is given the text runs after a tag of this (converted) name.
+  bool ReadsTextAfter(std::string_view tagName) const { return TextTags.Contains(tagName); }
   ThttpWrongOccur OnError;
 
   void Execute();
@@ -86,8 +114,6 @@ class TkocHttpinterp {
  private:
   friend class TTokenScan;
 
-  static std::uint64_t LengthBit(std::size_t length) { return std::uint64_t{1} << (length < 63 ? length : 63); }
-  bool IsAttributeTag(std::string_view tagName) const;
   void BuildCache() const;
   // The converted form of s: s itself when conversion changes nothing, else a view of buf.
   // readable bytes from s.data() on may be read (at least s.size()).
@@ -115,11 +141,10 @@ class TkocHttpinterp {
   bool Running = false;
   TStringList Attributes;
   TStringList SpareAttributes;
-  // ReadAttributesOf's names in lower case; bit k of their lengths mask: a name of length
-  // k is among them (bit 63: one of 63 or more).
-  TStringList AttributeTags;
-  std::uint64_t AttributeTagLengths = 0;
-  bool AllAttributes = true;
+  TTagNameSet AttributeTags;
+  TTagNameSet TextTags;
+  // Whether the text runs from here on go to OnText: ReadsTextAfter of the last tag given.
+  bool TextWanted = true;
   // What OnTag gets for a tag without attributes; never filled.
   const TStringList NoAttributes;
   std::string NameBuffer;

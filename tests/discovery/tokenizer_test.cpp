@@ -207,6 +207,58 @@ TEST(Tokenizer, SkippedAttributesEndTheTagWhereReadOnesDo) {
   EXPECT_TRUE(parser.ReadsAttributesOf("p"));
 }
 
+// The events with the texts dropped whose last tag before them (in this list; none: the
+// name "") is not named "title" in any letter case. lastTag carries over between calls.
+static Events WithTextsAfterTitleOnly(const Events& events, std::string& lastTag) {
+  Events kept;
+  for (const std::string& e : events) {
+    if (e.rfind("Tag:", 0) == 0) lastTag = e.substr(4, e.find('[') - 4);
+    std::string lower = lastTag;
+    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    if (e.rfind("Text:", 0) == 0 && lower != "title") continue;
+    kept.push_back(e);
+  }
+  return kept;
+}
+
+TEST(Tokenizer, TextAfterNamedTagsOnlyAndAllElseStays) {
+  // Pages read one after the other by the same tokenizer: the last tag carries over.
+  const char* pages[] = {
+      "before<title>T &amp; t</title>after<TITLE>\r\n Two\r\n  lines </TITLE>",
+      "<title>x<!-- c -->y<script>s</script>z<b title='<'>w",
+      "<title>",
+      "next page first &lt;<p>not<Tit&#108;e>decoded",
+      "<title>a > b<title>&#32;<title/>c",
+  };
+  TkocHttpinterp filtered;
+  filtered.ReadTextAfter("Title");
+  TEventRecorder filteredEvents;
+  filteredEvents.RecordBlocks = true;
+  filteredEvents.Wire(filtered);
+  TkocHttpinterp reference;
+  TEventRecorder referenceEvents;
+  referenceEvents.RecordBlocks = true;
+  referenceEvents.Wire(reference);
+  std::string lastTag;
+  for (const char* page : pages) {
+    filteredEvents.Events.clear();
+    referenceEvents.Events.clear();
+    filtered.LoadContent(page);
+    filtered.Execute();
+    reference.LoadContent(page);
+    reference.Execute();
+    EXPECT_EQ(filteredEvents.Events, WithTextsAfterTitleOnly(referenceEvents.Events, lastTag)) << "page: " << page;
+  }
+  EXPECT_TRUE(filtered.ReadsTextAfter("TITLE"));
+  EXPECT_FALSE(filtered.ReadsTextAfter("p"));
+  filtered.ReadAllText();
+  EXPECT_TRUE(filtered.ReadsTextAfter("p"));
+  filteredEvents.Events.clear();
+  filtered.LoadContent("<p>x");
+  filtered.Execute();
+  EXPECT_EQ(filteredEvents.Events, (Events{"Block:<p>", "Tag:p[]", "Block:x", "Text:x"}));
+}
+
 TEST(Tokenizer, ReportsRawBlocksBeforeEachPieceAndSkipsOneLineEnd) {
   TkocHttpinterp parser;
   TEventRecorder recorder;
