@@ -27,6 +27,9 @@ class TPageHandlers {
 
   // Forgets the base of the previous page; called before each page is read.
   void BeginPage();
+  // Empties the link list, keeping its strings for the links of later pages, so that most
+  // links cost no allocation.
+  void ClearLinks();
   // The href of the page's first base element that has one (trimmed, as written); empty
   // when there is none.
   const std::string& BaseHref() const { return PageBase; }
@@ -35,6 +38,7 @@ class TPageHandlers {
   std::string_view LastTag() const;
   void TakeBase(const TStringList& attributes);
   void TakeRefresh(const TStringList& attributes);
+  void AddLink(std::string_view link);
 
   std::string& PageTitle;
   TStringList& PageLinkList;
@@ -46,6 +50,7 @@ class TPageHandlers {
   bool TagIsLong = false;
   std::string LongTag;
   mutable std::string LastTagCopy;
+  TStringList SpareLinks;
   std::string PageBase;
   bool HasPageBase = false;
 };
