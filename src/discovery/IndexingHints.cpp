@@ -75,6 +75,8 @@ void TIndexingHintsHandler::Attach(TkocHttpinterp& parser) {
 }
 
 void TIndexingHintsHandler::Tag(std::string_view htmlTag, const TStringList& attributes) {
+  // Without attributes neither tag says anything, and most tags come without them.
+  if (attributes.empty()) return;
   if (EqualsAsciiNoCase(htmlTag, "meta")) {
     const std::string_view name = Trim(AttributeValue(attributes, "name"));
     if ((EqualsAsciiNoCase(name, "robots") || EqualsAsciiNoCase(name, RobotsProductToken)) &&

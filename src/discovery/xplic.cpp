@@ -177,18 +177,19 @@ void TTagNameSet::Add(std::string_view name) {
   }
   Names.push_back(std::move(lower));
   Lengths |= LengthBit(name.size());
+  FirstLetters |= FirstBit(name);
 }
 
 void TTagNameSet::Clear() {
   Names.clear();
   Lengths = 0;
+  FirstLetters = 0;
   All = true;
 }
 
 bool TTagNameSet::Listed(std::string_view name) const {
-  const char first = ToLowerAscii(name.empty() ? '\0' : name[0]);
   for (const std::string& known : Names) {
-    if ((known.empty() ? '\0' : known[0]) == first && EqualsLowerAscii(name, known)) return true;
+    if (EqualsLowerAscii(name, known)) return true;
   }
   return false;
 }

@@ -29,22 +29,29 @@ enum class THtmlError : int {
 };
 
 // A set of tag names, ASCII letter case ignored, that holds every name until the first
-// one is added. Most names are ruled out by their length alone.
+// one is added. Most names are ruled out by their length or first letter alone.
 class TTagNameSet {
  public:
   void Add(std::string_view name);
   // Back to holding every name.
   void Clear();
   bool Contains(std::string_view name) const {
-    return All || ((Lengths & LengthBit(name.size())) != 0 && Listed(name));
+    return All || ((Lengths & LengthBit(name.size())) != 0 && (FirstLetters & FirstBit(name)) != 0 && Listed(name));
   }
 
  private:
   static std::uint64_t LengthBit(std::size_t length) { return std::uint64_t{1} << (length < 63 ? length : 63); }
+  // Bit (first byte in lower case) mod 64; "" has bit 0.
+  static std::uint64_t FirstBit(std::string_view name) {
+    if (name.empty()) return 1;
+    const unsigned char c = static_cast<unsigned char>(name[0]);
+    return std::uint64_t{1} << ((c >= 'A' && c <= 'Z' ? c + 32u : c) & 63u);
+  }
   bool Listed(std::string_view name) const;
 
   TStringList Names;  // in lower case
   std::uint64_t Lengths = 0;  // bit k: a name of length k is listed (bit 63: of 63 or more)
+  std::uint64_t FirstLetters = 0;  // FirstBit of every listed name
   bool All = true;
 };
 

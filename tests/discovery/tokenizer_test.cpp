@@ -203,6 +203,11 @@ TEST(Tokenizer, SkippedAttributesEndTheTagWhereReadOnesDo) {
   EXPECT_FALSE(parser.ReadsAttributesOf("p"));
   EXPECT_FALSE(parser.ReadsAttributesOf("lin"));
   EXPECT_FALSE(parser.ReadsAttributesOf("linkx"));
+  // "/" and "o" share a first-letter bit; the names themselves still decide.
+  parser.ReadAttributesOf("ol");
+  EXPECT_TRUE(parser.ReadsAttributesOf("OL"));
+  EXPECT_FALSE(parser.ReadsAttributesOf("/l"));
+  EXPECT_FALSE(parser.ReadsAttributesOf(""));
   parser.ReadAllAttributes();
   EXPECT_TRUE(parser.ReadsAttributesOf("p"));
 }
