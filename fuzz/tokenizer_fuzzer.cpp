@@ -3,8 +3,9 @@
 // page: it must report the same events, the handlers' tags with the same attribute lists
 // (the first one passes over the attributes of the tags the handlers do not read), and
 // the texts after the tags whose texts the handlers read. The checks of what is reported
-// run on the reference. The first byte picks Translate, Normalize, whether OnError aborts and
-// whether the page is loaded as received (in a charset the second byte picks, named by the
+// run on the reference. The first byte picks Translate, Normalize, whether OnError aborts,
+// whether the first tokenizer has OnBlock wired (the crawl has not) and whether the page is
+// loaded as received (in a charset the second byte picks, named by the
 // Content-Type header) or as raw bytes. Loaded as received, everything reported is
 // well-formed UTF-8.
 
@@ -80,6 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view page(reinterpret_cast<const char*>(data + 2), size - 2);
   static bool asReceived = false;
   asReceived = (flags & 8) != 0;
+  static bool withBlocks = false;
+  withBlocks = (flags & 16) != 0;
 
   static TkocHttpinterp parser;  // one instance for all pages, as the crawl uses it
   static std::string pageTitle;
@@ -132,10 +135,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (asReceived) Check(IsValidUtf8(token));
     if (sender.Normalize) Check(NormalizeSpaces(token) == token);
   };
-  parser.OnBlock = [fire](TkocHttpinterp& sender, std::string_view token) {
-    log.Add('B', token);
-    fire(sender, token);
-  };
+  parser.OnBlock = nullptr;
+  if (withBlocks) {
+    parser.OnBlock = [fire](TkocHttpinterp& sender, std::string_view token) {
+      log.Add('B', token);
+      fire(sender, token);
+    };
+  }
   parser.OnComment = [fire](TkocHttpinterp& sender, std::string_view token) {
     log.Add('C', token);
     fire(sender, token);
@@ -159,7 +165,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     log.AddError(code, pos);
     abort = abortOnError;
   };
-  reference.OnBlock = [](TkocHttpinterp&, std::string_view token) { referenceLog.Add('B', token); };
+  reference.OnBlock = [fire](TkocHttpinterp& sender, std::string_view token) {
+    if (withBlocks) referenceLog.Add('B', token);
+    fire(sender, token);
+  };
   reference.OnComment = [](TkocHttpinterp&, std::string_view token) { referenceLog.Add('C', token); };
   reference.OnScript = [](TkocHttpinterp&, std::string_view token) { referenceLog.Add('S', token); };
   reference.OnDTDTag = [](TkocHttpinterp&, std::string_view token) { referenceLog.Add('D', token); };

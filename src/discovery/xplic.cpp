@@ -525,6 +525,15 @@ class TTokenScan {
 
   void TextCycle() {
     const std::size_t s = P;
+    if (!Owner.OnBlock && !(Owner.OnText && Owner.TextWanted)) {
+      // Nobody takes this run: only where it ends matters.
+      P = xplic::FindEither(T, s, N, '<', '>');
+      if (P < N && T[P] == '>') {
+        Fail(THtmlError::StrayGreaterThan, P);
+        P = Find('<', P + 1);
+      }
+      return;
+    }
     const xplic::TTextRun scanned = xplic::ScanTextRun(T, s, N);
     P = scanned.End;
     if (P < N && T[P] == '>') {

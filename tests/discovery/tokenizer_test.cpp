@@ -235,25 +235,36 @@ TEST(Tokenizer, TextAfterNamedTagsOnlyAndAllElseStays) {
       "next page first &lt;<p>not<Tit&#108;e>decoded",
       "<title>a > b<title>&#32;<title/>c",
   };
+  // With the raw blocks, and without them (as the crawl runs it: the runs nobody takes
+  // are only passed over).
+  for (const bool blocks : {true, false}) {
+    TkocHttpinterp filtered;
+    filtered.ReadTextAfter("Title");
+    TEventRecorder filteredEvents;
+    filteredEvents.RecordBlocks = blocks;
+    filteredEvents.Wire(filtered);
+    if (!blocks) filtered.OnBlock = nullptr;
+    TkocHttpinterp reference;
+    TEventRecorder referenceEvents;
+    referenceEvents.RecordBlocks = blocks;
+    referenceEvents.Wire(reference);
+    std::string lastTag;
+    for (const char* page : pages) {
+      filteredEvents.Events.clear();
+      referenceEvents.Events.clear();
+      filtered.LoadContent(page);
+      filtered.Execute();
+      reference.LoadContent(page);
+      reference.Execute();
+      EXPECT_EQ(filteredEvents.Events, WithTextsAfterTitleOnly(referenceEvents.Events, lastTag))
+          << "page: " << page;
+    }
+  }
   TkocHttpinterp filtered;
   filtered.ReadTextAfter("Title");
   TEventRecorder filteredEvents;
   filteredEvents.RecordBlocks = true;
   filteredEvents.Wire(filtered);
-  TkocHttpinterp reference;
-  TEventRecorder referenceEvents;
-  referenceEvents.RecordBlocks = true;
-  referenceEvents.Wire(reference);
-  std::string lastTag;
-  for (const char* page : pages) {
-    filteredEvents.Events.clear();
-    referenceEvents.Events.clear();
-    filtered.LoadContent(page);
-    filtered.Execute();
-    reference.LoadContent(page);
-    reference.Execute();
-    EXPECT_EQ(filteredEvents.Events, WithTextsAfterTitleOnly(referenceEvents.Events, lastTag)) << "page: " << page;
-  }
   EXPECT_TRUE(filtered.ReadsTextAfter("TITLE"));
   EXPECT_FALSE(filtered.ReadsTextAfter("p"));
   filtered.ReadAllText();
