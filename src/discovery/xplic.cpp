@@ -343,7 +343,8 @@ class TTokenScan {
                    : token;
       }
       if (!token.empty()) {
-        p = Owner.OnTag && Owner.ReadsAttributesOf(name) ? ScanAttributes(p, firstLt) : SkipAttributes(p, firstLt);
+        p = Owner.OnTag && Owner.ReadsAttributesOf(name) ? ScanAttributes<true>(p, firstLt)
+                                                         : ScanAttributes<false>(p, firstLt);
         if (p >= N) return FailAtEnd(THtmlError::UnclosedTag);
       }
       if (EqualsScript(token)) State = TState::Script;
@@ -420,8 +421,10 @@ class TTokenScan {
     Owner.AppendConverted(value, valueHasAmp, valueNormalize, entry, true);
   }
 
-  // Scans the attributes of a tag from p, adding them to the list; returns where they end
-  // (">" or "=", or N or more when the text ends among them).
+  // Scans the attributes of a tag from p, adding them to the list when Build; returns
+  // where they end (">" or "=", or N or more when the text ends among them). Without Build
+  // a quoted value is only searched for its end and a "<"; the scan is the same otherwise.
+  template <bool Build>
   std::size_t ScanAttributes(std::size_t p, std::size_t& firstLt) {
     while (T[p] != '>') {
       p = SkipBlanksFrom(p);
@@ -431,7 +434,7 @@ class TTokenScan {
       p = ScanToken(p, AttributeNameStops, nameHasAmp, firstLt);
       if (p >= N) return N;
       if (p == nameBegin) return p;
-      const std::string_view name = Piece(nameBegin, p - nameBegin);
+      [[maybe_unused]] const std::string_view name = Piece(nameBegin, p - nameBegin);
       p = SkipBlanksFrom(p);
       if (p >= N) return N;
       if (T[p] != '=') continue;
@@ -440,50 +443,28 @@ class TTokenScan {
       const char quote = T[p];
       if (quote == '"' || quote == '\'') {
         // Names and unquoted values hold no blanks; a quoted value may.
-        const xplic::TQuotedValue quoted = xplic::ScanQuotedValue(T, p + 1, N, quote);
-        if (quoted.Close >= N) return N;
-        if (firstLt == N) firstLt = quoted.FirstLt;
-        AddAttribute(name, nameHasAmp, Piece(p + 1, quoted.Close - p - 1), quoted.HasAmp, quoted.NeedsNormalize);
-        p = quoted.Close + 1;
+        if constexpr (Build) {
+          const xplic::TQuotedValue quoted = xplic::ScanQuotedValue(T, p + 1, N, quote);
+          if (quoted.Close >= N) return N;
+          if (firstLt == N) firstLt = quoted.FirstLt;
+          AddAttribute(name, nameHasAmp, Piece(p + 1, quoted.Close - p - 1), quoted.HasAmp,
+                       quoted.NeedsNormalize);
+          p = quoted.Close + 1;
+        } else {
+          for (;;) {
+            p = xplic::FindEither(T, p + 1, N, quote, '<');
+            if (p >= N) return N;
+            if (T[p] == quote) break;
+            if (firstLt == N) firstLt = p;
+          }
+          ++p;
+        }
       } else {
         const std::size_t valueBegin = p;
         bool valueHasAmp = false;
         p = ScanToken(p, TagNameStops, valueHasAmp, firstLt);
         if (p >= N) return N;
-        AddAttribute(name, nameHasAmp, Piece(valueBegin, p - valueBegin), valueHasAmp, false);
-      }
-    }
-    return p;
-  }
-
-  // ScanAttributes without building the list: the same scan, so the attributes end at
-  // the same place and their first "<" is noted the same way.
-  std::size_t SkipAttributes(std::size_t p, std::size_t& firstLt) const {
-    while (T[p] != '>') {
-      p = SkipBlanksFrom(p);
-      if (p >= N) return N;
-      const std::size_t nameBegin = p;
-      bool amp = false;
-      p = ScanToken(p, AttributeNameStops, amp, firstLt);
-      if (p >= N) return N;
-      if (p == nameBegin) return p;
-      p = SkipBlanksFrom(p);
-      if (p >= N) return N;
-      if (T[p] != '=') continue;
-      p = SkipBlanksFrom(p + 1);
-      if (p >= N) return N;
-      const char quote = T[p];
-      if (quote == '"' || quote == '\'') {
-        for (;;) {
-          p = xplic::FindEither(T, p + 1, N, quote, '<');
-          if (p >= N) return N;
-          if (T[p] == quote) break;
-          if (firstLt == N) firstLt = p;
-        }
-        ++p;
-      } else {
-        p = ScanToken(p, TagNameStops, amp, firstLt);
-        if (p >= N) return N;
+        if constexpr (Build) AddAttribute(name, nameHasAmp, Piece(valueBegin, p - valueBegin), valueHasAmp, false);
       }
     }
     return p;
