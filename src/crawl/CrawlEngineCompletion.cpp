@@ -86,7 +86,7 @@ void TCrawlEngine::HttpCli1RequestDone(THttpClient& sender, std::uint64_t reques
       ProcessPage(*slot, sender);
     } catch (const std::exception&) {
       // Whatever went wrong with this page, the slot is freed and the crawl goes on.
-      PageLinkList.clear();
+      PageHandlers.ClearLinks();
     }
   } else {
     ReportProgress(TProgressCause::PageDone);
@@ -137,7 +137,7 @@ void TCrawlEngine::ProcessPage(TClientSlot& slot, const THttpClient& sender) {
                    PageHandlers.BaseHref());
     QueueAdmittedLinks();
   }
-  PageLinkList.clear();
+  PageHandlers.ClearLinks();
   ReportProgress(TProgressCause::PageDone);
 }
 

@@ -151,6 +151,6 @@ bool TCrawlEngine::AdmitRefusedRedirect(const THttpClient& sender, const TClient
   AdmitPageLinks(PageLinkList, sender.FinalUrl().empty() ? slot.Entry.Url : sender.FinalUrl(), slot.Entry.Depth,
                  Admission, Visited, SkipExt, Admitted, "");
   QueueAdmittedLinks();
-  PageLinkList.clear();
+  PageHandlers.ClearLinks();
   return true;
 }

@@ -71,9 +71,13 @@ void TIndexingHintsHandler::Attach(TkocHttpinterp& parser) {
     if (previous) previous(sender, htmlTag, attributes);
     Tag(htmlTag, attributes);
   };
+  parser.ReadAttributesOf("meta");
+  parser.ReadAttributesOf("link");
 }
 
 void TIndexingHintsHandler::Tag(std::string_view htmlTag, const TStringList& attributes) {
+  // Without attributes neither tag says anything, and most tags come without them.
+  if (attributes.empty()) return;
   if (EqualsAsciiNoCase(htmlTag, "meta")) {
     const std::string_view name = Trim(AttributeValue(attributes, "name"));
     if ((EqualsAsciiNoCase(name, "robots") || EqualsAsciiNoCase(name, RobotsProductToken)) &&

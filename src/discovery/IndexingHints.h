@@ -27,7 +27,8 @@ class TIndexingHintsHandler {
  public:
   explicit TIndexingHintsHandler(TIndexingHints& hints);
 
-  // Adds this handler to the tokenizer's tag event, after the handler already attached.
+  // Adds this handler to the tokenizer's tag event, after the handler already attached,
+  // and names the tags whose attributes it reads.
   void Attach(TkocHttpinterp& parser);
   void Tag(std::string_view htmlTag, const TStringList& attributes);
 

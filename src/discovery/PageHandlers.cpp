@@ -38,6 +38,8 @@ void TPageHandlers::Attach(TkocHttpinterp& parser) {
     LegHtmlParser1Tag(sender, htmlTag, attributes);
   };
   parser.OnText = [this](TkocHttpinterp& sender, std::string_view token) { LegHtmlParser1Text(sender, token); };
+  for (const std::string_view tag : {"a", "frame", "base", "meta"}) parser.ReadAttributesOf(tag);
+  parser.ReadTextAfter("title");
 }
 
 namespace {
@@ -69,13 +71,35 @@ void TPageHandlers::LegHtmlParser1Tag(TkocHttpinterp& /*sender*/, std::string_vi
   // "a", "frame" and a refresh "meta" give links, "base" the page's base; the length
   // rules out every other name at once.
   if (htmlTag.size() == 1) {
-    if ((htmlTag[0] | 0x20) == 'a') PageLinkList.emplace_back(TrimBlanks(LetterKeyValue(attributes, "href")));
+    if ((htmlTag[0] | 0x20) == 'a') AddLink(TrimBlanks(LetterKeyValue(attributes, "href")));
   } else if (htmlTag.size() == 5 && EqualsLowerAscii(htmlTag, "frame")) {
-    PageLinkList.emplace_back(TrimBlanks(LetterKeyValue(attributes, "src")));
+    AddLink(TrimBlanks(LetterKeyValue(attributes, "src")));
   } else if (htmlTag.size() == 4) {
     if (EqualsLowerAscii(htmlTag, "base")) TakeBase(attributes);
     else if (EqualsLowerAscii(htmlTag, "meta")) TakeRefresh(attributes);
   }
+}
+
+void TPageHandlers::AddLink(std::string_view link) {
+  if (SpareLinks.empty()) {
+    PageLinkList.emplace_back(link);
+    return;
+  }
+  PageLinkList.push_back(std::move(SpareLinks.back()));
+  SpareLinks.pop_back();
+  PageLinkList.back().assign(link);
+}
+
+void TPageHandlers::ClearLinks() {
+  // Bounded, so that a page with a huge number of links or a huge one leaves no lasting
+  // memory behind.
+  constexpr std::size_t MaxSpareLinks = 4096;
+  constexpr std::size_t MaxSpareCapacity = 512;
+  for (std::string& link : PageLinkList) {
+    if (SpareLinks.size() >= MaxSpareLinks) break;
+    if (link.capacity() <= MaxSpareCapacity) SpareLinks.push_back(std::move(link));
+  }
+  PageLinkList.clear();
 }
 
 void TPageHandlers::BeginPage() {
@@ -95,7 +119,7 @@ void TPageHandlers::TakeBase(const TStringList& attributes) {
 void TPageHandlers::TakeRefresh(const TStringList& attributes) {
   if (!EqualsLowerAscii(TrimBlanks(LetterKeyValue(attributes, "http-equiv")), "refresh")) return;
   const std::string_view url = TrimBlanks(RefreshUrl(LetterKeyValue(attributes, "content")));
-  if (!url.empty()) PageLinkList.emplace_back(url);
+  if (!url.empty()) AddLink(url);
 }
 
 void TPageHandlers::LegHtmlParser1Text(TkocHttpinterp& /*sender*/, std::string_view token) {

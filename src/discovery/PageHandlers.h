@@ -15,7 +15,8 @@ class TPageHandlers {
  public:
   TPageHandlers(std::string& pageTitle, TStringList& pageLinkList);
 
-  // Wires OnTag and OnText of the tokenizer to the two handlers.
+  // Wires OnTag and OnText of the tokenizer to the two handlers and names the tags whose
+  // attributes the tag handler reads and the tag whose text the text handler reads.
   void Attach(TkocHttpinterp& parser);
 
   void LegHtmlParser1Tag(TkocHttpinterp& sender, std::string_view htmlTag, const TStringList& attributes);
@@ -26,6 +27,9 @@ class TPageHandlers {
 
   // Forgets the base of the previous page; called before each page is read.
   void BeginPage();
+  // Empties the link list, keeping its strings for the links of later pages, so that most
+  // links cost no allocation.
+  void ClearLinks();
   // The href of the page's first base element that has one (trimmed, as written); empty
   // when there is none.
   const std::string& BaseHref() const { return PageBase; }
@@ -34,6 +38,7 @@ class TPageHandlers {
   std::string_view LastTag() const;
   void TakeBase(const TStringList& attributes);
   void TakeRefresh(const TStringList& attributes);
+  void AddLink(std::string_view link);
 
   std::string& PageTitle;
   TStringList& PageLinkList;
@@ -45,6 +50,7 @@ class TPageHandlers {
   bool TagIsLong = false;
   std::string LongTag;
   mutable std::string LastTagCopy;
+  TStringList SpareLinks;
   std::string PageBase;
   bool HasPageBase = false;
 };

@@ -168,6 +168,42 @@ std::string TkocHttpinterp::ConvertToken(std::string_view s) const {
   return std::string(converted);
 }
 
+void TTagNameSet::Add(std::string_view name) {
+  std::string lower(name);
+  for (char& c : lower) c = ToLowerAscii(c);
+  All = false;
+  for (const std::string& known : Names) {
+    if (known == lower) return;
+  }
+  Names.push_back(std::move(lower));
+  Lengths |= LengthBit(name.size());
+  FirstLetters |= FirstBit(name);
+}
+
+void TTagNameSet::Clear() {
+  Names.clear();
+  Lengths = 0;
+  FirstLetters = 0;
+  All = true;
+}
+
+bool TTagNameSet::Listed(std::string_view name) const {
+  for (const std::string& known : Names) {
+    if (EqualsLowerAscii(name, known)) return true;
+  }
+  return false;
+}
+
+void TkocHttpinterp::ReadTextAfter(std::string_view tagName) {
+  TextTags.Add(tagName);
+  TextWanted = TextTags.Contains("");
+}
+
+void TkocHttpinterp::ReadAllText() {
+  TextTags.Clear();
+  TextWanted = true;
+}
+
 void TkocHttpinterp::RecycleAttributes() {
   for (std::string& entry : Attributes) SpareAttributes.push_back(std::move(entry));
   Attributes.clear();
@@ -283,6 +319,7 @@ class TTokenScan {
     std::size_t firstLt = N;
     const bool declaration = T[p] == '!';
     std::string_view token;
+    std::string_view name;
     bool tokenHasAmp = false;
     Used = 0;
     if (declaration) {
@@ -298,8 +335,16 @@ class TTokenScan {
       p = ScanToken(p, TagNameStops, tokenHasAmp, firstLt);
       if (p >= N) return FailAtEnd(THtmlError::UnclosedTag);
       token = Piece(begin, p - begin);
+      if (Owner.OnTag) {
+        // A tag name holds no blanks, so only decoding can change it. It is converted
+        // first, as the attribute filter needs it.
+        name = (tokenHasAmp && Owner.Translate) || Owner.Recode
+                   ? Owner.ConvertView(token, tokenHasAmp, false, Owner.NameBuffer)
+                   : token;
+      }
       if (!token.empty()) {
-        p = Owner.OnTag ? ScanAttributes<true>(p, firstLt) : ScanAttributes<false>(p, firstLt);
+        p = Owner.OnTag && Owner.ReadsAttributesOf(name) ? ScanAttributes<true>(p, firstLt)
+                                                         : ScanAttributes<false>(p, firstLt);
         if (p >= N) return FailAtEnd(THtmlError::UnclosedTag);
       }
       if (EqualsScript(token)) State = TState::Script;
@@ -318,10 +363,7 @@ class TTokenScan {
       // the shared list stay where they are for the next tag that has some.
       if (Used != 0) TrimAttributeList();
       const TStringList& attributes = Used != 0 ? Owner.Attributes : Owner.NoAttributes;
-      // A tag name holds no blanks, so only decoding can change it.
-      const std::string_view name = (tokenHasAmp && Owner.Translate) || Owner.Recode
-                                        ? Owner.ConvertView(token, tokenHasAmp, false, Owner.NameBuffer)
-                                        : token;
+      Owner.TextWanted = Owner.ReadsTextAfter(name);
       Owner.OnTag(Owner, name, attributes);
       if (Owner.ContentGeneration != Generation) {
         Stopped = true;
@@ -380,7 +422,8 @@ class TTokenScan {
   }
 
   // Scans the attributes of a tag from p, adding them to the list when Build; returns
-  // where they end (">" or "=", or N or more when the text ends among them).
+  // where they end (">" or "=", or N or more when the text ends among them). Without Build
+  // a quoted value is only searched for its end and a "<"; the scan is the same otherwise.
   template <bool Build>
   std::size_t ScanAttributes(std::size_t p, std::size_t& firstLt) {
     while (T[p] != '>') {
@@ -391,7 +434,7 @@ class TTokenScan {
       p = ScanToken(p, AttributeNameStops, nameHasAmp, firstLt);
       if (p >= N) return N;
       if (p == nameBegin) return p;
-      const std::string_view name = Piece(nameBegin, p - nameBegin);
+      [[maybe_unused]] const std::string_view name = Piece(nameBegin, p - nameBegin);
       p = SkipBlanksFrom(p);
       if (p >= N) return N;
       if (T[p] != '=') continue;
@@ -400,20 +443,28 @@ class TTokenScan {
       const char quote = T[p];
       if (quote == '"' || quote == '\'') {
         // Names and unquoted values hold no blanks; a quoted value may.
-        const xplic::TQuotedValue quoted = xplic::ScanQuotedValue(T, p + 1, N, quote);
-        if (quoted.Close >= N) return N;
-        if (firstLt == N) firstLt = quoted.FirstLt;
-        if (Build) {
+        if constexpr (Build) {
+          const xplic::TQuotedValue quoted = xplic::ScanQuotedValue(T, p + 1, N, quote);
+          if (quoted.Close >= N) return N;
+          if (firstLt == N) firstLt = quoted.FirstLt;
           AddAttribute(name, nameHasAmp, Piece(p + 1, quoted.Close - p - 1), quoted.HasAmp,
                        quoted.NeedsNormalize);
+          p = quoted.Close + 1;
+        } else {
+          for (;;) {
+            p = xplic::FindEither(T, p + 1, N, quote, '<');
+            if (p >= N) return N;
+            if (T[p] == quote) break;
+            if (firstLt == N) firstLt = p;
+          }
+          ++p;
         }
-        p = quoted.Close + 1;
       } else {
         const std::size_t valueBegin = p;
         bool valueHasAmp = false;
         p = ScanToken(p, TagNameStops, valueHasAmp, firstLt);
         if (p >= N) return N;
-        if (Build) AddAttribute(name, nameHasAmp, Piece(valueBegin, p - valueBegin), valueHasAmp, false);
+        if constexpr (Build) AddAttribute(name, nameHasAmp, Piece(valueBegin, p - valueBegin), valueHasAmp, false);
       }
     }
     return p;
@@ -455,6 +506,15 @@ class TTokenScan {
 
   void TextCycle() {
     const std::size_t s = P;
+    if (!Owner.OnBlock && !(Owner.OnText && Owner.TextWanted)) {
+      // Nobody takes this run: only where it ends matters.
+      P = xplic::FindEither(T, s, N, '<', '>');
+      if (P < N && T[P] == '>') {
+        Fail(THtmlError::StrayGreaterThan, P);
+        P = Find('<', P + 1);
+      }
+      return;
+    }
     const xplic::TTextRun scanned = xplic::ScanTextRun(T, s, N);
     P = scanned.End;
     if (P < N && T[P] == '>') {
@@ -472,7 +532,7 @@ class TTokenScan {
     if (!Fire(Owner.OnBlock, run)) return;
     // Trimmed: from the first byte above 32 to the last one; a run of low codes only is
     // empty once trimmed.
-    if (!Owner.OnText || scanned.FirstHigh >= P) return;
+    if (!Owner.OnText || !Owner.TextWanted || scanned.FirstHigh >= P) return;
     std::size_t end = P;
     while (static_cast<unsigned char>(T[end - 1]) <= 32) --end;
     const std::string_view trimmed = Piece(scanned.FirstHigh, end - scanned.FirstHigh);

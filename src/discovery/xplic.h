@@ -4,6 +4,7 @@
 // order through events. Never reads past the text, never loops, never throws.
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,33 @@ enum class THtmlError : int {
   LessThanInTag = 4,     // a "<" inside a tag or declaration: that tag is not reported
   StrayGreaterThan = 5,  // a ">" in text
   UnclosedScript = 6,    // the text ends inside a script block
+};
+
+// A set of tag names, ASCII letter case ignored, that holds every name until the first
+// one is added. Most names are ruled out by their length or first letter alone.
+class TTagNameSet {
+ public:
+  void Add(std::string_view name);
+  // Back to holding every name.
+  void Clear();
+  bool Contains(std::string_view name) const {
+    return All || ((Lengths & LengthBit(name.size())) != 0 && (FirstLetters & FirstBit(name)) != 0 && Listed(name));
+  }
+
+ private:
+  static std::uint64_t LengthBit(std::size_t length) { return std::uint64_t{1} << (length < 63 ? length : 63); }
+  // Bit (first byte in lower case) mod 64; "" has bit 0.
+  static std::uint64_t FirstBit(std::string_view name) {
+    if (name.empty()) return 1;
+    const unsigned char c = static_cast<unsigned char>(name[0]);
+    return std::uint64_t{1} << ((c >= 'A' && c <= 'Z' ? c + 32u : c) & 63u);
+  }
+  bool Listed(std::string_view name) const;
+
+  TStringList Names;  // in lower case
+  std::uint64_t Lengths = 0;  // bit k: a name of length k is listed (bit 63: of 63 or more)
+  std::uint64_t FirstLetters = 0;  // FirstBit of every listed name
+  bool All = true;
 };
 
 class TkocHttpinterp {
@@ -61,6 +89,28 @@ class TkocHttpinterp {
 
   ThttprecenOccur OnBlock, OnText, OnComment, OnScript, OnDTDTag;
   ThttptopOccur OnTag;
+
+  // The tags whose attributes OnTag is given. Until a name is added every tag gets its
+  // attributes; from then on only the named ones (ASCII letter case ignored), and every
+  // other tag an empty list, its attributes passed over by a lighter scan that ends the
+  // tag exactly where the full one does. Every other event stays the same. A handler
+  // that reads attributes adds the names of the tags it reads them of.
+  void ReadAttributesOf(std::string_view tagName) { AttributeTags.Add(tagName); }
+  // Back to giving every tag its attributes.
+  void ReadAllAttributes() { AttributeTags.Clear(); }
+  // Whether OnTag is given the attributes of a tag of this (converted) name.
+  bool ReadsAttributesOf(std::string_view tagName) const { return AttributeTags.Contains(tagName); }
+
+  // The tags after which OnText is given the text runs. Until a name is added every run
+  // is given; from then on only the runs after a tag of a named name, the last one OnTag
+  // was given (on this page or an earlier one; none given: the name ""). The other runs
+  // are neither trimmed nor converted. Every other event stays the same. A handler that
+  // reads only some texts adds the names of the tags they follow.
+  void ReadTextAfter(std::string_view tagName);
+  // Back to giving OnText every text run.
+  void ReadAllText();
+  // Whether OnText is given the text runs after a tag of this (converted) name.
+  bool ReadsTextAfter(std::string_view tagName) const { return TextTags.Contains(tagName); }
   ThttpWrongOccur OnError;
 
   void Execute();
@@ -98,6 +148,10 @@ class TkocHttpinterp {
   bool Running = false;
   TStringList Attributes;
   TStringList SpareAttributes;
+  TTagNameSet AttributeTags;
+  TTagNameSet TextTags;
+  // Whether the text runs from here on go to OnText: ReadsTextAfter of the last tag given.
+  bool TextWanted = true;
   // What OnTag gets for a tag without attributes; never filled.
   const TStringList NoAttributes;
   std::string NameBuffer;

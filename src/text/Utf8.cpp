@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The length of the sequence a lead byte opens (0 for a byte that opens none) and the
@@ -42,10 +46,17 @@ std::size_t Utf8SequenceLength(std::string_view text) {
 
 namespace {
 
-// Index of the first byte above 0x7F at or after from; text.size() when none. Eight bytes
-// at a time, since pages are mostly ASCII.
+// Index of the first byte above 0x7F at or after from; text.size() when none. Sixteen
+// bytes at a time where SSE2 is there, else eight, since pages are mostly ASCII.
 std::size_t SkipAscii(std::string_view text, std::size_t from) {
   std::size_t i = from;
+#if defined(__SSE2__)
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(block));
+    if (high != 0) return i + static_cast<std::size_t>(__builtin_ctz(high));
+  }
+#endif
   for (; i + 8 <= text.size(); i += 8) {
     std::uint64_t block;
     std::memcpy(&block, text.data() + i, 8);

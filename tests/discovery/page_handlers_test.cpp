@@ -20,7 +20,7 @@ struct TPageRun {
   TPageRun() { Handlers.Attach(Parser); }
 
   void Read(std::string_view page) {
-    PageLinkList.clear();
+    Handlers.ClearLinks();
     Parser.LoadContent(page);
     PageTitle = "Untitled";
     Handlers.BeginPage();
@@ -82,6 +82,17 @@ INSTANTIATE_TEST_SUITE_P(
                       TTitleCase{"<title><!-- x -->Home</title>", "Home"},
                       TTitleCase{"<Title lang=en>\r\n  Spaced  out \r\n</Title>", "Spaced out"},
                       TTitleCase{"<title>T</title>after", "T"}, TTitleCase{"<title/>x", "Untitled"}));
+
+TEST(PageHandlers, ClearedLinkListHoldsOnlyTheNextPagesLinks) {
+  TPageRun run;
+  const std::string longLink(600, 'x');
+  run.Read("<a href='" + longLink + "'><a href=a-much-longer-link-than-sso.html><a href=b>");
+  EXPECT_EQ(run.PageLinkList, (TStringList{longLink, "a-much-longer-link-than-sso.html", "b"}));
+  run.Read("<a href=c><frame src=d><a href=e><a href=f>");
+  EXPECT_EQ(run.PageLinkList, (TStringList{"c", "d", "e", "f"}));
+  run.Handlers.ClearLinks();
+  EXPECT_TRUE(run.PageLinkList.empty());
+}
 
 TEST(PageHandlers, LastTagNameCarriesOverToTheNextPage) {
   TPageRun run;

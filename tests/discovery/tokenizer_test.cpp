@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,15 +46,30 @@ struct TEventRecorder {
 };
 
 // Loads the page, runs the tokenizer with every event recorded and returns the events.
-inline std::vector<std::string> Tokenize(std::string_view page, bool translate = true, bool normalize = true) {
+// attributeTags: when not empty, the only tags whose attributes OnTag is given.
+inline std::vector<std::string> Tokenize(std::string_view page, bool translate = true, bool normalize = true,
+                                         std::initializer_list<std::string_view> attributeTags = {}) {
   TkocHttpinterp parser;
   parser.Translate = translate;
   parser.Normalize = normalize;
+  for (const std::string_view tag : attributeTags) parser.ReadAttributesOf(tag);
   TEventRecorder recorder;
   recorder.Wire(parser);
   parser.LoadContent(page);
   parser.Execute();
   return recorder.Events;
+}
+
+// The events of a page with every tag's attributes, the lists of tags other than "a" and
+// "META" emptied: what a tokenizer that reads only those two tags' attributes must report.
+inline Events WithAttributesOfAAndMetaOnly(Events events) {
+  for (std::string& e : events) {
+    if (e.rfind("Tag:", 0) != 0) continue;
+    const std::size_t open = e.find('[', 4);
+    const std::string name = e.substr(4, open - 4);
+    if (name != "a" && name != "A" && name != "meta" && name != "Meta" && name != "META") e = "Tag:" + name + "[]";
+  }
+  return events;
 }
 
 struct TPageCase {
@@ -65,6 +81,14 @@ class TokenizerPieces : public ::testing::TestWithParam<TPageCase> {};
 
 TEST_P(TokenizerPieces, ReportsPiecesAndErrors) {
   EXPECT_EQ(Tokenize(GetParam().Page), GetParam().Expected) << "page: " << GetParam().Page;
+}
+
+// Tags whose attributes nobody reads are passed over by a lighter scan: every event but
+// their lists stays the same.
+TEST_P(TokenizerPieces, NamedTagsOnlyGetAttributesAndAllElseStays) {
+  const char* page = GetParam().Page;
+  EXPECT_EQ(Tokenize(page, true, true, {"a", "Meta"}), WithAttributesOfAAndMetaOnly(GetParam().Expected))
+      << "page: " << page;
 }
 
 // Pages are loaded as received bytes, so the tokenizer sees them with a final CR LF:
@@ -123,6 +147,133 @@ INSTANTIATE_TEST_SUITE_P(
         TPageCase{"<a href=", {"Error:1@11"}},
         TPageCase{"<!DOCTYPE", {"Error:1@12"}},
         TPageCase{"ok<a href='x'", {"Text:ok", "Error:1@16"}}));
+
+TEST(Tokenizer, SkippedAttributesEndTheTagWhereReadOnesDo) {
+  // Quotes, "=" and "<" in every place the attribute scan treats apart; "&#97;" names an
+  // "a" tag once decoded, so its attributes are read.
+  const char* pages[] = {
+      "<p title='a>b' id=1>x</p><a href=y>z</a>",
+      "<p a = \"x\" b='y'c=d>t",
+      "<p a= =b>t",
+      "<p a=1 =x>t",
+      "<p a=\"1\"=x>t",
+      "<p \"a\" 'b'=c d\"=e\">t",
+      "<p a=b\"c>t'>u",
+      "<p a x=\"<\" b>t",
+      "<p a<b=1 c='<'>t",
+      "<p a='x\r\ny' b>t",
+      "<p a='never closed>t",
+      "<p a=\"x\">",
+      "<p a=",
+      "<p a =",
+      "<p = >t",
+      "<p\t\r\nclass=c\r\n>t",
+      "<&#97; href=x>t",
+      "<script type='a>b'>x<y</script><p>",
+      "<META http-equiv=refresh content='0; url=x'><link rel=canonical href=c>",
+  };
+  // With the raw blocks, so that every boundary is compared too.
+  const auto events = [](const char* page, bool translate, bool filtered) {
+    TkocHttpinterp parser;
+    parser.Translate = translate;
+    if (filtered) {
+      parser.ReadAttributesOf("a");
+      parser.ReadAttributesOf("meta");
+    }
+    TEventRecorder recorder;
+    recorder.RecordBlocks = true;
+    recorder.Wire(parser);
+    parser.LoadContent(page);
+    parser.Execute();
+    return recorder.Events;
+  };
+  for (const char* page : pages) {
+    for (const bool translate : {true, false}) {
+      EXPECT_EQ(events(page, translate, true), WithAttributesOfAAndMetaOnly(events(page, translate, false)))
+          << "page: " << page;
+    }
+  }
+  EXPECT_EQ(Tokenize("<&#97; href=x><b c=d>", true, true, {"a"}), (Events{"Tag:a[href=x]", "Tag:b[]"}));
+  // Until a name is given, and after ReadAllAttributes, every tag gets its attributes.
+  TkocHttpinterp parser;
+  EXPECT_TRUE(parser.ReadsAttributesOf("p"));
+  parser.ReadAttributesOf("LINK");
+  EXPECT_TRUE(parser.ReadsAttributesOf("link"));
+  EXPECT_TRUE(parser.ReadsAttributesOf("Link"));
+  EXPECT_FALSE(parser.ReadsAttributesOf("p"));
+  EXPECT_FALSE(parser.ReadsAttributesOf("lin"));
+  EXPECT_FALSE(parser.ReadsAttributesOf("linkx"));
+  // "/" and "o" share a first-letter bit; the names themselves still decide.
+  parser.ReadAttributesOf("ol");
+  EXPECT_TRUE(parser.ReadsAttributesOf("OL"));
+  EXPECT_FALSE(parser.ReadsAttributesOf("/l"));
+  EXPECT_FALSE(parser.ReadsAttributesOf(""));
+  parser.ReadAllAttributes();
+  EXPECT_TRUE(parser.ReadsAttributesOf("p"));
+}
+
+// The events with the texts dropped whose last tag before them (in this list; none: the
+// name "") is not named "title" in any letter case. lastTag carries over between calls.
+static Events WithTextsAfterTitleOnly(const Events& events, std::string& lastTag) {
+  Events kept;
+  for (const std::string& e : events) {
+    if (e.rfind("Tag:", 0) == 0) lastTag = e.substr(4, e.find('[') - 4);
+    std::string lower = lastTag;
+    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    if (e.rfind("Text:", 0) == 0 && lower != "title") continue;
+    kept.push_back(e);
+  }
+  return kept;
+}
+
+TEST(Tokenizer, TextAfterNamedTagsOnlyAndAllElseStays) {
+  // Pages read one after the other by the same tokenizer: the last tag carries over.
+  const char* pages[] = {
+      "before<title>T &amp; t</title>after<TITLE>\r\n Two\r\n  lines </TITLE>",
+      "<title>x<!-- c -->y<script>s</script>z<b title='<'>w",
+      "<title>",
+      "next page first &lt;<p>not<Tit&#108;e>decoded",
+      "<title>a > b<title>&#32;<title/>c",
+  };
+  // With the raw blocks, and without them (as the crawl runs it: the runs nobody takes
+  // are only passed over).
+  for (const bool blocks : {true, false}) {
+    TkocHttpinterp filtered;
+    filtered.ReadTextAfter("Title");
+    TEventRecorder filteredEvents;
+    filteredEvents.RecordBlocks = blocks;
+    filteredEvents.Wire(filtered);
+    if (!blocks) filtered.OnBlock = nullptr;
+    TkocHttpinterp reference;
+    TEventRecorder referenceEvents;
+    referenceEvents.RecordBlocks = blocks;
+    referenceEvents.Wire(reference);
+    std::string lastTag;
+    for (const char* page : pages) {
+      filteredEvents.Events.clear();
+      referenceEvents.Events.clear();
+      filtered.LoadContent(page);
+      filtered.Execute();
+      reference.LoadContent(page);
+      reference.Execute();
+      EXPECT_EQ(filteredEvents.Events, WithTextsAfterTitleOnly(referenceEvents.Events, lastTag))
+          << "page: " << page;
+    }
+  }
+  TkocHttpinterp filtered;
+  filtered.ReadTextAfter("Title");
+  TEventRecorder filteredEvents;
+  filteredEvents.RecordBlocks = true;
+  filteredEvents.Wire(filtered);
+  EXPECT_TRUE(filtered.ReadsTextAfter("TITLE"));
+  EXPECT_FALSE(filtered.ReadsTextAfter("p"));
+  filtered.ReadAllText();
+  EXPECT_TRUE(filtered.ReadsTextAfter("p"));
+  filteredEvents.Events.clear();
+  filtered.LoadContent("<p>x");
+  filtered.Execute();
+  EXPECT_EQ(filteredEvents.Events, (Events{"Block:<p>", "Tag:p[]", "Block:x", "Text:x"}));
+}
 
 TEST(Tokenizer, ReportsRawBlocksBeforeEachPieceAndSkipsOneLineEnd) {
   TkocHttpinterp parser;
