@@ -12,18 +12,18 @@ TCrawlEngine::TCrawlEngine(TCrawlObserver& observer, std::string extensionTempla
     : QObject(parent),
       Observer(observer),
       Services(std::move(services)),
-      PageHandlers(PageTitle, PageLinkList),
-      HintsHandler(PageHints),
       Robots([this] { return Services.MakeClient(); }, [this] { return Services.Clock(); },
              [this](std::vector<std::string> entries) { RobotsReleased(std::move(entries)); }) {
   if (!Services.MakeClient) Services.MakeClient = MakeCurlHttpClient;
   if (!Services.Clock) Services.Clock = CurrentTickCount;
+  if (!Services.MakeReader) Services.MakeReader = MakeThreadedPageReader;
+  Reader = Services.MakeReader();
+  // Posted to the engine's thread; Qt drops it if the engine is gone by then.
+  Reader->OnDone = [this] { QMetaObject::invokeMethod(this, [this] { FinishReadPages(); }, Qt::QueuedConnection); };
   Clients = 10;
   Timeout = 60000;
   CreateClientPool();
   SetCurlConnectionLimit(Clients);
-  PageHandlers.Attach(LegHtmlParser1);
-  HintsHandler.Attach(LegHtmlParser1);
   Robots.Configure = [this](THttpClient& client) { ApplyHttpSettings(client, Http); };
 
   for (std::string& line : SplitLines(extensionTemplate)) {
@@ -37,6 +37,7 @@ TCrawlEngine::TCrawlEngine(TCrawlObserver& observer, std::string extensionTempla
 }
 
 TCrawlEngine::~TCrawlEngine() {
+  Reader.reset();  // its thread ends before anything it could report to
   Timer1.stop();
   WakeTimer.stop();
   // No client event may reach the engine while its members are being destroyed.

@@ -18,12 +18,10 @@
 #include "crawl/CrawlTick.h"
 #include "crawl/HostPacer.h"
 #include "crawl/HttpClient.h"
+#include "crawl/PageReader.h"
 #include "crawl/RobotsGate.h"
 #include "crawl/SearchEngineRules.h"
-#include "discovery/IndexingHints.h"
 #include "discovery/LinkAdmission.h"
-#include "discovery/PageHandlers.h"
-#include "discovery/xplic.h"
 #include "output/ResultRows.h"
 #include "text/StringLists.h"
 
@@ -47,6 +45,15 @@ struct TQueueEntry {
 // Why the engine itself ended a request: its completion is then no failure of the site.
 enum class TEngineAbort { None, HeaderTest, Watchdog };
 
+// What the engine keeps of a page's response while the page is read: the listing test
+// and the row need it after the client may have moved on.
+struct TPageAnswer {
+  std::string FinalUrl;  // empty: the requested URL answered
+  int Status = 0;
+  std::vector<std::string> RobotsTags;  // every X-Robots-Tag value
+  std::string LastModified;
+};
+
 struct TClientSlot {
   std::unique_ptr<THttpClient> Client;
   std::string ReceiveStream;
@@ -55,6 +62,8 @@ struct TClientSlot {
   TQueueEntry Entry;            // the entry this slot was given; its URL is the one requested
   TEngineAbort AbortedBy = TEngineAbort::None;
   std::uint64_t RequestId = 0;  // the request whose completion this slot waits for
+  std::uint64_t ReadingTicket = 0;  // the page of this slot being read; the slot stays busy
+  TPageAnswer Answer;               // of the page being read
 };
 
 // Connection settings of the Settings tab, applied to all 30 clients at every fresh Start.
@@ -67,11 +76,13 @@ struct THttpSettings {
   std::string ProxyPassword;
 };
 
-// What the engine is built from besides its settings: the client of each slot and the clock
-// of the watchdog. Left empty, the Qt client and the steady clock are used.
+// What the engine is built from besides its settings: the client of each slot, the clock
+// of the watchdog and the reader of the pages. Left empty, the curl client, the steady clock
+// and the reader on a thread of its own are used.
 struct TCrawlServices {
   THttpClientFactory MakeClient;
   TTickClock Clock;
+  TPageReaderFactory MakeReader;
 };
 
 // What a fresh Start takes over from the Site Map tab.
@@ -166,7 +177,15 @@ class TCrawlEngine : public QObject {
   void HttpCli1RequestDone(THttpClient& sender, std::uint64_t requestId, int errCode);
   // A completion that ended without a whole response: counted by reason, nothing listed.
   void CountFailedRequest(const TClientSlot& slot, THttpFailure failure);
-  void ProcessPage(TClientSlot& slot, const THttpClient& sender);
+  // A whole page arrived: it goes to the reader; the slot stays busy until it is read.
+  void ReadPage(TClientSlot& slot, const THttpClient& sender);
+  // Finishes the pages read so far, in the order they arrived.
+  void FinishReadPages();
+  // Waits for the reader and finishes every page it was given: a control step (Start,
+  // Stop/Pause) then meets the state every arrived page has left, as if read at arrival.
+  void FinishAllPages();
+  void FinishPage(TPageDone& done);
+  void ProcessPage(TClientSlot& slot, TPageFacts& facts);
   // Moves the links admitted for one page into the queue within the limits.
   void QueueAdmittedLinks();
   // The page limit was reached: nothing more is requested or listed.
@@ -197,7 +216,7 @@ class TCrawlEngine : public QObject {
   // used up.
   bool ScheduleRetry(const THttpClient& sender, const TClientSlot& slot);
   bool RetriesBusyAnswer(const THttpClient& sender) const;  // 429 or 503, retries on
-  void ListPage(const THttpClient& sender, const TQueueEntry& entry);
+  void ListPage(const TClientSlot& slot, TPageFacts& facts);
   // A redirect of a page is followed only on the site (http or https) and, with robots.txt
   // obeyed, to a URL its host's rules are known to allow.
   bool RedirectTargetAllowed(const std::string& target) const;
@@ -214,10 +233,8 @@ class TCrawlEngine : public QObject {
   bool CrawlRunning = false;
   int NoticeCount = 0;
   std::size_t PageLimit = DefaultMaxPages;
-  std::string PageTitle;
   TSortedStringList Queue, Visited, Indexed, SkipExt;
   TSortedStringList Requeued;  // entries put back by a pause: fetched again even when visited
-  TStringList PageLinkList;
   TBodyBufferPool BodyBuffers;  // large page bodies' storage between pages
   TSortedStringList Admitted;  // the links of one page that passed admission
   TAdmissionSettings Admission;
@@ -225,10 +242,10 @@ class TCrawlEngine : public QObject {
   TResultRows Rows;
   TCrawlProgress LastReport;        // its URL, client state and counts are kept up to date
   std::uint32_t CrawlStartTick = 0;  // of the last fresh Start
-  TkocHttpinterp LegHtmlParser1;
-  TPageHandlers PageHandlers;
-  TIndexingHints PageHints;
-  TIndexingHintsHandler HintsHandler;
+  std::unique_ptr<TPageReader> Reader;
+  std::uint64_t LastReadingTicket = 0;
+  TPageFacts SpareFacts;  // the storage of the last page's facts, for the next page
+  bool FinishingPages = false;
   THttpSettings Http;  // as the last Start applied them; the robots.txt clients use them too
   TRobotsGate Robots;
   THostPacer Pacer;

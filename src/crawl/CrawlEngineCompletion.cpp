@@ -82,18 +82,62 @@ void TCrawlEngine::HttpCli1RequestDone(THttpClient& sender, std::uint64_t reques
 
   // Only a whole final response that passed the header test is a page.
   if (failure == THttpFailure::None && slot->AbortedBy == TEngineAbort::None && !retriesExhausted) {
+    ReadPage(*slot, sender);
+    return;
+  }
+  ReportProgress(TProgressCause::PageDone);
+  BodyBuffers.TakeBack(slot->ReceiveStream);
+  if (!Stopped) FreeSlotAndDispatch(*slot);
+}
+
+void TCrawlEngine::ReadPage(TClientSlot& slot, const THttpClient& sender) {
+  // The links resolve against the URL that answered, which is visited as well so that it
+  // is not fetched again.
+  slot.Answer.FinalUrl = sender.FinalUrl();
+  if (!slot.Answer.FinalUrl.empty() && slot.Answer.FinalUrl != slot.Entry.Url) Visited.Add(slot.Answer.FinalUrl);
+  slot.Answer.Status = sender.StatusCode();
+  slot.Answer.RobotsTags = sender.ResponseHeaderValues("X-Robots-Tag");
+  slot.Answer.LastModified = sender.ResponseHeader("Last-Modified");
+
+  TPageJob job;
+  job.Ticket = ++LastReadingTicket;
+  job.Body = std::move(slot.ReceiveStream);
+  job.ContentType = sender.ContentType();
+  job.Facts = std::move(SpareFacts);
+  slot.ReadingTicket = job.Ticket;
+  Reader->Read(std::move(job));
+  FinishReadPages();
+}
+
+void TCrawlEngine::FinishReadPages() {
+  if (FinishingPages) return;  // the loop below takes it
+  FinishingPages = true;
+  while (std::optional<TPageDone> done = Reader->TakeDone()) FinishPage(*done);
+  FinishingPages = false;
+}
+
+void TCrawlEngine::FinishAllPages() {
+  Reader->WaitAll();
+  FinishReadPages();
+}
+
+void TCrawlEngine::FinishPage(TPageDone& done) {
+  TClientSlot* slot = nullptr;
+  for (TClientSlot& candidate : Slots) {
+    if (candidate.ReadingTicket == done.Ticket) slot = &candidate;
+  }
+  if (slot == nullptr) return;  // every page given is finished, so this cannot happen
+  slot->ReadingTicket = 0;
+  slot->ReceiveStream = std::move(done.Body);
+  if (!done.Failed) {
     try {
-      ProcessPage(*slot, sender);
+      ProcessPage(*slot, done.Facts);
     } catch (const std::exception&) {
       // Whatever went wrong with this page, the slot is freed and the crawl goes on.
-      PageHandlers.ClearLinks();
     }
-  } else {
-    ReportProgress(TProgressCause::PageDone);
   }
-
+  SpareFacts = std::move(done.Facts);
   BodyBuffers.TakeBack(slot->ReceiveStream);
-
   if (!Stopped) FreeSlotAndDispatch(*slot);
 }
 
@@ -115,29 +159,17 @@ void TCrawlEngine::CountFailedRequest(const TClientSlot& /*slot*/, THttpFailure 
   }
 }
 
-void TCrawlEngine::ProcessPage(TClientSlot& slot, const THttpClient& sender) {
-  // The links resolve against the URL that answered, which is visited as well so that it
-  // is not fetched again. The listing test decides under which URL the page is listed.
-  const std::string& url = slot.Entry.Url;
-  const std::string& finalUrl = sender.FinalUrl().empty() ? url : sender.FinalUrl();
-  if (finalUrl != url) Visited.Add(finalUrl);
-
-  LegHtmlParser1.LoadPage(slot.ReceiveStream, sender.ContentType());
-  PageTitle = "Untitled";
-  PageHandlers.BeginPage();
-  PageHints = TIndexingHints{};
-  LegHtmlParser1.Execute();
-
-  if (Rows.size() < PageLimit) ListPage(sender, slot.Entry);
+void TCrawlEngine::ProcessPage(TClientSlot& slot, TPageFacts& facts) {
+  // The listing test decides under which URL the page is listed.
+  const std::string& finalUrl = slot.Answer.FinalUrl.empty() ? slot.Entry.Url : slot.Answer.FinalUrl;
+  if (Rows.size() < PageLimit) ListPage(slot, facts);
   if (Rows.size() >= PageLimit) {
     EndAtPageLimit();
   } else {
     Admitted.Clear();
-    AdmitPageLinks(PageLinkList, finalUrl, slot.Entry.Depth, Admission, Visited, SkipExt, Admitted,
-                   PageHandlers.BaseHref());
+    AdmitPageLinks(facts.Links, finalUrl, slot.Entry.Depth, Admission, Visited, SkipExt, Admitted, facts.BaseHref);
     QueueAdmittedLinks();
   }
-  PageHandlers.ClearLinks();
   ReportProgress(TProgressCause::PageDone);
 }
 

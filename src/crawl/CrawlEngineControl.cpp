@@ -71,6 +71,7 @@ std::string TCrawlEngine::StartingUrlProblem(std::string_view cleaned) {
 }
 
 void TCrawlEngine::Start(const TCrawlSettings& crawl, const THttpSettings& http) {
+  FinishAllPages();
   ApplyHttpSettings(http);
   ClearResults();
 
@@ -105,6 +106,7 @@ void TCrawlEngine::DiscardRequestsInFlight() {
 void TCrawlEngine::StartSiteCrawl(bool fresh) {
   // Requests of an earlier crawl (aborted by a pause, or still running) must not list
   // their pages in this one.
+  FinishAllPages();
   if (fresh) DiscardRequestsInFlight();
   for (int k = 0; k < Clients; ++k) Slots[k].Busy = 0;
   Stopped = false;
@@ -132,6 +134,9 @@ void TCrawlEngine::StartSiteCrawl(bool fresh) {
 }
 
 void TCrawlEngine::StopAllClients() {
+  // The pages that arrived before the click count as if read at once; only requests still
+  // on their way are put back.
+  FinishAllPages();
   // Marked stopped first, so no completion raised by the aborts below hands out work.
   Stopped = true;
   for (TClientSlot& slot : Slots) {
@@ -156,7 +161,7 @@ void TCrawlEngine::AbortStalledRequests() {
   const std::uint32_t now = Services.Clock();
   Robots.AbortStalled(now, static_cast<std::uint32_t>(Timeout));
   for (TClientSlot& slot : Slots) {
-    if (slot.StartTick == 0 || slot.Busy == 0) continue;
+    if (slot.StartTick == 0 || slot.Busy == 0 || slot.ReadingTicket != 0) continue;
     const std::uint32_t age = now - slot.StartTick;
     if (age > static_cast<std::uint32_t>(Timeout)) {
       slot.Busy = 0;

@@ -82,7 +82,7 @@ int TCrawlEngine::CountActiveClients() const {
 // lowered during the crawl) keeps the crawl alive until its completion.
 bool TCrawlEngine::AnyClientActive() const {
   for (const TClientSlot& slot : Slots) {
-    if (slot.Client->State() != THttpState::httpReady) return true;
+    if (slot.Client->State() != THttpState::httpReady || slot.ReadingTicket != 0) return true;
   }
   return false;
 }

@@ -95,20 +95,21 @@ bool TCrawlEngine::ScheduleRetry(const THttpClient& sender, const TClientSlot& s
   return true;
 }
 
-void TCrawlEngine::ListPage(const THttpClient& sender, const TQueueEntry& entry) {
+void TCrawlEngine::ListPage(const TClientSlot& slot, TPageFacts& facts) {
+  const TQueueEntry& entry = slot.Entry;
   const std::string& url = entry.Url;
   const bool listAll = !CrawlFields.Rules.ListIndexableOnly;
   TCrawlCounts& counts = LastReport.Counts;
-  if (LegHtmlParser1.CachedText().empty()) return;
+  if (!facts.HasText) return;
 
   TFetchedPage page;
   page.RequestedUrl = url;
-  page.FinalUrl = sender.FinalUrl();
+  page.FinalUrl = slot.Answer.FinalUrl;
   page.FinalOnSite = page.FinalUrl.empty() || !IsOffSite(Admission.StartingUrl, page.FinalUrl);
-  page.Status = sender.StatusCode();
-  page.RobotsTags = sender.ResponseHeaderValues("X-Robots-Tag");
-  page.Hints = &PageHints;
-  page.BaseHref = PageHandlers.BaseHref();
+  page.Status = slot.Answer.Status;
+  page.RobotsTags = slot.Answer.RobotsTags;
+  page.Hints = &facts.Hints;
+  page.BaseHref = facts.BaseHref;
   TListingDecision decision = DecideListing(page, listAll);
   if (entry.Depth == 0 && decision.Reason != TListingReason::Listed)
     LastReport.Start.NotIndexable = ListingReasonText(decision.Reason);
@@ -120,14 +121,14 @@ void TCrawlEngine::ListPage(const THttpClient& sender, const TQueueEntry& entry)
     case TListingReason::Refreshed: ++counts.Redirected; return;  // its target is one of its links
     case TListingReason::Canonical:
       ++counts.Canonical;
-      PageLinkList.push_back(std::move(decision.Canonical));  // admitted as any link of the page
+      facts.Links.push_back(std::move(decision.Canonical));  // admitted as any link of the page
       return;
   }
   // Reached through a redirect: the final URL is this page, so it is not fetched again.
   const bool redirected = decision.Url != url;
   if (redirected) Visited.Add(decision.Url);
   if (Indexed.Add(decision.Url)) {
-    Rows.push_back(TResultRow{PageTitle, decision.Url, ParseHttpDate(sender.ResponseHeader("Last-Modified"))});
+    Rows.push_back(TResultRow{facts.Title, decision.Url, ParseHttpDate(slot.Answer.LastModified)});
     Observer.RowAdded(Rows.size() - 1);
   } else if (redirected) {
     ++counts.Redirected;  // the target was listed already
@@ -146,11 +147,10 @@ bool TCrawlEngine::AdmitRefusedRedirect(const THttpClient& sender, const TClient
   if (target.IsEmpty() || !RedirectStaysOnSite(target.Text())) return false;
   // On the site the refusal came from robots.txt not yet read for the target's host: the
   // target is queued as a link of the page and passes its host's rules at hand-out.
-  PageLinkList.push_back(target.Text());
+  const TStringList links = {target.Text()};
   Admitted.Clear();
-  AdmitPageLinks(PageLinkList, sender.FinalUrl().empty() ? slot.Entry.Url : sender.FinalUrl(), slot.Entry.Depth,
-                 Admission, Visited, SkipExt, Admitted, "");
+  AdmitPageLinks(links, sender.FinalUrl().empty() ? slot.Entry.Url : sender.FinalUrl(), slot.Entry.Depth, Admission,
+                 Visited, SkipExt, Admitted, "");
   QueueAdmittedLinks();
-  PageHandlers.ClearLinks();
   return true;
 }

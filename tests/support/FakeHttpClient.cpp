@@ -85,6 +85,8 @@ TCrawlServices TFakeHttpPool::Services() {
     return std::unique_ptr<THttpClient>(std::move(client));
   };
   services.Clock = [this] { return NowMs; };
+  // Read at once: the pool delivers every event itself, so nothing may wait for another thread.
+  services.MakeReader = MakeInlinePageReader;
   return services;
 }
 
