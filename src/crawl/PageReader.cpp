@@ -38,8 +38,16 @@ class TInlinePageReader final : public TPageReader {
   std::deque<TPageDone> Done;
 };
 
+// Reads a large page on its own thread; a small one at once on the caller's when nothing
+// is waiting to be read or taken (handing it over would cost more than reading it). Either
+// way the same TPageReading reads, one page at a time, in the order given: whoever reads
+// holds Reading.
 class TThreadedPageReader final : public TPageReader {
  public:
+  // Below this a page is read on the caller's thread when the reader is idle: about what
+  // the tokenizer reads in the time two thread wake-ups take.
+  static constexpr std::size_t InlineBytes = 16u << 10;
+
   TThreadedPageReader() : Worker([this] { Work(); }) {}
 
   ~TThreadedPageReader() override {
@@ -52,15 +60,27 @@ class TThreadedPageReader final : public TPageReader {
   }
 
   void Read(TPageJob job) override {
-    {
-      const std::lock_guard lock(Mutex);
-      Jobs.push_back(std::move(job));
+    std::unique_lock lock(Mutex);
+    if (job.Body.size() < InlineBytes && Jobs.empty() && Done.empty() && !Reading) {
+      Reading = true;
+      lock.unlock();
+      TPageDone done = ReadPageJob(Pages, std::move(job));
+      lock.lock();
+      Done.push_back(std::move(done));
+      Reading = false;
+      const bool more = !Jobs.empty();
+      lock.unlock();
+      if (more) JobReady.notify_one();
+      return;
     }
+    Jobs.push_back(std::move(job));
+    lock.unlock();
     JobReady.notify_one();
   }
 
   std::optional<TPageDone> TakeDone() override {
     const std::lock_guard lock(Mutex);
+    Told = false;  // results that come from now on are told again
     if (Done.empty()) return std::nullopt;
     TPageDone done = std::move(Done.front());
     Done.pop_front();
@@ -74,21 +94,22 @@ class TThreadedPageReader final : public TPageReader {
 
  private:
   void Work() {
-    TPageReading reading;  // used by this thread only
     std::unique_lock lock(Mutex);
     for (;;) {
-      JobReady.wait(lock, [this] { return Quit || !Jobs.empty(); });
+      JobReady.wait(lock, [this] { return Quit || (!Jobs.empty() && !Reading); });
       if (Quit) return;
       TPageJob job = std::move(Jobs.front());
       Jobs.pop_front();
       Reading = true;
       lock.unlock();
-      TPageDone done = ReadPageJob(reading, std::move(job));
+      TPageDone done = ReadPageJob(Pages, std::move(job));
       lock.lock();
       Done.push_back(std::move(done));
       Reading = false;
       if (Jobs.empty()) AllRead.notify_all();
-      if (OnDone) {
+      // One call until the results are taken: a caller busy elsewhere is not told per page.
+      if (OnDone && !Told) {
+        Told = true;
         lock.unlock();
         OnDone();
         lock.lock();
@@ -101,7 +122,9 @@ class TThreadedPageReader final : public TPageReader {
   std::condition_variable AllRead;
   std::deque<TPageJob> Jobs;
   std::deque<TPageDone> Done;
+  TPageReading Pages;  // read by the holder of Reading only
   bool Reading = false;
+  bool Told = false;   // OnDone was called for results not yet taken
   bool Quit = false;
   std::thread Worker;  // last: it starts once everything above exists
 };

@@ -1,5 +1,6 @@
 // The page reader: the threaded one finds what the inline one finds, gives the results in
-// the order the pages were given and hands every body back.
+// the order the pages were given (small pages read at once, large ones on its thread) and
+// hands every body back.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -24,6 +25,9 @@ TPageJob JobFor(int n) {
   TPageJob job;
   job.Ticket = static_cast<std::uint64_t>(n) + 1;
   job.Body = n == 11 ? std::string() : PageNumber(n);  // one page without text
+  // Every third page is large (read on the reader's thread), the others small (read at once
+  // when the reader is idle, else queued behind the large ones).
+  if (n % 3 == 1) job.Body += "<p>" + std::string(40000, 'x') + "</p>";
   job.ContentType = "text/html; charset=utf-8";
   return job;
 }
@@ -49,7 +53,8 @@ TEST(PageReader, ThreadedReadsAsInlineInTheOrderGiven) {
     threaded->Read(JobFor(n));
   }
   threaded->WaitAll();
-  EXPECT_EQ(told.load(), pages);
+  EXPECT_GE(told.load(), 1);  // told once per batch of results, not per page
+  EXPECT_LE(told.load(), pages);
   for (int n = 0; n < pages; ++n) {
     SCOPED_TRACE(n);
     const auto expected = inlineReader->TakeDone();
