@@ -62,12 +62,7 @@ class TThreadedPageReader final : public TPageReader {
   void Read(TPageJob job) override {
     std::unique_lock lock(Mutex);
     if (job.Body.size() < InlineBytes && Jobs.empty() && Done.empty() && !Reading) {
-      Reading = true;
-      lock.unlock();
-      TPageDone done = ReadPageJob(Pages, std::move(job));
-      lock.lock();
-      Done.push_back(std::move(done));
-      Reading = false;
+      ReadAndKeep(lock, std::move(job));
       const bool more = !Jobs.empty();
       lock.unlock();
       if (more) JobReady.notify_one();
@@ -93,6 +88,16 @@ class TThreadedPageReader final : public TPageReader {
   }
 
  private:
+  // Reads job with Reading held and the mutex released meanwhile; its result joins Done.
+  void ReadAndKeep(std::unique_lock<std::mutex>& lock, TPageJob&& job) {
+    Reading = true;
+    lock.unlock();
+    TPageDone done = ReadPageJob(Pages, std::move(job));
+    lock.lock();
+    Done.push_back(std::move(done));
+    Reading = false;
+  }
+
   void Work() {
     std::unique_lock lock(Mutex);
     for (;;) {
@@ -100,12 +105,7 @@ class TThreadedPageReader final : public TPageReader {
       if (Quit) return;
       TPageJob job = std::move(Jobs.front());
       Jobs.pop_front();
-      Reading = true;
-      lock.unlock();
-      TPageDone done = ReadPageJob(Pages, std::move(job));
-      lock.lock();
-      Done.push_back(std::move(done));
-      Reading = false;
+      ReadAndKeep(lock, std::move(job));
       if (Jobs.empty()) AllRead.notify_all();
       // One call until the results are taken: a caller busy elsewhere is not told per page.
       if (OnDone && !Told) {
