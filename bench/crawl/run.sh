@@ -157,36 +157,50 @@ base="http://127.0.0.1:$port"
 say "nginx serves $site at $base/"
 
 # --- measuring ------------------------------------------------------------------------------------
-# Reads GNU time -v output: wall seconds, CPU seconds (user + system), peak RSS in KB.
+# Reads GNU time -v output: wall seconds, CPU seconds (user + system), peak RSS in KB. The
+# wall time is the run's own clock reading (FILE.wall, to the microsecond) where there is one,
+# else GNU time's (to the hundredth); the peak is the median of the runs (FILE.rss) where
+# they were kept, so that one lucky or unlucky run does not decide it.
 read_time() {
-  awk -F': ' '
+  local wall="" rss=""
+  [ -f "$1.wall" ] && wall="$(cat "$1.wall")"
+  [ -f "$1.rss" ] && rss="$(sort -n "$1.rss" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')"
+  awk -F': ' -v own_wall="$wall" -v median_rss="$rss" '
     /Elapsed \(wall clock\)/ { n = split($2, p, ":"); wall = 0; for (i = 1; i <= n; i++) wall = wall * 60 + p[i] }
     /User time/ { cpu += $2 } /System time/ { cpu += $2 }
     /Maximum resident set size/ { rss = $2 }
-    END { printf "%s %s %s\n", wall, cpu, rss }' "$1"
+    END { if (own_wall != "") wall = own_wall; if (median_rss != "") rss = median_rss
+          printf "%s %s %s\n", wall, cpu, rss }' "$1"
 }
 row() {  # name pages wall cpu rss_kb
   awk -v name="$1" -v pages="$2" -v wall="$3" -v cpu="$4" -v rss="$5" 'BEGIN {
     rate = (wall > 0) ? pages / wall : 0
     cost = (pages > 0) ? cpu * 1000 / pages : 0
-    printf "%-22s %8d pages %8.2f s %9.1f pages/s %7.3f CPU s/1000 pages %8.1f MB peak RSS\n",
+    printf "%-22s %8d pages %8.3f s %9.1f pages/s %7.3f CPU s/1000 pages %8.1f MB peak RSS\n",
            name, pages, wall, rate, cost, rss / 1024 }'
 }
 rate_of() { awk -v pages="$1" -v wall="$2" 'BEGIN { printf "%.3f", (wall > 0) ? pages / wall : 0 }'; }
 
 # Runs a crawl $repeat times and keeps the fastest run (the least disturbed by other load):
-# its GNU time report goes to $2, its page count comes from the function named in $3.
+# its GNU time report goes to $2 (with its wall time in $2.wall and every run's peak RSS in
+# $2.rss), its page count comes from the function named in $3.
 repeat="${REPEAT:-3}"
 fastest_of() {
   local label="$1" keep="$2" count="$3"
   shift 3
-  local best="" run wall
+  local best="" run wall started
+  rm -f "$keep.rss"
   for run in $(seq "$repeat"); do
+    rm -f "$work/time-run.txt.wall"
+    started="$EPOCHREALTIME"
     "$@"
-    read -r wall _ _ < <(read_time "$work/time-run.txt")
+    awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.6f\n", b - a }' >"$work/time-run.txt.wall"
+    read -r wall _ rss < <(read_time "$work/time-run.txt")
+    echo "$rss" >>"$keep.rss"
     if [ -z "$best" ] || awk -v a="$wall" -v b="$best" 'BEGIN { exit !(a < b) }'; then
       best="$wall"
       cp "$work/time-run.txt" "$keep"
+      cp "$work/time-run.txt.wall" "$keep.wall"
       "$count" >"$keep.pages"
     fi
     say "$label run $run: $wall s"

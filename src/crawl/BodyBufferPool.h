@@ -14,7 +14,7 @@ class TBodyBufferPool {
   // A slot keeps a stream up to this capacity itself.
   static constexpr std::size_t SlotKeptBytes = 64u << 10;
   // The pool holds at most this many bytes, and no buffer larger than MaxBufferBytes.
-  static constexpr std::size_t BudgetBytes = 4u << 20;
+  static constexpr std::size_t BudgetBytes = 2u << 20;
   static constexpr std::size_t MaxBufferBytes = 1u << 20;
 
   // The page of stream is done: stream ends up empty, with at most SlotKeptBytes of

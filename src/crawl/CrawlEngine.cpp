@@ -16,10 +16,10 @@ TCrawlEngine::TCrawlEngine(TCrawlObserver& observer, std::string extensionTempla
              [this](std::vector<std::string> entries) { RobotsReleased(std::move(entries)); }) {
   if (!Services.MakeClient) Services.MakeClient = MakeCurlHttpClient;
   if (!Services.Clock) Services.Clock = CurrentTickCount;
-  if (!Services.MakeReader) Services.MakeReader = MakeThreadedPageReader;
+  if (!Services.MakeReader) Services.MakeReader = [] { return MakeThreadedPageReader(); };
   Reader = Services.MakeReader();
   // Posted to the engine's thread; Qt drops it if the engine is gone by then.
-  Reader->OnDone = [this] { QMetaObject::invokeMethod(this, [this] { FinishReadPages(); }, Qt::QueuedConnection); };
+  Reader->OnDone = [this] { QMetaObject::invokeMethod(this, [this] { PagesRead(); }, Qt::QueuedConnection); };
   Clients = 10;
   Timeout = 60000;
   CreateClientPool();
@@ -127,7 +127,10 @@ TQueueEntry TQueueEntry::FromText(std::string_view text) {
   return entry;
 }
 
-void TCrawlEngine::SetStartingUrlText(std::string text) { Admission.StartingUrl = std::move(text); }
+void TCrawlEngine::SetStartingUrlText(std::string text) {
+  Admission.StartingUrl = std::move(text);
+  LinkRules.reset();
+}
 
 bool TCrawlEngine::Running() const { return CrawlRunning && !Stopped; }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@
 #include "crawl/HostPacer.h"
 #include "crawl/HttpClient.h"
 #include "crawl/PageReader.h"
+#include "crawl/PageStoragePool.h"
 #include "crawl/RobotsGate.h"
 #include "crawl/SearchEngineRules.h"
 #include "discovery/LinkAdmission.h"
@@ -46,12 +48,22 @@ struct TQueueEntry {
 enum class TEngineAbort { None, HeaderTest, Watchdog };
 
 // What the engine keeps of a page's response while the page is read: the listing test
-// and the row need it after the client may have moved on.
+// and the row need it after the client has moved on.
 struct TPageAnswer {
   std::string FinalUrl;  // empty: the requested URL answered
   int Status = 0;
   std::vector<std::string> RobotsTags;  // every X-Robots-Tag value
   std::string LastModified;
+};
+
+struct TClientSlot;
+
+// A page handed to the reader and not yet finished.
+struct TPendingPage {
+  std::uint64_t Ticket = 0;
+  TQueueEntry Entry;
+  TPageAnswer Answer;
+  TClientSlot* HeldSlot = nullptr;  // the client waits for this page (the reader was far behind)
 };
 
 struct TClientSlot {
@@ -62,8 +74,7 @@ struct TClientSlot {
   TQueueEntry Entry;            // the entry this slot was given; its URL is the one requested
   TEngineAbort AbortedBy = TEngineAbort::None;
   std::uint64_t RequestId = 0;  // the request whose completion this slot waits for
-  std::uint64_t ReadingTicket = 0;  // the page of this slot being read; the slot stays busy
-  TPageAnswer Answer;               // of the page being read
+  bool HeldForReading = false;  // busy until its page is read: the reader was far behind
 };
 
 // Connection settings of the Settings tab, applied to all 30 clients at every fresh Start.
@@ -177,15 +188,21 @@ class TCrawlEngine : public QObject {
   void HttpCli1RequestDone(THttpClient& sender, std::uint64_t requestId, int errCode);
   // A completion that ended without a whole response: counted by reason, nothing listed.
   void CountFailedRequest(const TClientSlot& slot, THttpFailure failure);
-  // A whole page arrived: it goes to the reader; the slot stays busy until it is read.
+  // A whole page arrived: it goes to the reader and its client takes the next request,
+  // unless MaxPagesAhead pages wait to be read already.
   void ReadPage(TClientSlot& slot, const THttpClient& sender);
-  // Finishes the pages read so far, in the order they arrived.
-  void FinishReadPages();
+  // Finishes the pages read so far, in the order they arrived; returns how many.
+  std::size_t FinishReadPages();
+  // The reader's call: pages were read; their links are handed out.
+  void PagesRead();
   // Waits for the reader and finishes every page it was given: a control step (Start,
   // Stop/Pause) then meets the state every arrived page has left, as if read at arrival.
   void FinishAllPages();
   void FinishPage(TPageDone& done);
-  void ProcessPage(TClientSlot& slot, TPageFacts& facts);
+  void ProcessPage(const TPendingPage& page, TPageDone& done);
+  // The link rules as they stand, made once after each change; pages read with older ones
+  // have their links tested again here.
+  const std::shared_ptr<const TLinkRules>& CurrentLinkRules();
   // Moves the links admitted for one page into the queue within the limits.
   void QueueAdmittedLinks();
   // The page limit was reached: nothing more is requested or listed.
@@ -216,7 +233,7 @@ class TCrawlEngine : public QObject {
   // used up.
   bool ScheduleRetry(const THttpClient& sender, const TClientSlot& slot);
   bool RetriesBusyAnswer(const THttpClient& sender) const;  // 429 or 503, retries on
-  void ListPage(const TClientSlot& slot, TPageFacts& facts);
+  void ListPage(const TPendingPage& pending, TPageFacts& facts);
   // A redirect of a page is followed only on the site (http or https) and, with robots.txt
   // obeyed, to a URL its host's rules are known to allow.
   bool RedirectTargetAllowed(const std::string& target) const;
@@ -244,7 +261,12 @@ class TCrawlEngine : public QObject {
   std::uint32_t CrawlStartTick = 0;  // of the last fresh Start
   std::unique_ptr<TPageReader> Reader;
   std::uint64_t LastReadingTicket = 0;
-  TPageFacts SpareFacts;  // the storage of the last page's facts, for the next page
+  std::deque<TPendingPage> PendingPages;  // in the order given to the reader
+  // Pages that may wait for the reader while their clients fetch on; beyond them a client
+  // waits for its page, which bounds the bodies held.
+  static constexpr std::size_t MaxPagesAhead = 4;
+  TPageStoragePool PageStorage;
+  std::shared_ptr<const TLinkRules> LinkRules;  // null: Admission or SkipExt changed since
   bool FinishingPages = false;
   THttpSettings Http;  // as the last Start applied them; the robots.txt clients use them too
   TRobotsGate Robots;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <charconv>
 #include <exception>
+#include <memory>
 #include <string>
 
 #include "crawl/CrawlEngine.h"
@@ -91,29 +92,54 @@ void TCrawlEngine::HttpCli1RequestDone(THttpClient& sender, std::uint64_t reques
 }
 
 void TCrawlEngine::ReadPage(TClientSlot& slot, const THttpClient& sender) {
+  TPendingPage pending;
+  pending.Ticket = ++LastReadingTicket;
+  pending.Entry = slot.Entry;
   // The links resolve against the URL that answered, which is visited as well so that it
   // is not fetched again.
-  slot.Answer.FinalUrl = sender.FinalUrl();
-  if (!slot.Answer.FinalUrl.empty() && slot.Answer.FinalUrl != slot.Entry.Url) Visited.Add(slot.Answer.FinalUrl);
-  slot.Answer.Status = sender.StatusCode();
-  slot.Answer.RobotsTags = sender.ResponseHeaderValues("X-Robots-Tag");
-  slot.Answer.LastModified = sender.ResponseHeader("Last-Modified");
+  pending.Answer.FinalUrl = sender.FinalUrl();
+  if (!pending.Answer.FinalUrl.empty() && pending.Answer.FinalUrl != slot.Entry.Url) Visited.Add(pending.Answer.FinalUrl);
+  pending.Answer.Status = sender.StatusCode();
+  pending.Answer.RobotsTags = sender.ResponseHeaderValues("X-Robots-Tag");
+  pending.Answer.LastModified = sender.ResponseHeader("Last-Modified");
+  if (PendingPages.size() >= MaxPagesAhead) {
+    pending.HeldSlot = &slot;
+    slot.HeldForReading = true;
+  }
 
   TPageJob job;
-  job.Ticket = ++LastReadingTicket;
+  job.Ticket = pending.Ticket;
   job.Body = std::move(slot.ReceiveStream);
   job.ContentType = sender.ContentType();
-  job.Facts = std::move(SpareFacts);
-  slot.ReadingTicket = job.Ticket;
+  job.PageUrl = pending.Answer.FinalUrl.empty() ? slot.Entry.Url : pending.Answer.FinalUrl;
+  job.Depth = slot.Entry.Depth;
+  job.Links.Rules = CurrentLinkRules();
+  slot.ReceiveStream.clear();
+  PageStorage.Lend(job, slot.ReceiveStream);
+  PendingPages.push_back(std::move(pending));
   Reader->Read(std::move(job));
-  FinishReadPages();
+  FinishReadPages();  // a page read at once is finished before the next hand-out
+  // A held slot goes on when its page is finished, here or when the reader tells.
+  if (slot.HeldForReading || Stopped) return;
+  FreeSlotAndDispatch(slot);
 }
 
-void TCrawlEngine::FinishReadPages() {
-  if (FinishingPages) return;  // the loop below takes it
+std::size_t TCrawlEngine::FinishReadPages() {
+  if (FinishingPages) return 0;  // the loop below takes it
   FinishingPages = true;
-  while (std::optional<TPageDone> done = Reader->TakeDone()) FinishPage(*done);
+  std::size_t finished = 0;
+  while (std::optional<TPageDone> done = Reader->TakeDone()) {
+    FinishPage(*done);
+    ++finished;
+  }
   FinishingPages = false;
+  return finished;
+}
+
+void TCrawlEngine::PagesRead() {
+  // Told once more after the pages were taken already: nothing to hand out then.
+  if (FinishReadPages() == 0 || Stopped || !CrawlRunning) return;
+  if (!DispatchQueue()) ReportEndOfCrawl();
 }
 
 void TCrawlEngine::FinishAllPages() {
@@ -122,23 +148,22 @@ void TCrawlEngine::FinishAllPages() {
 }
 
 void TCrawlEngine::FinishPage(TPageDone& done) {
-  TClientSlot* slot = nullptr;
-  for (TClientSlot& candidate : Slots) {
-    if (candidate.ReadingTicket == done.Ticket) slot = &candidate;
-  }
-  if (slot == nullptr) return;  // every page given is finished, so this cannot happen
-  slot->ReadingTicket = 0;
-  slot->ReceiveStream = std::move(done.Body);
+  if (PendingPages.empty() || PendingPages.front().Ticket != done.Ticket) return;  // results come in order
+  const TPendingPage pending = std::move(PendingPages.front());
+  PendingPages.pop_front();
   if (!done.Failed) {
     try {
-      ProcessPage(*slot, done.Facts);
+      ProcessPage(pending, done);
     } catch (const std::exception&) {
-      // Whatever went wrong with this page, the slot is freed and the crawl goes on.
+      // Whatever went wrong with this page, the crawl goes on.
     }
   }
-  SpareFacts = std::move(done.Facts);
-  BodyBuffers.TakeBack(slot->ReceiveStream);
-  if (!Stopped) FreeSlotAndDispatch(*slot);
+  BodyBuffers.TakeBack(done.Body);
+  PageStorage.TakeBack(done);
+  if (pending.HeldSlot != nullptr) {
+    pending.HeldSlot->HeldForReading = false;
+    pending.HeldSlot->Busy = 0;  // free again; the caller hands out work
+  }
 }
 
 void TCrawlEngine::CountFailedRequest(const TClientSlot& /*slot*/, THttpFailure failure) {
@@ -159,15 +184,23 @@ void TCrawlEngine::CountFailedRequest(const TClientSlot& /*slot*/, THttpFailure 
   }
 }
 
-void TCrawlEngine::ProcessPage(TClientSlot& slot, TPageFacts& facts) {
+void TCrawlEngine::ProcessPage(const TPendingPage& page, TPageDone& done) {
+  TPageFacts& facts = done.Facts;
   // The listing test decides under which URL the page is listed.
-  const std::string& finalUrl = slot.Answer.FinalUrl.empty() ? slot.Entry.Url : slot.Answer.FinalUrl;
-  if (Rows.size() < PageLimit) ListPage(slot, facts);
+  const std::string& finalUrl = page.Answer.FinalUrl.empty() ? page.Entry.Url : page.Answer.FinalUrl;
+  const std::size_t linksRead = facts.Links.size();
+  if (Rows.size() < PageLimit) ListPage(page, facts);
   if (Rows.size() >= PageLimit) {
     EndAtPageLimit();
   } else {
     Admitted.Clear();
-    AdmitPageLinks(facts.Links, finalUrl, slot.Entry.Depth, Admission, Visited, SkipExt, Admitted, facts.BaseHref);
+    // The candidates found by the reader stand while the rules and the links are as they
+    // were there (listing adds a canonical URL elsewhere as a link).
+    if (done.Links.Rules && done.Links.Rules == LinkRules && facts.Links.size() == linksRead) {
+      QueueLinkCandidates(done.Links.Candidates, page.Entry.Depth, Visited, Admitted);
+    } else {
+      AdmitPageLinks(facts.Links, finalUrl, page.Entry.Depth, Admission, Visited, SkipExt, Admitted, facts.BaseHref);
+    }
     QueueAdmittedLinks();
   }
   ReportProgress(TProgressCause::PageDone);
@@ -216,4 +249,9 @@ void TCrawlEngine::ReportEndOfCrawl() {
   BodyBuffers.Clear();  // nothing is on its way that would use them
   ++NoticeCount;
   Observer.CrawlEnded(NoticeCount == 1);
+}
+
+const std::shared_ptr<const TLinkRules>& TCrawlEngine::CurrentLinkRules() {
+  if (!LinkRules) LinkRules = std::make_shared<const TLinkRules>(TLinkRules{Admission, SkipExt});
+  return LinkRules;
 }

@@ -129,6 +129,7 @@ void TCrawlEngine::StartSiteCrawl(bool fresh) {
     Admission.MustContainAll = CrawlFields.MustContainAll;
     Admission.MustNotContainAll = CrawlFields.MustNotContainAll;
   }
+  LinkRules.reset();  // Start may have changed them too
   DispatchQueue();
   Timer1.start();
 }
@@ -161,7 +162,7 @@ void TCrawlEngine::AbortStalledRequests() {
   const std::uint32_t now = Services.Clock();
   Robots.AbortStalled(now, static_cast<std::uint32_t>(Timeout));
   for (TClientSlot& slot : Slots) {
-    if (slot.StartTick == 0 || slot.Busy == 0 || slot.ReadingTicket != 0) continue;
+    if (slot.StartTick == 0 || slot.Busy == 0 || slot.HeldForReading) continue;
     const std::uint32_t age = now - slot.StartTick;
     if (age > static_cast<std::uint32_t>(Timeout)) {
       slot.Busy = 0;

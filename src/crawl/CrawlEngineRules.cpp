@@ -95,8 +95,8 @@ bool TCrawlEngine::ScheduleRetry(const THttpClient& sender, const TClientSlot& s
   return true;
 }
 
-void TCrawlEngine::ListPage(const TClientSlot& slot, TPageFacts& facts) {
-  const TQueueEntry& entry = slot.Entry;
+void TCrawlEngine::ListPage(const TPendingPage& pending, TPageFacts& facts) {
+  const TQueueEntry& entry = pending.Entry;
   const std::string& url = entry.Url;
   const bool listAll = !CrawlFields.Rules.ListIndexableOnly;
   TCrawlCounts& counts = LastReport.Counts;
@@ -104,10 +104,10 @@ void TCrawlEngine::ListPage(const TClientSlot& slot, TPageFacts& facts) {
 
   TFetchedPage page;
   page.RequestedUrl = url;
-  page.FinalUrl = slot.Answer.FinalUrl;
+  page.FinalUrl = pending.Answer.FinalUrl;
   page.FinalOnSite = page.FinalUrl.empty() || !IsOffSite(Admission.StartingUrl, page.FinalUrl);
-  page.Status = slot.Answer.Status;
-  page.RobotsTags = slot.Answer.RobotsTags;
+  page.Status = pending.Answer.Status;
+  page.RobotsTags = pending.Answer.RobotsTags;
   page.Hints = &facts.Hints;
   page.BaseHref = facts.BaseHref;
   TListingDecision decision = DecideListing(page, listAll);
@@ -128,7 +128,7 @@ void TCrawlEngine::ListPage(const TClientSlot& slot, TPageFacts& facts) {
   const bool redirected = decision.Url != url;
   if (redirected) Visited.Add(decision.Url);
   if (Indexed.Add(decision.Url)) {
-    Rows.push_back(TResultRow{facts.Title, decision.Url, ParseHttpDate(slot.Answer.LastModified)});
+    Rows.push_back(TResultRow{facts.Title, decision.Url, ParseHttpDate(pending.Answer.LastModified)});
     Observer.RowAdded(Rows.size() - 1);
   } else if (redirected) {
     ++counts.Redirected;  // the target was listed already

@@ -1,18 +1,27 @@
 #include "crawl/PageReader.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 TPageDone ReadPageJob(TPageReading& reading, TPageJob&& job) {
   TPageDone done;
   done.Ticket = job.Ticket;
   done.Facts = std::move(job.Facts);
+  done.Links = std::move(job.Links);
   try {
     reading.Read(job.Body, job.ContentType, done.Facts);
+    if (done.Links.Rules) {
+      const TLinkRules& rules = *done.Links.Rules;
+      FindLinkCandidates(done.Facts.Links, job.PageUrl, job.Depth, rules.Settings, rules.SkipExt,
+                         done.Links.Candidates, done.Facts.BaseHref);
+    }
   } catch (const std::exception&) {
     done.Failed = true;
   }
@@ -38,77 +47,129 @@ class TInlinePageReader final : public TPageReader {
   std::deque<TPageDone> Done;
 };
 
-// Reads a large page on its own thread; a small one at once on the caller's when nothing
-// is waiting to be read or taken (handing it over would cost more than reading it). Either
-// way the same TPageReading reads, one page at a time, in the order given: whoever reads
-// holds Reading.
+// Reads pages on threads of its own, several at once; a small one at once on the caller's
+// when nothing is waiting to be read or taken (handing it over would cost more than reading
+// it). Every page is read on its own (TCarryMode::PerPage) by one of the small readings, or
+// a large page by the large reading, one large page at a time: each holds copies of its
+// page, and of a large one they are kept for the next large page rather than made anew,
+// while the memory of the crawl peaks no higher than with one reader thread. The results
+// are composed in the order given (TPageCarry), so they are what one reading of every page
+// in that order finds.
 class TThreadedPageReader final : public TPageReader {
  public:
   // Below this a page is read on the caller's thread when the reader is idle: about what
   // the tokenizer reads in the time two thread wake-ups take.
   static constexpr std::size_t InlineBytes = 16u << 10;
+  // Pages from this size on are large.
+  static constexpr std::size_t LargeBytes = 256u << 10;
 
-  TThreadedPageReader() : Worker([this] { Work(); }) {}
+  explicit TThreadedPageReader(int threads) : Large(TCarryMode::PerPage) {
+    for (int k = 0; k < threads; ++k) {
+      Readings.push_back(std::make_unique<TPageReading>(TCarryMode::PerPage));
+      Idle.push_back(Readings.back().get());
+    }
+    for (int k = 0; k < threads; ++k) Workers.emplace_back([this] { Work(); });
+  }
 
   ~TThreadedPageReader() override {
     {
       const std::lock_guard lock(Mutex);
       Quit = true;
     }
-    JobReady.notify_one();
-    Worker.join();
+    JobReady.notify_all();
+    for (std::thread& worker : Workers) worker.join();
   }
 
   void Read(TPageJob job) override {
     std::unique_lock lock(Mutex);
-    if (job.Body.size() < InlineBytes && Jobs.empty() && Done.empty() && !Reading) {
-      ReadAndKeep(lock, std::move(job));
-      const bool more = !Jobs.empty();
-      lock.unlock();
-      if (more) JobReady.notify_one();
+    const std::uint64_t place = FirstPlace + Results.size();
+    Results.emplace_back();
+    if (job.Body.size() < InlineBytes && Jobs.empty() && Results.size() == 1 && AllIdle()) {
+      ReadAndKeep(lock, std::move(job), place);
       return;
     }
-    Jobs.push_back(std::move(job));
+    Jobs.push_back(TPlacedJob{std::move(job), place});
     lock.unlock();
     JobReady.notify_one();
   }
 
   std::optional<TPageDone> TakeDone() override {
-    const std::lock_guard lock(Mutex);
-    Told = false;  // results that come from now on are told again
-    if (Done.empty()) return std::nullopt;
-    TPageDone done = std::move(Done.front());
-    Done.pop_front();
+    std::optional<TPageDone> done;
+    {
+      const std::lock_guard lock(Mutex);
+      Told = false;  // results that come from now on are told again
+      if (FirstPlace == ReadyEnd) return std::nullopt;
+      done = std::move(Results.front());
+      Results.pop_front();
+      ++FirstPlace;
+    }
+    Carry.Apply(done->Facts);
     return done;
   }
 
   void WaitAll() override {
     std::unique_lock lock(Mutex);
-    AllRead.wait(lock, [this] { return Jobs.empty() && !Reading; });
+    AllRead.wait(lock, [this] { return Jobs.empty() && AllIdle(); });
   }
 
  private:
-  // Reads job with Reading held and the mutex released meanwhile; its result joins Done.
-  void ReadAndKeep(std::unique_lock<std::mutex>& lock, TPageJob&& job) {
-    Reading = true;
+  struct TPlacedJob {
+    TPageJob Job;
+    std::uint64_t Place = 0;  // of its result in the order given
+  };
+
+  static bool IsLarge(const TPageJob& job) { return job.Body.size() >= LargeBytes; }
+  bool AllIdle() const { return Idle.size() == Readings.size() && !LargeInRead; }
+
+  // Reads job with the mutex released meanwhile, with the large reading or one taken from
+  // Idle; the result goes to its place. Returns whether more results can be taken now.
+  bool ReadAndKeep(std::unique_lock<std::mutex>& lock, TPageJob&& job, std::uint64_t place) {
+    const bool large = IsLarge(job);
+    TPageReading* reading = &Large;
+    if (large) {
+      LargeInRead = true;
+    } else {
+      reading = Idle.back();
+      Idle.pop_back();
+    }
     lock.unlock();
-    TPageDone done = ReadPageJob(Pages, std::move(job));
+    TPageDone done = ReadPageJob(*reading, std::move(job));
     lock.lock();
-    Done.push_back(std::move(done));
-    Reading = false;
+    Results[place - FirstPlace] = std::move(done);
+    if (large) LargeInRead = false;
+    else Idle.push_back(reading);
+    const std::uint64_t before = ReadyEnd;
+    while (ReadyEnd - FirstPlace < Results.size() && Results[ReadyEnd - FirstPlace].has_value()) ++ReadyEnd;
+    return ReadyEnd != before;
+  }
+
+  // The first job a reading is free for; Jobs.size(): none.
+  std::size_t NextJob() const {
+    for (std::size_t k = 0; k < Jobs.size(); ++k) {
+      if (IsLarge(Jobs[k].Job) ? !LargeInRead : !Idle.empty()) return k;
+    }
+    return Jobs.size();
   }
 
   void Work() {
     std::unique_lock lock(Mutex);
     for (;;) {
-      JobReady.wait(lock, [this] { return Quit || (!Jobs.empty() && !Reading); });
+      std::size_t next = Jobs.size();
+      JobReady.wait(lock, [this, &next] {
+        next = NextJob();
+        return Quit || next < Jobs.size();
+      });
       if (Quit) return;
-      TPageJob job = std::move(Jobs.front());
-      Jobs.pop_front();
-      ReadAndKeep(lock, std::move(job));
-      if (Jobs.empty()) AllRead.notify_all();
-      // One call until the results are taken: a caller busy elsewhere is not told per page.
-      if (OnDone && !Told) {
+      TPlacedJob placed = std::move(Jobs[next]);
+      Jobs.erase(Jobs.begin() + static_cast<std::ptrdiff_t>(next));
+      const bool large = IsLarge(placed.Job);
+      const bool more = ReadAndKeep(lock, std::move(placed.Job), placed.Place);
+      // A large page may have waited for this one, or a small one for its reading.
+      if (large && !Jobs.empty()) JobReady.notify_one();
+      if (Jobs.empty() && AllIdle()) AllRead.notify_all();
+      // One call until the results are taken, and only when the next one in order is
+      // ready: a caller busy elsewhere is not told per page.
+      if (more && OnDone && !Told) {
         Told = true;
         lock.unlock();
         OnDone();
@@ -120,16 +181,30 @@ class TThreadedPageReader final : public TPageReader {
   std::mutex Mutex;
   std::condition_variable JobReady;
   std::condition_variable AllRead;
-  std::deque<TPageJob> Jobs;
-  std::deque<TPageDone> Done;
-  TPageReading Pages;  // read by the holder of Reading only
-  bool Reading = false;
-  bool Told = false;   // OnDone was called for results not yet taken
+  std::deque<TPlacedJob> Jobs;
+  // The results in the order given, from place FirstPlace on; empty until read.
+  std::deque<std::optional<TPageDone>> Results;
+  std::uint64_t FirstPlace = 0;
+  std::uint64_t ReadyEnd = 0;  // the results from FirstPlace up to here are read
+  std::vector<std::unique_ptr<TPageReading>> Readings;  // the small readings
+  std::vector<TPageReading*> Idle;  // the small readings no thread reads with now
+  TPageReading Large;
+  bool LargeInRead = false;
+  TPageCarry Carry;                 // used by the taker only
+  bool Told = false;                // OnDone was called for results not yet taken
   bool Quit = false;
-  std::thread Worker;  // last: it starts once everything above exists
+  std::vector<std::thread> Workers;  // last: they start once everything above exists
 };
 
 }  // namespace
 
-std::unique_ptr<TPageReader> MakeThreadedPageReader() { return std::make_unique<TThreadedPageReader>(); }
+std::unique_ptr<TPageReader> MakeThreadedPageReader(int threads) {
+  return std::make_unique<TThreadedPageReader>(std::max(threads, 1));
+}
+
+std::unique_ptr<TPageReader> MakeThreadedPageReader() {
+  // The event loop keeps a core; the pages of a crawl rarely keep more than three busy.
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  return MakeThreadedPageReader(std::clamp(cores - 1, 1, 3));
+}
 std::unique_ptr<TPageReader> MakeInlinePageReader() { return std::make_unique<TInlinePageReader>(); }

@@ -1,12 +1,13 @@
 #pragma once
 // TPageReader: reads the crawl's fetched pages (TPageReading) for the engine. The threaded
-// reader does it on a thread of its own, one page after the other, so that the event loop
-// goes on receiving the next pages meanwhile and the window stays responsive while a large
-// page is read; nothing else of the crawl runs there. The inline reader reads within Read
-// (the scripted tests, which deliver every event themselves, use it).
+// reader does it on threads of its own, several pages at once, so that the event loop goes
+// on receiving the next pages meanwhile and the window stays responsive while a large page
+// is read; nothing else of the crawl runs there. The inline reader reads within Read, one
+// page after the other (the scripted tests, which deliver every event themselves, use it).
 //
-// Results come back through TakeDone in the order the pages were given, so a crawl lists
-// and queues exactly as if each page were read the moment it arrived.
+// Results come back through TakeDone in the order the pages were given, and are what the
+// inline reader finds for that order, so a crawl lists and queues exactly as if each page
+// were read the moment it arrived.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,19 +16,39 @@
 #include <optional>
 #include <string>
 
+#include "discovery/LinkAdmission.h"
 #include "discovery/PageReading.h"
+#include "text/StringLists.h"
+
+// The rules a page's links are tested against where the page is read: the engine's as they
+// were when the page was handed over.
+struct TLinkRules {
+  TAdmissionSettings Settings;
+  TSortedStringList SkipExt;
+};
+
+// What reading a page gives beyond its facts: its link candidates (FindLinkCandidates),
+// found when the job names link rules.
+struct TPageLinks {
+  std::shared_ptr<const TLinkRules> Rules;  // the rules they were found with; null: none found
+  TStringList Candidates;
+};
 
 struct TPageJob {
   std::uint64_t Ticket = 0;  // the engine's mark of the page; never 0
   std::string Body;          // handed back with the result, for its storage to be reused
   std::string ContentType;
+  std::string PageUrl;       // the URL that answered: what the links resolve against
+  int Depth = 0;
   TPageFacts Facts;          // storage from an earlier result, reused
+  TPageLinks Links;          // Rules: the rules to test the links against; Candidates: storage
 };
 
 struct TPageDone {
   std::uint64_t Ticket = 0;
   std::string Body;
   TPageFacts Facts;
+  TPageLinks Links;
   bool Failed = false;  // reading threw (out of memory, ...): the page is skipped
 };
 
@@ -41,14 +62,18 @@ class TPageReader {
   // Blocks until every page given is read (their results wait for TakeDone).
   virtual void WaitAll() = 0;
 
-  // Called when a result becomes ready, on the reader's thread: it may only post.
+  // Called when the next result in order becomes ready, on a reader thread: it may only
+  // post. Once until TakeDone is called again.
   std::function<void()> OnDone;
 };
 
 using TPageReaderFactory = std::function<std::unique_ptr<TPageReader>()>;
 
+// With threads reader threads; without, as many as the machine's cores allow, at most 3.
+std::unique_ptr<TPageReader> MakeThreadedPageReader(int threads);
 std::unique_ptr<TPageReader> MakeThreadedPageReader();
 std::unique_ptr<TPageReader> MakeInlinePageReader();
 
-// Reads one job with reading into a result; an exception marks the result failed.
+// Reads one job with reading into a result, with its link candidates when it names link
+// rules; an exception marks the result failed.
 TPageDone ReadPageJob(TPageReading& reading, TPageJob&& job);

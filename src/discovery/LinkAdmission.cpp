@@ -206,26 +206,45 @@ class TPageLinkAdmission {
   TAdmissionScratch& Scratch;
 };
 
-void AdmitLinks(const TPageLinkAdmission& links, std::size_t linkCount, int pageDepth,
-                const TAdmissionSettings& settings, const TSortedStringList& visitedList,
-                const TSortedStringList& skipExtList, TSortedStringList& queueList) {
-  const std::string startHost = StartingHost(settings.StartingUrl);
+// Calls take with the candidate of every link that is the first of its key and passes
+// every test but the visited one, in page order. The tests are independent of each other,
+// so the visited one may come last, and apart.
+template <class TTake>
+void ForEachAdmissible(const TPageLinkAdmission& links, std::size_t linkCount, int pageDepth,
+                       const TAdmissionSettings& settings, const TSortedStringList& skipExtList, TTake take) {
   const long long nextDepth = static_cast<long long>(pageDepth) + 1;
-  const std::string depthPrefix = std::to_string(nextDepth) + "!";
-  std::string entry;
+  if (IsBeyondDepth(settings, nextDepth)) return;
+  const std::string startHost = StartingHost(settings.StartingUrl);
   for (std::size_t i = 0; i < linkCount; ++i) {
     if (!links.IsFirstOfKey(i)) continue;
     const std::string_view candidate = links.Candidate(i);
-    if (visitedList.Contains(candidate)) continue;
     if (StringManager.FindText("mailto:", candidate, true, 1) > 0) continue;
     if (HasSkippedExtensionOf(skipExtList, UrlDocument(candidate))) continue;
     if (!IsSameSite(startHost, links.Host(i))) continue;
     if (IsExcludedSite(candidate)) continue;
     if (!PassesUrlFilter(settings, candidate)) continue;
-    if (IsBeyondDepth(settings, nextDepth)) continue;
-    entry.assign(depthPrefix).append(candidate);
-    queueList.Add(std::move(entry));
+    take(candidate);
   }
+}
+
+// Queues candidate as "<depth+1>!<url>" unless it was visited; entry is scratch.
+void QueueUnvisited(std::string_view candidate, std::string_view depthPrefix, const TSortedStringList& visitedList,
+                    TSortedStringList& queueList, std::string& entry) {
+  if (visitedList.Contains(candidate)) return;
+  entry.assign(depthPrefix).append(candidate);
+  queueList.Add(entry);
+}
+
+std::string DepthPrefix(int pageDepth) { return std::to_string(static_cast<long long>(pageDepth) + 1) + "!"; }
+
+void AdmitLinks(const TPageLinkAdmission& links, std::size_t linkCount, int pageDepth,
+                const TAdmissionSettings& settings, const TSortedStringList& visitedList,
+                const TSortedStringList& skipExtList, TSortedStringList& queueList) {
+  const std::string depthPrefix = DepthPrefix(pageDepth);
+  std::string entry;
+  ForEachAdmissible(links, linkCount, pageDepth, settings, skipExtList, [&](std::string_view candidate) {
+    QueueUnvisited(candidate, depthPrefix, visitedList, queueList, entry);
+  });
 }
 
 }  // namespace
@@ -249,6 +268,28 @@ void AdmitPageLinks(const TStringList& pageLinkList, std::string_view pageUrl, i
   candidateList.reserve(pageLinkList.size());
   for (std::size_t i = 0; i < pageLinkList.size(); ++i) candidateList.emplace_back(links.Candidate(i));
   AdmitLinks(links, pageLinkList.size(), pageDepth, settings, visitedList, skipExtList, queueList);
+}
+
+void FindLinkCandidates(const TStringList& pageLinkList, std::string_view pageUrl, int pageDepth,
+                        const TAdmissionSettings& settings, const TSortedStringList& skipExtList,
+                        TStringList& candidateList, std::string_view baseHref) {
+  const TScratchLease scratch;
+  const TPageLinkAdmission links(pageLinkList, pageUrl, baseHref, *scratch);
+  // The strings of the list are reused: most candidates cost no allocation.
+  std::size_t count = 0;
+  ForEachAdmissible(links, pageLinkList.size(), pageDepth, settings, skipExtList, [&](std::string_view candidate) {
+    if (count < candidateList.size()) candidateList[count].assign(candidate);
+    else candidateList.emplace_back(candidate);
+    ++count;
+  });
+  candidateList.resize(count);
+}
+
+void QueueLinkCandidates(const TStringList& candidateList, int pageDepth, const TSortedStringList& visitedList,
+                         TSortedStringList& queueList) {
+  const std::string depthPrefix = DepthPrefix(pageDepth);
+  std::string entry;
+  for (const std::string& candidate : candidateList) QueueUnvisited(candidate, depthPrefix, visitedList, queueList, entry);
 }
 
 bool HasSkippedExtension(const TSortedStringList& skipExtList, std::string_view url) {

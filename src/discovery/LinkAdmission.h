@@ -31,6 +31,17 @@ void AdmitPageLinks(const TStringList& pageLinkList, std::string_view pageUrl, i
                     const TSortedStringList& skipExtList, TStringList& candidateList,
                     TSortedStringList& queueList, std::string_view baseHref = {});
 
+// The two halves of AdmitPageLinks, for links resolved away from the crawl's lists: first
+// candidateList gets, in page order, the candidate of each link that passes every test but
+// the visited one (a candidate of links with the same repair key once); its strings are
+// reused. Then the candidates not visited are queued as "<depth+1>!<url>". Together they
+// queue what AdmitPageLinks queues.
+void FindLinkCandidates(const TStringList& pageLinkList, std::string_view pageUrl, int pageDepth,
+                        const TAdmissionSettings& settings, const TSortedStringList& skipExtList,
+                        TStringList& candidateList, std::string_view baseHref = {});
+void QueueLinkCandidates(const TStringList& candidateList, int pageDepth, const TSortedStringList& visitedList,
+                         TSortedStringList& queueList);
+
 bool HasSkippedExtension(const TSortedStringList& skipExtList, std::string_view url);
 // Whether url's host is off the site of the starting URL's host (SameSite.h). A url that
 // is no http or https URL is off every site.

@@ -60,6 +60,7 @@ std::string_view LetterKeyValue(const TStringList& attributes, std::string_view 
 
 void TPageHandlers::LegHtmlParser1Tag(TkocHttpinterp& /*sender*/, std::string_view htmlTag,
                                       const TStringList& attributes) {
+  SawTagOnPage = true;
   if (htmlTag.size() <= ShortTagRoom) {
     xplic::CopyBytes(ShortTag, htmlTag.data(), htmlTag.size());
     ShortTagLength = htmlTag.size();
@@ -105,6 +106,24 @@ void TPageHandlers::ClearLinks() {
 void TPageHandlers::BeginPage() {
   PageBase.clear();
   HasPageBase = false;
+  SawTagOnPage = false;
+  HasLeadingText = false;
+  TitleAfterTag = false;
+}
+
+void TPageHandlers::ForgetLastTag() {
+  ShortTagLength = 0;
+  TagIsLong = false;
+}
+
+void TPageHandlers::TakeCarry(TPageCarryFacts& carry) const {
+  carry.HasTag = SawTagOnPage;
+  if (SawTagOnPage) carry.LastTag.assign(LastTag());
+  else carry.LastTag.clear();
+  carry.HasLeadingText = HasLeadingText;
+  if (HasLeadingText) carry.LeadingText = LeadingText;
+  else carry.LeadingText.clear();
+  carry.TitleAfterTag = TitleAfterTag;
 }
 
 // Only the first base element with an href counts, as in browsers.
@@ -123,7 +142,14 @@ void TPageHandlers::TakeRefresh(const TStringList& attributes) {
 }
 
 void TPageHandlers::LegHtmlParser1Text(TkocHttpinterp& /*sender*/, std::string_view token) {
-  if (EqualsLowerAscii(LastTag(), "title")) PageTitle.assign(token);
+  if (EqualsLowerAscii(LastTag(), "title")) {
+    PageTitle.assign(token);
+    if (SawTagOnPage) TitleAfterTag = true;
+  }
+  if (!SawTagOnPage) {
+    HasLeadingText = true;
+    LeadingText.assign(token);
+  }
 }
 
 std::string_view TPageHandlers::LastTag() const {

@@ -11,6 +11,15 @@
 #include "discovery/xplic.h"
 #include "text/StringLists.h"
 
+// What a page read on its own leaves for the pages around it.
+struct TPageCarryFacts {
+  bool HasTag = false;          // the page gave a tag
+  std::string LastTag;          // the last one, when it did
+  bool HasLeadingText = false;  // a text run before its first tag was given
+  std::string LeadingText;      // the last such run
+  bool TitleAfterTag = false;   // a run after one of its own title tags set its title
+};
+
 class TPageHandlers {
  public:
   TPageHandlers(std::string& pageTitle, TStringList& pageLinkList);
@@ -27,6 +36,10 @@ class TPageHandlers {
 
   // Forgets the base of the previous page; called before each page is read.
   void BeginPage();
+  // Forgets the last tag name, for a page read without the pages before it.
+  void ForgetLastTag();
+  // What the page just read leaves for the pages around it (TPageCarry).
+  void TakeCarry(TPageCarryFacts& carry) const;
   // Empties the link list, keeping its strings for the links of later pages, so that most
   // links cost no allocation.
   void ClearLinks();
@@ -53,6 +66,11 @@ class TPageHandlers {
   TStringList SpareLinks;
   std::string PageBase;
   bool HasPageBase = false;
+  // Of the page being read, for TakeCarry.
+  bool SawTagOnPage = false;
+  bool HasLeadingText = false;
+  std::string LeadingText;
+  bool TitleAfterTag = false;
 };
 
 // Value of the first "key=value" entry whose key matches (case ignored); empty when none.

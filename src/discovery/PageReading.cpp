@@ -1,8 +1,11 @@
 #include "discovery/PageReading.h"
 
+#include <cstddef>
 #include <utility>
 
-TPageReading::TPageReading() : Handlers(Title, Links), HintsHandler(Hints) {
+#include "text/AsciiText.h"
+
+TPageReading::TPageReading(TCarryMode mode) : Mode(mode), Handlers(Title, Links), HintsHandler(Hints) {
   Handlers.Attach(Parser);
   HintsHandler.Attach(Parser);
 }
@@ -15,12 +18,28 @@ void TPageReading::Read(std::string_view body, std::string_view contentType, TPa
   Parser.LoadPage(body, contentType);
   Title = "Untitled";
   Handlers.BeginPage();
+  if (Mode == TCarryMode::PerPage) {
+    // The tag before the page is not known here: the text before the first tag is kept
+    // aside for TPageCarry instead.
+    Handlers.ForgetLastTag();
+    Parser.GiveTextUntilNextTag();
+  }
   Hints = TIndexingHints{};
   Parser.Execute();
 
   facts.HasText = !Parser.CachedText().empty();
+  // Pages go on to others; the copies of a huge one are not kept meanwhile.
+  constexpr std::size_t KeptPageBytes = 4u << 20;
+  Parser.ReleaseContent(KeptPageBytes);
   facts.Title = Title;
   facts.Links.swap(Links);
   facts.BaseHref = Handlers.BaseHref();
   facts.Hints = std::move(Hints);
+  Handlers.TakeCarry(facts.Carry);
+}
+
+void TPageCarry::Apply(TPageFacts& facts) {
+  const TPageCarryFacts& carry = facts.Carry;
+  if (carry.HasLeadingText && !carry.TitleAfterTag && EqualsLowerAscii(LastTag, "title")) facts.Title = carry.LeadingText;
+  if (carry.HasTag) LastTag = carry.LastTag;
 }

@@ -1,7 +1,11 @@
 #pragma once
 // TPageReading: a fetched page read as the crawl reads it: the tokenizer with the page
 // handlers (title, links, base) and the indexing hints attached. Each owns its tokenizer and
-// handlers, whose state (the last tag name) carries from page to page as the pages are read.
+// handlers. Their state, the last tag name, carries from page to page: the text before a
+// page's first tag is its title when the page before it ended with a title tag. Read in
+// sequence (TCarryMode::Sequential) it carries within the reading; several readings that
+// share the pages (TCarryMode::PerPage) start each page afresh, and TPageCarry, applied to
+// the results in the pages' order, carries it from one to the next.
 
 #include <string>
 #include <string_view>
@@ -18,11 +22,14 @@ struct TPageFacts {
   TStringList Links;       // the raw links, in page order
   std::string BaseHref;    // the href of its first base element, trimmed; empty when none
   TIndexingHints Hints;
+  TPageCarryFacts Carry;
 };
+
+enum class TCarryMode { Sequential, PerPage };
 
 class TPageReading {
  public:
-  TPageReading();
+  explicit TPageReading(TCarryMode mode = TCarryMode::Sequential);
   TPageReading(const TPageReading&) = delete;
   TPageReading& operator=(const TPageReading&) = delete;
 
@@ -35,7 +42,19 @@ class TPageReading {
   std::string Title;
   TStringList Links;
   TIndexingHints Hints;
+  TCarryMode Mode;
   TkocHttpinterp Parser;
   TPageHandlers Handlers;
   TIndexingHintsHandler HintsHandler;
+};
+
+// Carries the last tag from page to page over the results of TCarryMode::PerPage readings,
+// given in the order the pages were: each page's facts become what one sequential reading
+// of the pages in that order finds.
+class TPageCarry {
+ public:
+  void Apply(TPageFacts& facts);
+
+ private:
+  std::string LastTag;  // of the pages applied so far
 };

@@ -114,6 +114,17 @@ void TkocHttpinterp::BuildCache() const {
   CacheValid = true;
 }
 
+void TkocHttpinterp::ReleaseContent(std::size_t keepBytes) {
+  ++ContentGeneration;
+  Lines.clear();
+  LinesValid = true;
+  CacheValid = true;
+  for (std::string* buffer : {&Cached, &WholePage, &RecodeBuffer, &TextBuffer}) {
+    buffer->clear();
+    if (buffer->capacity() > keepBytes) std::string().swap(*buffer);
+  }
+}
+
 const std::string& TkocHttpinterp::CachedText() const {
   if (!CacheValid) BuildCache();
   return Cached;

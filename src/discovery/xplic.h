@@ -81,6 +81,9 @@ class TkocHttpinterp {
   const TPageCharset& PageCharset() const { return Charset; }
   // The cached text that Execute scans.
   const std::string& CachedText() const;
+  // Empties the content, freeing every buffer of the page's copies larger than keepBytes:
+  // a tokenizer kept for later pages then holds no copy of a huge page meanwhile.
+  void ReleaseContent(std::size_t keepBytes);
 
   bool Translate = true;
   bool Normalize = true;
@@ -109,6 +112,9 @@ class TkocHttpinterp {
   void ReadTextAfter(std::string_view tagName);
   // Back to giving OnText every text run.
   void ReadAllText();
+  // Gives OnText the runs until the next tag whatever tag came before: for a page read
+  // without the pages before it, whose handlers decide about those runs later.
+  void GiveTextUntilNextTag() { TextWanted = true; }
   // Whether OnText is given the text runs after a tag of this (converted) name.
   bool ReadsTextAfter(std::string_view tagName) const { return TextTags.Contains(tagName); }
   ThttpWrongOccur OnError;

@@ -265,10 +265,21 @@ inline std::size_t FindByte(const char* t, std::size_t from, std::size_t n, char
 // CR LF added when the last line has none; out ends up holding exactly that text. out's
 // old bytes are overwritten, not cleared first, so a reused buffer is not filled twice.
 inline void CopyWithCrLf(const char* in, std::size_t n, std::string& out) {
-  // Room for the rest of the input, one line end and a 16-byte block of slack.
+  // Room for the rest of the input, one line end and a 16-byte block of slack; grown, it
+  // has room for one more line end per 8 bytes of the rest (pages have far fewer).
   auto ensure = [&out, n](std::size_t w, std::size_t i) {
     const std::size_t need = w + (n - i) + 2 + 16;
-    if (out.size() < need) out.resize(need > 2 * out.size() ? need : 2 * out.size());
+    if (out.size() >= need) return out.data();
+    const std::size_t size = need + (n - i) / 8;
+    if (size > out.capacity()) {
+      // Exactly this much: the string's own growth would double the capacity, and a
+      // large page's copy would take twice its size or more.
+      std::string grown;
+      grown.reserve(size);
+      grown.assign(out.data(), w);
+      out.swap(grown);
+    }
+    out.resize(size);
     return out.data();
   };
   std::size_t i = 0;

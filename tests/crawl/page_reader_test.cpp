@@ -1,6 +1,6 @@
-// The page reader: the threaded one finds what the inline one finds, gives the results in
-// the order the pages were given (small pages read at once, large ones on its thread) and
-// hands every body back.
+// The page reader: the threaded one finds what the inline one finds, the last tag carried
+// from page to page included, gives the results in the order the pages were given (small
+// pages read at once, large ones on its threads) and hands every body back.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,13 +12,20 @@
 namespace {
 
 std::string PageNumber(int n) {
-  std::string page = "<html><head><title>Page " + std::to_string(n) + "</title>";
+  const std::string number = std::to_string(n);
+  if (n % 10 == 9) return "only text " + number;  // no tag: the tag before it carries on
+  // Text before the first tag is the title when the page before ended on a title tag.
+  std::string page = n % 2 == 1 ? "lead " + number + "<!-- c -->text " + number : std::string();
+  page += "<html><head>";
+  if (n % 4 != 1) page += "<title>Page " + number + "</title>";
   if (n % 3 == 0) page += "<base href=\"/b" + std::to_string(n) + "/\">";
   if (n % 4 == 0) page += "<meta name=robots content=noindex><link rel=canonical href=\"/c" + std::to_string(n) + "\">";
   page += "</head><body>";
   for (int k = 0; k < n % 7; ++k) page += "<a href=\"p" + std::to_string(n * 10 + k) + ".html\">x</a>\n";
   if (n % 5 == 0) page += "<meta http-equiv=refresh content=\"0; url=/r" + std::to_string(n) + "\">";
-  return page + "</body></html>";
+  page += "</body></html>";
+  if (n % 3 == 0) page += "<TITLE>";  // the next page's leading text may be its title
+  return page;
 }
 
 TPageJob JobFor(int n) {
@@ -28,6 +35,7 @@ TPageJob JobFor(int n) {
   // Every third page is large (read on the reader's thread), the others small (read at once
   // when the reader is idle, else queued behind the large ones).
   if (n % 3 == 1) job.Body += "<p>" + std::string(40000, 'x') + "</p>";
+  if (n % 25 == 4) job.Body += "<p>" + std::string(300000, 'y') + "</p>";  // large: read one at a time
   job.ContentType = "text/html; charset=utf-8";
   return job;
 }
@@ -45,7 +53,7 @@ void ExpectSameFacts(const TPageFacts& a, const TPageFacts& b) {
 TEST(PageReader, ThreadedReadsAsInlineInTheOrderGiven) {
   constexpr int pages = 200;
   const auto inlineReader = MakeInlinePageReader();
-  const auto threaded = MakeThreadedPageReader();
+  const auto threaded = MakeThreadedPageReader(3);
   std::atomic<int> told{0};
   threaded->OnDone = [&told] { ++told; };
   for (int n = 0; n < pages; ++n) {
@@ -69,6 +77,27 @@ TEST(PageReader, ThreadedReadsAsInlineInTheOrderGiven) {
   EXPECT_FALSE(threaded->TakeDone().has_value());
 }
 
+TEST(PageReader, TheLastTagOfAPageDecidesTheNextPagesLeadingText) {
+  // Read apart and carried in order, as the threaded reader does it.
+  TPageReading first(TCarryMode::PerPage);
+  TPageReading second(TCarryMode::PerPage);
+  TPageCarry carry;
+  const auto read = [&carry](TPageReading& reading, const std::string& body) {
+    TPageFacts facts;
+    reading.Read(body, "text/html", facts);
+    carry.Apply(facts);
+    return facts.Title;
+  };
+  EXPECT_EQ(read(first, "lead<p>x"), "Untitled");  // no tag before it
+  EXPECT_EQ(read(second, "<p>x<Title>"), "Untitled");
+  EXPECT_EQ(read(first, " lead  one <!-- c --> two <p>"), "two");
+  EXPECT_EQ(read(second, "no tag at all"), "Untitled");  // the tag before it was "p"
+  EXPECT_EQ(read(first, "<title>"), "Untitled");
+  EXPECT_EQ(read(second, "text only"), "text only");
+  EXPECT_EQ(read(first, "again"), "again");  // the title tag carries over a page without tags
+  EXPECT_EQ(read(second, "lead<title>own</title>"), "own");  // its own title wins
+}
+
 TEST(PageReader, FactsOfTheRightPageWhenStorageIsReused) {
   const auto reader = MakeInlinePageReader();
   TPageJob first = JobFor(6);
@@ -78,13 +107,13 @@ TEST(PageReader, FactsOfTheRightPageWhenStorageIsReused) {
   EXPECT_EQ(done.Facts.BaseHref, "/b6/");
   EXPECT_EQ(done.Facts.Links.size(), 6u);
   // The next page gets the old facts as storage: nothing of page 6 may stay.
-  TPageJob second = JobFor(1);
+  TPageJob second = JobFor(2);
   second.Facts = std::move(done.Facts);
   reader->Read(std::move(second));
   done = *reader->TakeDone();
-  EXPECT_EQ(done.Facts.Title, "Page 1");
+  EXPECT_EQ(done.Facts.Title, "Page 2");
   EXPECT_EQ(done.Facts.BaseHref, "");
-  EXPECT_EQ(done.Facts.Links, (TStringList{"p10.html"}));
+  EXPECT_EQ(done.Facts.Links, (TStringList{"p20.html", "p21.html"}));
 }
 
 }  // namespace

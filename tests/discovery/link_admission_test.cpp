@@ -26,12 +26,20 @@ class AdmitPageLinksTest : public ::testing::Test {
   std::vector<std::string> Admit(const TStringList& links, int depth = 0,
                                  const std::string& pageUrl = "http://example.com/dir/p.html",
                                  const std::string& baseHref = "") {
+    TSortedStringList splitQueue = Queue;
     AdmitPageLinks(links, pageUrl, depth, Settings, Visited, SkipExt, Candidates, Queue, baseHref);
+    // The same links in two halves, as a page read away from the lists is admitted: the
+    // same queue, whatever the storage of the candidates held before.
+    PassingCandidates.assign(3, "stale storage");
+    FindLinkCandidates(links, pageUrl, depth, Settings, SkipExt, PassingCandidates, baseHref);
+    QueueLinkCandidates(PassingCandidates, depth, Visited, splitQueue);
+    EXPECT_EQ(Entries(splitQueue), Entries(Queue));
     return Entries(Queue);
   }
 
   TAdmissionSettings Settings;
   TSortedStringList Visited, Queue;
+  TStringList PassingCandidates;
   TSortedStringList SkipExt = DefaultSkipExtensions();
   TStringList Candidates;
 };
