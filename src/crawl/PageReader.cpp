@@ -103,7 +103,8 @@ class TThreadedPageReader final : public TPageReader {
       Results.pop_front();
       ++FirstPlace;
     }
-    Carry.Apply(done->Facts);
+    // A page whose reading failed is skipped; its facts may hold an earlier page's.
+    if (!done->Failed) Carry.Apply(done->Facts);
     return done;
   }
 
