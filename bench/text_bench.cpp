@@ -51,3 +51,19 @@ static void CompareShared(benchmark::State& s) {
   for (auto _ : s) benchmark::DoNotOptimize(CompareNoCase(a, b));
 }
 BENCHMARK(CompareShared);
+
+// The crawl's visited list at a million URLs, asked for URLs in an order that leaves the
+// caches cold: half of them in the list, half not (the links of a page that are new).
+static void VisitedContainsAtAMillion(benchmark::State& s) {
+  constexpr int entries = 1000000;
+  TSortedStringList list;
+  for (int i = 0; i < entries; ++i) list.Add("http://www.example.com/s" + std::to_string(i % 97) + "/page" + std::to_string(i) + ".html");
+  std::vector<std::string> keys;
+  for (int i = 0; i < (1 << 20); ++i) {
+    const int n = static_cast<int>((static_cast<long long>(i) * 7919 * 104729) % (2 * entries));
+    keys.push_back("http://www.example.com/s" + std::to_string(n % 97) + "/page" + std::to_string(n) + ".html");
+  }
+  std::size_t k = 0;
+  for (auto _ : s) benchmark::DoNotOptimize(list.Contains(keys[k++ % keys.size()]));
+}
+BENCHMARK(VisitedContainsAtAMillion);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <utility>
 
@@ -117,10 +118,19 @@ constexpr std::size_t RecordHeader = sizeof(std::uint32_t);
 // Removed records are copied away only when they are this many bytes and more than half the live ones.
 constexpr std::size_t CompactAtRemovedBytes = 64 * 1024;
 
-const char TombstoneByte = 0;
-const char* const Tombstone = &TombstoneByte;
+static_assert(sizeof(std::uintptr_t) == 8, "the index keeps a hash tag above 48-bit addresses");
+constexpr std::uintptr_t AddressMask = (std::uintptr_t{1} << 48) - 1;
+constexpr std::uintptr_t TagMask = ~AddressMask;
 
-bool IsRecord(const char* slot) { return slot != nullptr && slot != Tombstone; }
+const char TombstoneByte = 0;
+const std::uintptr_t Tombstone = reinterpret_cast<std::uintptr_t>(&TombstoneByte);
+
+bool IsRecord(std::uintptr_t slot) { return slot != 0 && slot != Tombstone; }
+const char* RecordOf(std::uintptr_t slot) { return reinterpret_cast<const char*>(slot & AddressMask); }
+// The slot of record, whose text has this hash.
+std::uintptr_t SlotOf(const char* record, std::size_t hash) {
+  return reinterpret_cast<std::uintptr_t>(record) | (static_cast<std::uintptr_t>(hash) & TagMask);
+}
 
 std::uint32_t HeaderOf(const char* record) {
   std::uint32_t header;
@@ -147,8 +157,8 @@ bool TRecordGreater::operator()(const char* a, const char* b) const noexcept {
 std::string TSortedStringList::const_iterator::operator*() const { return std::string(TextOf(*Position)); }
 
 TSortedStringList::TSortedStringList(const TSortedStringList& other) {
-  for (const TRecord record : other.Index)
-    if (IsRecord(record)) Add(TextOf(record));
+  for (const TSlot slot : other.Index)
+    if (IsRecord(slot)) Add(TextOf(RecordOf(slot)));
 }
 
 TSortedStringList& TSortedStringList::operator=(const TSortedStringList& other) {
@@ -188,6 +198,8 @@ TSortedStringList::TRecord TSortedStringList::Store(std::string_view entry) {
   if (entry.size() >= RemovedBit) throw std::length_error("list entry too long");
   const std::size_t need = RecordHeader + entry.size();
   char* record = Arena.Allocate(need);
+  // Never seen on the 64-bit systems this runs on; a record there could not be indexed.
+  if ((reinterpret_cast<std::uintptr_t>(record) & TagMask) != 0) throw std::bad_alloc();
   const auto header = static_cast<std::uint32_t>(entry.size());
   std::memcpy(record, &header, sizeof header);
   if (!entry.empty()) std::memcpy(record + RecordHeader, entry.data(), entry.size());
@@ -198,7 +210,7 @@ TSortedStringList::TRecord TSortedStringList::Store(std::string_view entry) {
 // Ends the entry in the index slot: the slot becomes a tombstone, the record is marked removed
 // (the heap may still hold it), and the storage is compacted when that is worth it.
 void TSortedStringList::RemoveAt(std::size_t slot) {
-  const TRecord record = Index[slot];
+  const TRecord record = RecordOf(Index[slot]);
   Index[slot] = Tombstone;
   ++Tombstones;
   const std::uint32_t header = HeaderOf(record) | RemovedBit;
@@ -215,28 +227,30 @@ void TSortedStringList::RemoveAt(std::size_t slot) {
 
 std::size_t TSortedStringList::FindSlot(std::string_view text, std::size_t hash) const {
   const std::size_t mask = Index.size() - 1;
+  const TSlot tag = static_cast<TSlot>(hash) & TagMask;
   std::size_t freeSlot = Index.size();
   for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-    const TRecord record = Index[slot];
-    if (record == nullptr) return freeSlot != Index.size() ? freeSlot : slot;
-    if (record == Tombstone) {
+    const TSlot entry = Index[slot];
+    if (entry == 0) return freeSlot != Index.size() ? freeSlot : slot;
+    if (entry == Tombstone) {
       if (freeSlot == Index.size()) freeSlot = slot;
-    } else if ((HeaderOf(record) & ~RemovedBit) == text.size() && CompareNoCase(TextOf(record), text) == 0) {
-      return slot;
+    } else if ((entry & TagMask) == tag) {
+      const TRecord record = RecordOf(entry);
+      if ((HeaderOf(record) & ~RemovedBit) == text.size() && CompareNoCase(TextOf(record), text) == 0) return slot;
     }
   }
 }
 
 void TSortedStringList::RebuildIndex(std::size_t capacity) {
-  std::vector<TRecord> old(capacity, nullptr);
+  std::vector<TSlot> old(capacity, 0);
   old.swap(Index);
   Tombstones = 0;
   const std::size_t mask = capacity - 1;
-  for (const TRecord record : old) {
-    if (!IsRecord(record)) continue;
-    std::size_t slot = TCaseInsensitiveHash{}(TextOf(record)) & mask;
-    while (Index[slot] != nullptr) slot = (slot + 1) & mask;
-    Index[slot] = record;
+  for (const TSlot entry : old) {
+    if (!IsRecord(entry)) continue;
+    std::size_t slot = TCaseInsensitiveHash{}(TextOf(RecordOf(entry))) & mask;
+    while (Index[slot] != 0) slot = (slot + 1) & mask;
+    Index[slot] = entry;
   }
 }
 
@@ -249,11 +263,12 @@ void TSortedStringList::GrowIndex() {
 
 bool TSortedStringList::Add(std::string_view entry) {
   GrowIndex();
-  const std::size_t slot = FindSlot(entry, TCaseInsensitiveHash{}(entry));
+  const std::size_t hash = TCaseInsensitiveHash{}(entry);
+  const std::size_t slot = FindSlot(entry, hash);
   if (IsRecord(Index[slot])) return false;
   if (Index[slot] == Tombstone) --Tombstones;
   const TRecord record = Store(entry);
-  Index[slot] = record;
+  Index[slot] = SlotOf(record, hash);
   ++Live;
   if (HeapBuilt) {
     Heap.push_back(record);
@@ -281,8 +296,8 @@ void TSortedStringList::EnsureHeap() const {
   if (HeapBuilt) return;
   Heap.clear();
   Heap.reserve(Live);
-  for (const TRecord record : Index)
-    if (IsRecord(record)) Heap.push_back(record);
+  for (const TSlot slot : Index)
+    if (IsRecord(slot)) Heap.push_back(RecordOf(slot));
   std::make_heap(Heap.begin(), Heap.end(), TRecordGreater{});
   HeapBuilt = true;
 }
@@ -317,12 +332,14 @@ void TSortedStringList::CompactIfWorthIt() {
   if (RemovedBytes < CompactAtRemovedBytes || RemovedBytes * 2 <= LiveBytes) return;
   TByteArena fresh;
   fresh.Reserve(LiveBytes);
-  for (TRecord& slot : Index) {
+  for (TSlot& slot : Index) {
     if (!IsRecord(slot)) continue;
-    const std::size_t bytes = RecordHeader + TextOf(slot).size();
+    const TRecord record = RecordOf(slot);
+    const std::size_t bytes = RecordHeader + TextOf(record).size();
     char* copy = fresh.Allocate(bytes);
-    std::memcpy(copy, slot, bytes);
-    slot = copy;
+    if ((reinterpret_cast<std::uintptr_t>(copy) & TagMask) != 0) throw std::bad_alloc();
+    std::memcpy(copy, record, bytes);
+    slot = reinterpret_cast<TSlot>(copy) | (slot & TagMask);  // the same text: the same tag
   }
   Arena = std::move(fresh);
   // A queue that has shrunk gives back its index too (and loses its tombstones).
@@ -352,8 +369,8 @@ TSortedStringList::const_iterator TSortedStringList::begin() const {
   if (!SortedValid) {
     Sorted.clear();
     Sorted.reserve(Live);
-    for (const TRecord record : Index)
-      if (IsRecord(record)) Sorted.push_back(record);
+    for (const TSlot slot : Index)
+      if (IsRecord(slot)) Sorted.push_back(RecordOf(slot));
     std::sort(Sorted.begin(), Sorted.end(),
               [](TRecord a, TRecord b) { return CompareNoCase(TextOf(a), TextOf(b)) < 0; });
     SortedValid = true;

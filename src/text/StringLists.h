@@ -6,6 +6,7 @@
 //    digits and digits before letters; adding an entry it holds already changes nothing.
 
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -34,7 +35,9 @@ struct TCaseInsensitiveEqual {
 
 // Memory: every entry is stored once, as a length and its bytes in a chunk of the list's own
 // arena; the hash index, the queue order and the sorted view for iteration hold pointers to
-// those records (8 bytes each). The order of First() is kept as a binary heap, built the first
+// those records (8 bytes each). An index slot holds the top 16 bits of the entry's hash above
+// the record's address (user-space addresses fit in 48 bits), so that a probe passes over
+// other entries without reading their records. The order of First() is kept as a binary heap, built the first
 // time it is asked for, so lists that are only searched (visited, indexed) pay nothing for it.
 // Removed entries leave dead records behind until they outweigh half the live ones; then the live
 // ones are copied into fresh chunks.
@@ -91,6 +94,7 @@ class TSortedStringList {
 
  private:
   using TRecord = const char*;  // a record: 4-byte length (top bit: removed), then the bytes
+  using TSlot = std::uintptr_t;  // an index slot: 0 free, the tombstone, or a tagged record
   static std::string_view TextOf(TRecord record) noexcept;
   TRecord Store(std::string_view entry);
   void RemoveAt(std::size_t slot);
@@ -108,7 +112,7 @@ class TSortedStringList {
   std::size_t LiveBytes = 0;      // bytes of their records
   std::size_t RemovedBytes = 0;   // bytes of removed records still in the chunks
   std::size_t Tombstones = 0;     // index slots freed by removals
-  std::vector<TRecord> Index;     // open addressing, linear probing; size a power of two
+  std::vector<TSlot> Index;       // open addressing, linear probing; size a power of two
   mutable std::vector<TRecord> Heap;  // min-heap by CompareNoCase; may hold removed records
   mutable bool HeapBuilt = false;
   mutable std::vector<TRecord> Sorted;  // the snapshot that begin() iterates
