@@ -47,23 +47,22 @@ class TInlinePageReader final : public TPageReader {
   std::deque<TPageDone> Done;
 };
 
-// Reads pages on threads of its own, several at once; a small one at once on the caller's
-// when nothing is waiting to be read or taken (handing it over would cost more than reading
-// it). Every page is read on its own (TCarryMode::PerPage) by one of the small readings, or
-// a large page by the large reading, one large page at a time: each holds copies of its
-// page, and of a large one they are kept for the next large page rather than made anew,
-// while the memory of the crawl peaks no higher than with one reader thread. The results
-// are composed in the order given (TPageCarry), so they are what one reading of every page
-// in that order finds.
+// Reads pages on threads of its own, several at once, in the order given; a small one at
+// once on the caller's when nothing is waiting to be read or taken (handing it over would
+// cost more than reading it). Every page is read on its own (TCarryMode::PerPage) and the
+// results are composed in the order given (TPageCarry), so they are what one reading of
+// every page in that order finds. Each page being read holds copies of its size, so the
+// pages read at once are kept within a byte budget: a page waits until it fits, unless
+// nothing else is being read.
 class TThreadedPageReader final : public TPageReader {
  public:
   // Below this a page is read on the caller's thread when the reader is idle: about what
   // the tokenizer reads in the time two thread wake-ups take.
   static constexpr std::size_t InlineBytes = 16u << 10;
-  // Pages from this size on are large.
-  static constexpr std::size_t LargeBytes = 256u << 10;
+  // The bytes of the pages being read at once, beyond a single larger page.
+  static constexpr std::size_t ReadBudgetBytes = 3u << 20;
 
-  explicit TThreadedPageReader(int threads) : Large(TCarryMode::PerPage) {
+  explicit TThreadedPageReader(int threads) {
     for (int k = 0; k < threads; ++k) {
       Readings.push_back(std::make_unique<TPageReading>(TCarryMode::PerPage));
       Idle.push_back(Readings.back().get());
@@ -119,54 +118,43 @@ class TThreadedPageReader final : public TPageReader {
     std::uint64_t Place = 0;  // of its result in the order given
   };
 
-  static bool IsLarge(const TPageJob& job) { return job.Body.size() >= LargeBytes; }
-  bool AllIdle() const { return Idle.size() == Readings.size() && !LargeInRead; }
+  bool AllIdle() const { return Idle.size() == Readings.size(); }
+  // Whether the next job may be read now: a reading is free and the page fits the budget.
+  bool NextJobFits() const {
+    if (Jobs.empty() || Idle.empty()) return false;
+    return BytesInRead == 0 || BytesInRead + Jobs.front().Job.Body.size() <= ReadBudgetBytes;
+  }
 
-  // Reads job with the mutex released meanwhile, with the large reading or one taken from
-  // Idle; the result goes to its place. Returns whether more results can be taken now.
+  // Reads job with a reading taken from Idle and the mutex released meanwhile; the result
+  // goes to its place. Returns whether more results can be taken now.
   bool ReadAndKeep(std::unique_lock<std::mutex>& lock, TPageJob&& job, std::uint64_t place) {
-    const bool large = IsLarge(job);
-    TPageReading* reading = &Large;
-    if (large) {
-      LargeInRead = true;
-    } else {
-      reading = Idle.back();
-      Idle.pop_back();
-    }
+    TPageReading* reading = Idle.back();
+    Idle.pop_back();
+    const std::size_t bytes = job.Body.size();
+    BytesInRead += bytes;
     lock.unlock();
     TPageDone done = ReadPageJob(*reading, std::move(job));
     lock.lock();
     Results[place - FirstPlace] = std::move(done);
-    if (large) LargeInRead = false;
-    else Idle.push_back(reading);
+    Idle.push_back(reading);
+    BytesInRead -= bytes;
     const std::uint64_t before = ReadyEnd;
     while (ReadyEnd - FirstPlace < Results.size() && Results[ReadyEnd - FirstPlace].has_value()) ++ReadyEnd;
     return ReadyEnd != before;
   }
 
-  // The first job a reading is free for; Jobs.size(): none.
-  std::size_t NextJob() const {
-    for (std::size_t k = 0; k < Jobs.size(); ++k) {
-      if (IsLarge(Jobs[k].Job) ? !LargeInRead : !Idle.empty()) return k;
-    }
-    return Jobs.size();
-  }
-
   void Work() {
     std::unique_lock lock(Mutex);
     for (;;) {
-      std::size_t next = Jobs.size();
-      JobReady.wait(lock, [this, &next] {
-        next = NextJob();
-        return Quit || next < Jobs.size();
-      });
+      JobReady.wait(lock, [this] { return Quit || NextJobFits(); });
       if (Quit) return;
-      TPlacedJob placed = std::move(Jobs[next]);
-      Jobs.erase(Jobs.begin() + static_cast<std::ptrdiff_t>(next));
-      const bool large = IsLarge(placed.Job);
+      TPlacedJob placed = std::move(Jobs.front());
+      Jobs.pop_front();
+      // The next page may fit beside this one: another thread may start it.
+      if (NextJobFits()) JobReady.notify_one();
       const bool more = ReadAndKeep(lock, std::move(placed.Job), placed.Place);
-      // A large page may have waited for this one, or a small one for its reading.
-      if (large && !Jobs.empty()) JobReady.notify_one();
+      // A page that did not fit may fit now.
+      if (!Jobs.empty()) JobReady.notify_one();
       if (Jobs.empty() && AllIdle()) AllRead.notify_all();
       // One call until the results are taken, and only when the next one in order is
       // ready: a caller busy elsewhere is not told per page.
@@ -187,10 +175,9 @@ class TThreadedPageReader final : public TPageReader {
   std::deque<std::optional<TPageDone>> Results;
   std::uint64_t FirstPlace = 0;
   std::uint64_t ReadyEnd = 0;  // the results from FirstPlace up to here are read
-  std::vector<std::unique_ptr<TPageReading>> Readings;  // the small readings
-  std::vector<TPageReading*> Idle;  // the small readings no thread reads with now
-  TPageReading Large;
-  bool LargeInRead = false;
+  std::vector<std::unique_ptr<TPageReading>> Readings;
+  std::vector<TPageReading*> Idle;  // the readings no thread reads with now
+  std::size_t BytesInRead = 0;      // of the pages being read
   TPageCarry Carry;                 // used by the taker only
   bool Told = false;                // OnDone was called for results not yet taken
   bool Quit = false;

@@ -29,7 +29,7 @@ void TPageReading::Read(std::string_view body, std::string_view contentType, TPa
 
   facts.HasText = !Parser.CachedText().empty();
   // Pages go on to others; the copies of a huge one are not kept meanwhile.
-  constexpr std::size_t KeptPageBytes = 4u << 20;
+  constexpr std::size_t KeptPageBytes = 1u << 20;
   Parser.ReleaseContent(KeptPageBytes);
   facts.Title = Title;
   facts.Links.swap(Links);

@@ -35,7 +35,10 @@ TPageJob JobFor(int n) {
   // Every third page is large (read on the reader's thread), the others small (read at once
   // when the reader is idle, else queued behind the large ones).
   if (n % 3 == 1) job.Body += "<p>" + std::string(40000, 'x') + "</p>";
-  if (n % 25 == 4) job.Body += "<p>" + std::string(300000, 'y') + "</p>";  // large: read one at a time
+  // Large pages: several fit the reader's budget of bytes read at once, one does not (it
+  // is read when nothing else is).
+  if (n % 25 == 4) job.Body += "<p>" + std::string(300000, 'y') + "</p>";
+  if (n == 150) job.Body += "<p>" + std::string(3500000, 'z') + "</p>";
   job.ContentType = "text/html; charset=utf-8";
   return job;
 }
