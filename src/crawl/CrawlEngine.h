@@ -199,7 +199,7 @@ class TCrawlEngine : public QObject {
   // Stop/Pause) then meets the state every arrived page has left, as if read at arrival.
   void FinishAllPages();
   void FinishPage(TPageDone& done);
-  void ProcessPage(const TPendingPage& page, TPageDone& done);
+  void ProcessPage(const TPendingPage& page, const TPageDone& done);
   // The link rules as they stand, made once after each change; pages read with older ones
   // have their links tested again here.
   const std::shared_ptr<const TLinkRules>& CurrentLinkRules();
@@ -233,7 +233,11 @@ class TCrawlEngine : public QObject {
   // used up.
   bool ScheduleRetry(const THttpClient& sender, const TClientSlot& slot);
   bool RetriesBusyAnswer(const THttpClient& sender) const;  // 429 or 503, retries on
-  void ListPage(const TPendingPage& pending, TPageFacts& facts);
+  // Lists the page when the listing test lets it; returns a link the test adds to the page's
+  // own (a canonical URL that is another page), empty when none.
+  std::string ListPage(const TPendingPage& pending, const TPageFacts& facts);
+  // Admits one link as a link of the page at pageUrl and depth (into Admitted).
+  void AdmitLink(std::string link, std::string_view pageUrl, int depth, std::string_view baseHref);
   // A redirect of a page is followed only on the site (http or https) and, with robots.txt
   // obeyed, to a URL its host's rules are known to allow.
   bool RedirectTargetAllowed(const std::string& target) const;

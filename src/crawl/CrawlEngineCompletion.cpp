@@ -184,23 +184,24 @@ void TCrawlEngine::CountFailedRequest(const TClientSlot& /*slot*/, THttpFailure 
   }
 }
 
-void TCrawlEngine::ProcessPage(const TPendingPage& page, TPageDone& done) {
-  TPageFacts& facts = done.Facts;
+void TCrawlEngine::ProcessPage(const TPendingPage& page, const TPageDone& done) {
+  const TPageFacts& facts = done.Facts;
   // The listing test decides under which URL the page is listed.
   const std::string& finalUrl = page.Answer.FinalUrl.empty() ? page.Entry.Url : page.Answer.FinalUrl;
-  const std::size_t linksRead = facts.Links.size();
-  if (Rows.size() < PageLimit) ListPage(page, facts);
+  std::string listingLink;
+  if (Rows.size() < PageLimit) listingLink = ListPage(page, facts);
   if (Rows.size() >= PageLimit) {
     EndAtPageLimit();
   } else {
     Admitted.Clear();
-    // The candidates found by the reader stand while the rules and the links are as they
-    // were there (listing adds a canonical URL elsewhere as a link).
-    if (done.Links.Rules && done.Links.Rules == LinkRules && facts.Links.size() == linksRead) {
+    // The candidates found by the reader stand while the rules are the ones they were
+    // found with.
+    if (done.Links.Rules && done.Links.Rules == LinkRules) {
       QueueLinkCandidates(done.Links.Candidates, page.Entry.Depth, Visited, Admitted);
     } else {
       AdmitPageLinks(facts.Links, finalUrl, page.Entry.Depth, Admission, Visited, SkipExt, Admitted, facts.BaseHref);
     }
+    if (!listingLink.empty()) AdmitLink(std::move(listingLink), finalUrl, page.Entry.Depth, facts.BaseHref);
     QueueAdmittedLinks();
   }
   ReportProgress(TProgressCause::PageDone);

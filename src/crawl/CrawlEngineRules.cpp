@@ -95,12 +95,12 @@ bool TCrawlEngine::ScheduleRetry(const THttpClient& sender, const TClientSlot& s
   return true;
 }
 
-void TCrawlEngine::ListPage(const TPendingPage& pending, TPageFacts& facts) {
+std::string TCrawlEngine::ListPage(const TPendingPage& pending, const TPageFacts& facts) {
   const TQueueEntry& entry = pending.Entry;
   const std::string& url = entry.Url;
   const bool listAll = !CrawlFields.Rules.ListIndexableOnly;
   TCrawlCounts& counts = LastReport.Counts;
-  if (!facts.HasText) return;
+  if (!facts.HasText) return {};
 
   TFetchedPage page;
   page.RequestedUrl = url;
@@ -115,14 +115,13 @@ void TCrawlEngine::ListPage(const TPendingPage& pending, TPageFacts& facts) {
     LastReport.Start.NotIndexable = ListingReasonText(decision.Reason);
   switch (decision.Reason) {
     case TListingReason::Listed: break;
-    case TListingReason::Redirected: ++counts.Redirected; return;
-    case TListingReason::Status: ++counts.Status; return;
-    case TListingReason::NoIndex: ++counts.NoIndex; return;
-    case TListingReason::Refreshed: ++counts.Redirected; return;  // its target is one of its links
+    case TListingReason::Redirected: ++counts.Redirected; return {};
+    case TListingReason::Status: ++counts.Status; return {};
+    case TListingReason::NoIndex: ++counts.NoIndex; return {};
+    case TListingReason::Refreshed: ++counts.Redirected; return {};  // its target is one of its links
     case TListingReason::Canonical:
       ++counts.Canonical;
-      facts.Links.push_back(std::move(decision.Canonical));  // admitted as any link of the page
-      return;
+      return std::move(decision.Canonical);  // admitted as any link of the page
   }
   // Reached through a redirect: the final URL is this page, so it is not fetched again.
   const bool redirected = decision.Url != url;
@@ -133,6 +132,7 @@ void TCrawlEngine::ListPage(const TPendingPage& pending, TPageFacts& facts) {
   } else if (redirected) {
     ++counts.Redirected;  // the target was listed already
   }
+  return {};
 }
 
 bool TCrawlEngine::RedirectTargetAllowed(const std::string& target) const {
@@ -147,10 +147,13 @@ bool TCrawlEngine::AdmitRefusedRedirect(const THttpClient& sender, const TClient
   if (target.IsEmpty() || !RedirectStaysOnSite(target.Text())) return false;
   // On the site the refusal came from robots.txt not yet read for the target's host: the
   // target is queued as a link of the page and passes its host's rules at hand-out.
-  const TStringList links = {target.Text()};
   Admitted.Clear();
-  AdmitPageLinks(links, sender.FinalUrl().empty() ? slot.Entry.Url : sender.FinalUrl(), slot.Entry.Depth, Admission,
-                 Visited, SkipExt, Admitted, "");
+  AdmitLink(target.Text(), sender.FinalUrl().empty() ? slot.Entry.Url : sender.FinalUrl(), slot.Entry.Depth, "");
   QueueAdmittedLinks();
   return true;
+}
+
+void TCrawlEngine::AdmitLink(std::string link, std::string_view pageUrl, int depth, std::string_view baseHref) {
+  const TStringList links = {std::move(link)};
+  AdmitPageLinks(links, pageUrl, depth, Admission, Visited, SkipExt, Admitted, baseHref);
 }
