@@ -156,13 +156,22 @@ class TUrlBuilder {
     }
   }
 
+  // link repaired (RepairLink): link itself or a view of this thread's repair buffer.
+  static std::string_view Repaired(std::string_view link, bool baseIsHttp) {
+    const std::string_view repaired = RepairLink(link, baseIsHttp, Scratch().Repaired);
+    return repaired.data() == nullptr ? std::string_view("") : repaired;
+  }
+
   // Resolves (when base is given) and normalises into url; empty when anything fails.
   static void Make(const UriUriA* base, std::string_view link, TUrl& url) {
+    MakeRepaired(base, Repaired(link, base != nullptr), url);
+  }
+
+  // The same for a link already repaired.
+  static void MakeRepaired(const UriUriA* base, std::string_view repaired, TUrl& url) {
     url.Value.clear();
     url.HostBegin = url.HostEnd = url.PathBegin = 0;
     TUrlScratch& scratch = Scratch();
-    std::string_view repaired = RepairLink(link, base != nullptr, scratch.Repaired);
-    if (repaired.data() == nullptr) repaired = "";
     UriMemoryManager* memory = scratch.Arena.Manager();
     // All that uriparser builds for this link lives in the arena and goes with it.
     const TScratchReset reset{scratch};
@@ -188,11 +197,10 @@ class TUrlBuilder {
 
   // The common case without uriparser: link is a path of plain bytes ("a/b.html",
   // "../c/", "/d"), so resolving it against base (RFC 3986 section 5.2.2) is a merge and
-  // the removal of dot segments, and the result needs no normalisation. False, and url
-  // untouched, for every other link.
-  static bool ResolvePlainPath(const TUrl& base, std::string_view link, TUrl& url) {
+  // the removal of dot segments, and the result needs no normalisation. reference is the
+  // link repaired. False, and url untouched, for every other link.
+  static bool ResolvePlainPath(const TUrl& base, std::string_view reference, TUrl& url) {
     TUrlScratch& scratch = Scratch();
-    const std::string_view reference = RepairLink(link, true, scratch.Repaired);
     if (!IsPlainPathReference(reference)) return false;
     std::string& merged = scratch.Merged;
     if (reference.front() == '/') {
@@ -255,8 +263,14 @@ TUrl TUrlResolver::Resolve(std::string_view link) const {
 }
 
 void TUrlResolver::ResolveInto(std::string_view link, TUrl& url) const {
-  if (Parsed != nullptr && TUrlBuilder::ResolvePlainPath(BaseUrl, link, url)) return;
-  TUrlBuilder::Make(Parsed == nullptr ? nullptr : &Parsed->Uri, link, url);
+  if (Parsed == nullptr) {
+    TUrlBuilder::Make(nullptr, link, url);
+    return;
+  }
+  // Repaired once, for the plain-path case and for uriparser alike.
+  const std::string_view repaired = TUrlBuilder::Repaired(link, true);
+  if (TUrlBuilder::ResolvePlainPath(BaseUrl, repaired, url)) return;
+  TUrlBuilder::MakeRepaired(&Parsed->Uri, repaired, url);
 }
 
 TUrl ResolveUrl(std::string_view base, std::string_view link) { return TUrlResolver(base).Resolve(link); }
