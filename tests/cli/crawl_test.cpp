@@ -171,10 +171,12 @@ TEST_F(CliSmallSite, DelaySpacesTheRequests) {
   EXPECT_EQ(run.ExitCode, 0);
   const std::vector<TestRequest>& requests = Server.Requests();
   ASSERT_EQ(requests.size(), 5u);  // "/", "/m", "/z", "/missing", "/a"
-  // The server's clock sees the requests arrive; a little less than the delay is allowed
-  // for the way from the program to the server.
+  // Arrivals, not starts, are seen here: a request that is sent late on a busy machine
+  // shortens the gap after it, so only a clear margin is asked for (without the delay the
+  // gaps are about 0 ms). The exact spacing is tested on the engine's clock with the
+  // scripted client.
   for (std::size_t k = 1; k < requests.size(); ++k)
-    EXPECT_GE(requests[k].ArrivalMs - requests[k - 1].ArrivalMs, 140) << k;
+    EXPECT_GE(requests[k].ArrivalMs - requests[k - 1].ArrivalMs, 100) << k;
 }
 
 // A compressed XML site map, and the file told on standard error (no split is needed for
