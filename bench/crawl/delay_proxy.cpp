@@ -1,7 +1,9 @@
 // A reverse proxy that makes a local site look remote: every request waits DELAY_MS before it
-// is passed on to the upstream server, over one upstream connection per client connection.
+// is passed on to the upstream server, over one upstream connection per client connection,
+// and a new connection waits CONNECT_MS once before its first request (the handshake of a
+// remote connection; default DELAY_MS, 0: none).
 //
-//   bench_delay_proxy UPSTREAM_PORT [DELAY_MS] [PORT]    (PORT 0: a free one; prints "port N")
+//   bench_delay_proxy UPSTREAM_PORT [DELAY_MS] [PORT] [CONNECT_MS]   (PORT 0: a free one; prints "port N")
 //
 // One thread per client connection, blocking I/O; responses must carry Content-Length
 // (the benchmark's servers always send it). HTTP/1.1 keep-alive on both sides.
@@ -25,6 +27,7 @@ namespace {
 
 int UpstreamPort = 0;
 int DelayMs = 50;
+int ConnectMs = 50;
 
 bool SendAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
@@ -75,6 +78,7 @@ int ConnectUpstream() {
 }
 
 void Relay(int client) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ConnectMs));
   const int upstream = ConnectUpstream();
   std::string fromClient, fromUpstream;
   char chunk[65536];
@@ -110,12 +114,13 @@ void Relay(int client) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s UPSTREAM_PORT [DELAY_MS] [PORT]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s UPSTREAM_PORT [DELAY_MS] [PORT] [CONNECT_MS]\n", argv[0]);
     return 2;
   }
   UpstreamPort = std::atoi(argv[1]);
   DelayMs = argc > 2 ? std::atoi(argv[2]) : 50;
   const int port = argc > 3 ? std::atoi(argv[3]) : 0;
+  ConnectMs = argc > 4 ? std::atoi(argv[4]) : DelayMs;
   const int listener = ListenOnLoopback(port, 0);
   if (listener < 0) return 1;
   for (;;) {

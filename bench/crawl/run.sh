@@ -10,7 +10,8 @@
 #      reading, plus start-up;
 #   3. GEN_PAGES pages (0: skipped) made on the fly by bench/crawl/site_server.cpp;
 #   4. the remote-like check: PROXY_PAGES generated pages (1000; 0: skipped) through
-#      bench/crawl/delay_proxy.cpp, which adds 50 ms to every request, with 1 and 30 clients.
+#      bench/crawl/delay_proxy.cpp, which adds 50 ms to every request and to every new
+#      connection, with 1 and 30 clients.
 #
 #   bash bench/crawl/run.sh
 #   PAGES=100000 bash bench/crawl/run.sh    # shows how memory grows with the site
@@ -386,7 +387,7 @@ fi
 if [ "$proxy_pages" != 0 ]; then
   start_helper slow_site_port "$site_server" "$proxy_pages" 0 2
   start_helper delay_port "$delay_proxy" "$slow_site_port" 50 0
-  results+=("" "Crawl of $proxy_pages generated pages through bench_delay_proxy (+50 ms per request)")
+  results+=("" "Crawl of $proxy_pages generated pages through bench_delay_proxy (+50 ms per request and per connection)")
   for backend in $backends; do
     crawl_row "$backend --threads 30" "$backend" 30 "http://127.0.0.1:$delay_port/index.html"
     many="$last_rate"

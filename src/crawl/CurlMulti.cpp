@@ -7,6 +7,17 @@ namespace {
 
 long MaxHostConnections = 30;
 
+// Idle connections the pool keeps: twice the limit per host, so the crawled host's
+// connections stay while others (robots.txt of a further host) come and go. Unset, libcurl
+// keeps four per easy handle in the multi, and a moment with few requests running closed
+// the connections the next wave needed again.
+long PoolSize() { return 2 * MaxHostConnections; }
+
+void ApplyLimits(CURLM* multi) {
+  curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, MaxHostConnections);
+  curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, PoolSize());
+}
+
 // The multi of the thread that made it; clients of one thread share it.
 thread_local std::weak_ptr<TCurlMulti> SharedMulti;
 
@@ -28,9 +39,7 @@ std::shared_ptr<TCurlMulti> TCurlMulti::Shared() {
 
 void TCurlMulti::SetMaxHostConnections(int count) {
   MaxHostConnections = count < 1 ? 1 : count;
-  if (std::shared_ptr<TCurlMulti> multi = SharedMulti.lock()) {
-    curl_multi_setopt(multi->Multi, CURLMOPT_MAX_HOST_CONNECTIONS, MaxHostConnections);
-  }
+  if (std::shared_ptr<TCurlMulti> multi = SharedMulti.lock()) ApplyLimits(multi->Multi);
 }
 
 TCurlMulti::TCurlMulti() {
@@ -40,7 +49,7 @@ TCurlMulti::TCurlMulti() {
   curl_multi_setopt(Multi, CURLMOPT_SOCKETDATA, this);
   curl_multi_setopt(Multi, CURLMOPT_TIMERFUNCTION, &TCurlMulti::TimerCallback);
   curl_multi_setopt(Multi, CURLMOPT_TIMERDATA, this);
-  curl_multi_setopt(Multi, CURLMOPT_MAX_HOST_CONNECTIONS, MaxHostConnections);
+  ApplyLimits(Multi);
   Timer.setSingleShot(true);
   Timer.setTimerType(Qt::PreciseTimer);
   connect(&Timer, &QTimer::timeout, this, [this] { Act(CURL_SOCKET_TIMEOUT, 0); });

@@ -31,7 +31,8 @@ class TCurlMulti : public QObject {
  public:
   // The multi of this thread, made on first use; it lives while a client holds it.
   static std::shared_ptr<TCurlMulti> Shared();
-  // At most this many connections to one host, for the shared multi now and later ones.
+  // At most this many connections to one host, for the shared multi now and later ones;
+  // the pool keeps twice as many idle.
   static void SetMaxHostConnections(int count);
 
   TCurlMulti();

@@ -714,6 +714,37 @@ TEST_F(CurlHttpCliPool, ClientsShareConnectionsWithinTheLimit) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(streams[i], "fast" + std::string("slow")) << i;
 }
 
+// Connections stay in the pool while fewer requests run: transfers that end one by one
+// down to a single one leave every connection open for the next wave (libcurl's own pool
+// size follows the handles in use and closed them).
+TEST_F(CurlHttpCliPool, ConnectionsOutliveAQuietMoment) {
+  constexpr int count = 12;
+  SetCurlConnectionLimit(count);
+  std::vector<std::unique_ptr<TCurlHttpCli>> wave;
+  std::vector<std::string> bodies(count);
+  int ended = 0;
+  for (int i = 0; i < count; ++i) {
+    TestResponse staggered = TestResponse::Html("s");
+    staggered.DelayMs = 10 + 15 * i;  // the transfers end one after the other
+    server.Route("/s" + std::to_string(i), staggered);
+    wave.push_back(std::make_unique<TCurlHttpCli>());
+    wave[i]->SetReceiveStream(&bodies[i]);
+    wave[i]->OnRequestDone = [&](THttpClient&, std::uint64_t, int err) {
+      EXPECT_EQ(err, 0);
+      ++ended;
+    };
+  }
+  for (int round = 1; round <= 2; ++round) {
+    for (int i = 0; i < count; ++i) {
+      wave[i]->URL = server.Url("/s" + std::to_string(i));
+      wave[i]->GetASync();
+    }
+    ASSERT_TRUE(WaitFor([&] { return ended == round * count; }, 10000));
+  }
+  EXPECT_EQ(server.ConnectionCount(), count);
+  EXPECT_EQ(server.OpenConnectionCount(), count);
+}
+
 // The engine's client count is the pool's limit, from its construction and on every change.
 TEST_F(CurlHttpCliPool, EngineClientCountIsTheConnectionLimit) {
   SetCurlConnectionLimit(30);
