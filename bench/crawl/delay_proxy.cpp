@@ -1,7 +1,7 @@
 // A reverse proxy that makes a local site look remote: every request waits DELAY_MS before it
-// is passed on to the upstream server, over one upstream connection per client connection,
-// and a new connection waits CONNECT_MS once before its first request (the handshake of a
-// remote connection; default DELAY_MS, 0: none).
+// is passed on to the upstream server, over one upstream connection per client connection;
+// with CONNECT_MS a new connection also waits that long once before its first request (the
+// handshake of a remote connection; default 0).
 //
 //   bench_delay_proxy UPSTREAM_PORT [DELAY_MS] [PORT] [CONNECT_MS]   (PORT 0: a free one; prints "port N")
 //
@@ -27,7 +27,7 @@ namespace {
 
 int UpstreamPort = 0;
 int DelayMs = 50;
-int ConnectMs = 50;
+int ConnectMs = 0;
 
 bool SendAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
   UpstreamPort = std::atoi(argv[1]);
   DelayMs = argc > 2 ? std::atoi(argv[2]) : 50;
   const int port = argc > 3 ? std::atoi(argv[3]) : 0;
-  ConnectMs = argc > 4 ? std::atoi(argv[4]) : DelayMs;
+  ConnectMs = argc > 4 ? std::atoi(argv[4]) : 0;
   const int listener = ListenOnLoopback(port, 0);
   if (listener < 0) return 1;
   for (;;) {

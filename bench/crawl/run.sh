@@ -10,8 +10,8 @@
 #      reading, plus start-up;
 #   3. GEN_PAGES pages (0: skipped) made on the fly by bench/crawl/site_server.cpp;
 #   4. the remote-like check: PROXY_PAGES generated pages (1000; 0: skipped) through
-#      bench/crawl/delay_proxy.cpp, which adds 50 ms to every request and to every new
-#      connection, with 1 and 30 clients.
+#      bench/crawl/delay_proxy.cpp, which adds 50 ms to every request, with 1 and 30 clients
+#      (PROXY_CONNECT_MS: also to every new connection, as a remote handshake; default 0).
 #
 #   bash bench/crawl/run.sh
 #   PAGES=100000 bash bench/crawl/run.sh    # shows how memory grows with the site
@@ -32,6 +32,9 @@ threads_list="${THREADS:-10 30}"
 backends="curl"  # the label of our rows: the one HTTP backend
 gen_pages="${GEN_PAGES:-0}"
 proxy_pages="${PROXY_PAGES:-1000}"
+proxy_connect_ms="${PROXY_CONNECT_MS:-0}"
+proxy_connect_note=""
+[ "$proxy_connect_ms" = 0 ] || proxy_connect_note=" and $proxy_connect_ms ms per connection"
 pydoc="${PYDOC:-1}"
 pydoc_dir=/usr/share/doc/python3.11/html
 build="${VARNHOLT_BENCH_BUILD:-$root/build-bench}"
@@ -386,8 +389,8 @@ fi
 # --- 4. remote-like: 50 ms added to every request ------------------------------------------------------
 if [ "$proxy_pages" != 0 ]; then
   start_helper slow_site_port "$site_server" "$proxy_pages" 0 2
-  start_helper delay_port "$delay_proxy" "$slow_site_port" 50 0
-  results+=("" "Crawl of $proxy_pages generated pages through bench_delay_proxy (+50 ms per request and per connection)")
+  start_helper delay_port "$delay_proxy" "$slow_site_port" 50 0 "$proxy_connect_ms"
+  results+=("" "Crawl of $proxy_pages generated pages through bench_delay_proxy (+50 ms per request${proxy_connect_note})")
   for backend in $backends; do
     crawl_row "$backend --threads 30" "$backend" 30 "http://127.0.0.1:$delay_port/index.html"
     many="$last_rate"
