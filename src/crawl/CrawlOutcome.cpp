@@ -19,6 +19,11 @@ std::string AuthorityOf(std::string_view startingUrl) {
   return text.substr(begin, text.size() - url.PathAndQuery().size() - begin);
 }
 
+// "1 link was", "2 links were": the count with its noun and verb in agreement.
+std::string CountWas(std::size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? std::string(one) + " was" : std::string(many) + " were");
+}
+
 }  // namespace
 
 std::string NothingIndexedReason(const TCrawlProgress& progress, std::string_view startingUrl) {
@@ -104,17 +109,18 @@ std::string LimitNote(const TCrawlProgress& progress, std::size_t maxPages) {
   std::string note;
   const TCrawlCounts& counts = progress.Counts;
   if (progress.PageLimitReached)
-    note += "The page limit of " + std::to_string(maxPages) + " pages was reached; " +
-            std::to_string(counts.PageLimit) + " URLs were left out.";
+    note += "The page limit of " + std::to_string(maxPages) + (maxPages == 1 ? " page" : " pages") +
+            " was reached; " + CountWas(counts.PageLimit, "URL", "URLs") + " left out.";
   if (progress.QueueLimitReached) {
     if (!note.empty()) note += ' ';
     note += "The queue was full (" + std::to_string(maxPages * QueuePerPageLimit) + " URLs); " +
-            std::to_string(counts.QueueFull) + " links were left out.";
+            CountWas(counts.QueueFull, "link", "links") + " left out.";
   }
   if (counts.UrlTooLong != 0) {
     if (!note.empty()) note += ' ';
-    note += std::to_string(counts.UrlTooLong) + " links longer than " + std::to_string(MaxUrlBytes) +
-            " bytes were left out.";
+    const std::string longer = " longer than " + std::to_string(MaxUrlBytes) + " bytes";
+    note += counts.UrlTooLong == 1 ? "1 link" + longer + " was left out."
+                                   : std::to_string(counts.UrlTooLong) + " links" + longer + " were left out.";
   }
   return note;
 }

@@ -186,7 +186,29 @@ TEST_F(ScriptedCrawlTest, UrlsLongerThanTheLimitAreNotAdmitted) {
   EXPECT_EQ(TitleOf(fits), "Fits");
   EXPECT_EQ(Pool.CountRequests(Url(tooLong)), 0);
   EXPECT_EQ(Engine->Progress().Counts.UrlTooLong, 1u);
-  EXPECT_EQ(LimitNote(Engine->Progress(), DefaultMaxPages), "1 links longer than 4096 bytes were left out.");
+  EXPECT_EQ(LimitNote(Engine->Progress(), DefaultMaxPages), "1 link longer than 4096 bytes was left out.");
+}
+
+// The notes count in words that agree with the count.
+TEST(LimitNote, OneAndManyAreWordedApart) {
+  struct TCase {
+    std::size_t Count;
+    std::size_t MaxPages;
+    const char* Note;
+  };
+  const TCase cases[] = {
+      {1, 1, "The page limit of 1 page was reached; 1 URL was left out. The queue was full (10 URLs); 1 link was "
+             "left out. 1 link longer than 4096 bytes was left out."},
+      {3, 2, "The page limit of 2 pages was reached; 3 URLs were left out. The queue was full (20 URLs); 3 links "
+             "were left out. 3 links longer than 4096 bytes were left out."},
+  };
+  for (const TCase& c : cases) {
+    TCrawlProgress progress;
+    progress.PageLimitReached = true;
+    progress.QueueLimitReached = true;
+    progress.Counts.PageLimit = progress.Counts.QueueFull = progress.Counts.UrlTooLong = c.Count;
+    EXPECT_EQ(LimitNote(progress, c.MaxPages), c.Note) << c.Count;
+  }
 }
 
 TEST(MediaType, OnlyTextAndXhtmlMediaTypesArePages) {
