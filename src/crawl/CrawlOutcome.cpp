@@ -20,8 +20,8 @@ std::string AuthorityOf(std::string_view startingUrl) {
 }
 
 // "1 link was", "2 links were": the count with its noun and verb in agreement.
-std::string CountWas(std::size_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? std::string(one) + " was" : std::string(many) + " were");
+std::string CountWas(std::size_t count, const std::string& one, const std::string& many) {
+  return std::to_string(count) + " " + (count == 1 ? one + " was" : many + " were");
 }
 
 }  // namespace
@@ -119,8 +119,7 @@ std::string LimitNote(const TCrawlProgress& progress, std::size_t maxPages) {
   if (counts.UrlTooLong != 0) {
     if (!note.empty()) note += ' ';
     const std::string longer = " longer than " + std::to_string(MaxUrlBytes) + " bytes";
-    note += counts.UrlTooLong == 1 ? "1 link" + longer + " was left out."
-                                   : std::to_string(counts.UrlTooLong) + " links" + longer + " were left out.";
+    note += CountWas(counts.UrlTooLong, "link" + longer, "links" + longer) + " left out.";
   }
   return note;
 }

@@ -3,7 +3,7 @@
 // candidates and small body buffer are kept for the next pages handed over, so that the
 // strings of their links, titles and bodies are written into memory already in use (and
 // owned by the thread that made it) instead of being allocated for every page and freed
-// on another thread. Bounded: a few dozen sets, none from an unusually large page.
+// on another thread. Bounded: at most MaxSets sets, none from an unusually large page.
 
 #include <cstddef>
 #include <string>

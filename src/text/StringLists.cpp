@@ -132,6 +132,13 @@ std::uintptr_t SlotOf(const char* record, std::size_t hash) {
   return reinterpret_cast<std::uintptr_t>(record) | (static_cast<std::uintptr_t>(hash) & TagMask);
 }
 
+// record, whose address fits below the index's hash tag, as it always does on the 64-bit
+// systems this runs on; a record elsewhere could not be indexed.
+char* IndexableRecord(char* record) {
+  if ((reinterpret_cast<std::uintptr_t>(record) & TagMask) != 0) throw std::bad_alloc();
+  return record;
+}
+
 std::uint32_t HeaderOf(const char* record) {
   std::uint32_t header;
   std::memcpy(&header, record, sizeof header);
@@ -197,9 +204,7 @@ void TSortedStringList::TakeOver(TSortedStringList& other) noexcept {
 TSortedStringList::TRecord TSortedStringList::Store(std::string_view entry) {
   if (entry.size() >= RemovedBit) throw std::length_error("list entry too long");
   const std::size_t need = RecordHeader + entry.size();
-  char* record = Arena.Allocate(need);
-  // Never seen on the 64-bit systems this runs on; a record there could not be indexed.
-  if ((reinterpret_cast<std::uintptr_t>(record) & TagMask) != 0) throw std::bad_alloc();
+  char* record = IndexableRecord(Arena.Allocate(need));
   const auto header = static_cast<std::uint32_t>(entry.size());
   std::memcpy(record, &header, sizeof header);
   if (!entry.empty()) std::memcpy(record + RecordHeader, entry.data(), entry.size());
@@ -336,8 +341,7 @@ void TSortedStringList::CompactIfWorthIt() {
     if (!IsRecord(slot)) continue;
     const TRecord record = RecordOf(slot);
     const std::size_t bytes = RecordHeader + TextOf(record).size();
-    char* copy = fresh.Allocate(bytes);
-    if ((reinterpret_cast<std::uintptr_t>(copy) & TagMask) != 0) throw std::bad_alloc();
+    char* copy = IndexableRecord(fresh.Allocate(bytes));
     std::memcpy(copy, record, bytes);
     slot = reinterpret_cast<TSlot>(copy) | (slot & TagMask);  // the same text: the same tag
   }
