@@ -4,7 +4,6 @@
 #include "discovery/SameSite.h"
 #include "discovery/Url.h"
 
-#include <charconv>
 #include <utility>
 
 TCrawlEngine::TCrawlEngine(TCrawlObserver& observer, std::string extensionTemplate, TCrawlServices services,
@@ -62,12 +61,6 @@ void TCrawlEngine::CreateClientPool() {
     };
     client.OnStateChange = [this](THttpClient& sender) { HttpCli1StateChange(sender); };
     client.RedirectAllowed = [this](const std::string& target) { return RedirectTargetAllowed(target); };
-    slot.ReceiveStream.clear();
-    slot.Busy = 0;
-    slot.StartTick = 0;
-    slot.Entry = {};
-    slot.AbortedBy = TEngineAbort::None;
-    slot.RequestId = 0;
   }
 }
 
@@ -113,18 +106,6 @@ void TCrawlEngine::SetMaxPages(std::size_t pages) { PageLimit = pages < 1 ? 1 : 
 bool TCrawlEngine::RedirectStaysOnSite(const std::string& target) const {
   const TUrl url = TUrl::FromText(target);
   return !url.IsEmpty() && IsSameSite(TUrl::FromText(Admission.StartingUrl).Host(), url.Host());
-}
-
-TQueueEntry TQueueEntry::FromText(std::string_view text) {
-  TQueueEntry entry;
-  const std::size_t bang = text.find('!');
-  if (bang == std::string_view::npos) {
-    entry.Url = std::string(text);
-    return entry;
-  }
-  std::from_chars(text.data(), text.data() + bang, entry.Depth);
-  entry.Url = std::string(text.substr(bang + 1));
-  return entry;
 }
 
 void TCrawlEngine::SetStartingUrlText(std::string text) {

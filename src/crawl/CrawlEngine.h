@@ -15,12 +15,14 @@
 #include <vector>
 
 #include "crawl/BodyBufferPool.h"
+#include "crawl/ClientSlot.h"
 #include "crawl/CrawlObserver.h"
 #include "crawl/CrawlTick.h"
 #include "crawl/HostPacer.h"
 #include "crawl/HttpClient.h"
 #include "crawl/PageReader.h"
 #include "crawl/PageStoragePool.h"
+#include "crawl/QueueEntry.h"
 #include "crawl/RobotsGate.h"
 #include "crawl/SearchEngineRules.h"
 #include "discovery/LinkAdmission.h"
@@ -33,20 +35,6 @@ constexpr std::size_t DefaultMaxPages = 1000000;  // rows
 constexpr std::size_t QueuePerPageLimit = 10;      // the queue holds at most this times the page limit
 constexpr std::size_t MaxUrlBytes = 4096;          // longer links are not admitted
 
-// One queue entry as a value: the depth of the page and its URL text in normal form. The
-// queue keeps entries as their Text(), so that its order (the depth as decimal text, then
-// the URL, letter case ignored) decides what is dispatched first.
-struct TQueueEntry {
-  int Depth = 0;
-  std::string Url;
-
-  static TQueueEntry FromText(std::string_view text);
-  std::string Text() const { return std::to_string(Depth) + "!" + Url; }
-};
-
-// Why the engine itself ended a request: its completion is then no failure of the site.
-enum class TEngineAbort { None, HeaderTest, Watchdog };
-
 // What the engine keeps of a page's response while the page is read: the listing test
 // and the row need it after the client has moved on.
 struct TPageAnswer {
@@ -56,25 +44,12 @@ struct TPageAnswer {
   std::string LastModified;
 };
 
-struct TClientSlot;
-
 // A page handed to the reader and not yet finished.
 struct TPendingPage {
   std::uint64_t Ticket = 0;
   TQueueEntry Entry;
   TPageAnswer Answer;
   TClientSlot* HeldSlot = nullptr;  // the client waits for this page (the reader was far behind)
-};
-
-struct TClientSlot {
-  std::unique_ptr<THttpClient> Client;
-  std::string ReceiveStream;
-  std::int32_t Busy = 0;
-  std::uint32_t StartTick = 0;
-  TQueueEntry Entry;            // the entry this slot was given; its URL is the one requested
-  TEngineAbort AbortedBy = TEngineAbort::None;
-  std::uint64_t RequestId = 0;  // the request whose completion this slot waits for
-  bool HeldForReading = false;  // busy until its page is read: the reader was far behind
 };
 
 // Connection settings of the Settings tab, applied to all 30 clients at every fresh Start.
@@ -133,22 +108,8 @@ class TCrawlEngine : public QObject {
   // "Continue".
   void Continue() { StartSiteCrawl(false); }
 
-  void ApplyHttpSettings(const THttpSettings& http);
-  static void ApplyHttpSettings(THttpClient& client, const THttpSettings& http);
-  void ClearResults();
-  void StartSiteCrawl(bool fresh);
-  bool DispatchQueue();
-  int CountActiveClients() const;
-  static std::string ClientStateName(const THttpClient& client);
-  void AbortStalledRequests();
-  // The once-a-second timer's work: the active-client count and the watchdog.
-  void Timer1Timer();
-  // The wake timer's work: retries whose time has come and requests that waited for the
-  // pause of their host are handed out.
-  void ResumeWaitingRequests();
   // For each host whose robots.txt could not be read, the words the user is told.
   const std::vector<std::string>& RobotsMessages() const { return Robots.Messages(); }
-  const TSearchEngineRules& SearchRules() const { return CrawlFields.Rules; }
   // The starting URL of the last Start.
   const std::string& CrawlStartingUrl() const { return CrawlFields.StartingUrl; }
 
@@ -170,18 +131,27 @@ class TCrawlEngine : public QObject {
   int TimeoutMs() const { return Timeout; }
   int DepthLimit() const { return Admission.DepthLimit; }
   bool NoDepthLimit() const { return Admission.NoDepthLimit; }
-  int FinishedNoticeCount() const { return NoticeCount; }
   const TResultRows& Results() const { return Rows; }
   TResultRows& Results() { return Rows; }  // the front end sorts these in place
   const TSortedStringList& QueueList() const { return Queue; }
   const TSortedStringList& VisitedList() const { return Visited; }
   const TSortedStringList& IndexedList() const { return Indexed; }
-  const TSortedStringList& SkipExtList() const { return SkipExt; }
-  const TClientSlot& Slot(int k) const { return Slots.at(k - 1); }  // k = 1..30
-  const TAdmissionSettings& AdmissionSettings() const { return Admission; }
-  bool TimerActive() const { return Timer1.isActive(); }
-
  private:
+  // The tests' view of the slots, the timers and the lists no front end needs.
+  friend class TCrawlEngineProbe;
+
+  void ApplyHttpSettings(const THttpSettings& http);
+  static void ApplyHttpSettings(THttpClient& client, const THttpSettings& http);
+  void ClearResults();
+  void StartSiteCrawl(bool fresh);
+  bool DispatchQueue();
+  int CountActiveClients() const;
+  void AbortStalledRequests();
+  // The once-a-second timer's work: the active-client count and the watchdog.
+  void Timer1Timer();
+  // The wake timer's work: retries whose time has come and requests that waited for the
+  // pause of their host are handed out.
+  void ResumeWaitingRequests();
   void CreateClientPool();
   void StartRequest(const std::string& entry, TClientSlot& slot);
   void HttpCli1HeaderEnd(THttpClient& sender);
@@ -209,9 +179,10 @@ class TCrawlEngine : public QObject {
   void EndAtPageLimit();
   bool RedirectStaysOnSite(const std::string& target) const;
   void HttpCli1StateChange(THttpClient& sender);
-  // Never 0 at hand-out: 0 marks a slot that was never used.
+  // Never 0: 0 marks a crawl that never started and a slot never handed out.
   std::uint32_t HandOutTick() const;
-  // The last steps of a completion: free the slot, hand out work, detect the end of the crawl.
+  // The last steps of a completion: release the slot and, unless paused, hand out work and
+  // detect the end of the crawl.
   void FreeSlotAndDispatch(TClientSlot& slot);
   void ReportEndOfCrawl();
   void ReportProgress(TProgressCause cause);
@@ -219,8 +190,9 @@ class TCrawlEngine : public QObject {
   bool AnyClientActive() const;
   void DropRefetchesAtFront();
   TClientSlot* SlotOf(const THttpClient& sender);
-  // Aborts every request still in flight and makes its completion change nothing.
-  void DiscardRequestsInFlight();
+  // Aborts every request still in flight and makes its completion change nothing; returns
+  // how many requests the slots waited for.
+  std::size_t DiscardRequestsInFlight();
   // Search-engine rules at hand-out and at completion (CrawlEngineRules.cpp).
   enum class THandOut { Start, Drop, Later };
   THandOut CheckHandOut(const std::string& entry);

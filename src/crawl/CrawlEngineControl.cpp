@@ -96,11 +96,13 @@ void TCrawlEngine::ClearResults() {
   Observer.RowsCleared();
 }
 
-void TCrawlEngine::DiscardRequestsInFlight() {
+std::size_t TCrawlEngine::DiscardRequestsInFlight() {
+  std::size_t discarded = 0;
   for (TClientSlot& slot : Slots) {
-    slot.RequestId = 0;
+    if (slot.Discard()) ++discarded;
     if (slot.Client->State() != THttpState::httpReady) slot.Client->Abort();
   }
+  return discarded;
 }
 
 void TCrawlEngine::StartSiteCrawl(bool fresh) {
@@ -108,7 +110,6 @@ void TCrawlEngine::StartSiteCrawl(bool fresh) {
   // their pages in this one.
   FinishAllPages();
   if (fresh) DiscardRequestsInFlight();
-  for (int k = 0; k < Clients; ++k) Slots[k].Busy = 0;
   Stopped = false;
   CrawlRunning = true;
   if (fresh) {
@@ -141,13 +142,11 @@ void TCrawlEngine::StopAllClients() {
   // Marked stopped first, so no completion raised by the aborts below hands out work.
   Stopped = true;
   for (TClientSlot& slot : Slots) {
-    if (slot.Busy != 1) continue;
-    std::string entry = slot.Entry.Text();
+    // Its completion, whatever it brings, changes nothing: the entry is queued again.
+    if (!slot.Pause()) continue;
+    std::string entry = slot.Entry().Text();
     Queue.Add(entry);
     Requeued.Add(std::move(entry));
-    slot.Busy = 0;
-    // Its completion, whatever it brings, changes nothing: the entry is queued again.
-    slot.RequestId = 0;
     slot.Client->Abort();
   }
   Timer1.stop();
@@ -162,13 +161,11 @@ void TCrawlEngine::AbortStalledRequests() {
   const std::uint32_t now = Services.Clock();
   Robots.AbortStalled(now, static_cast<std::uint32_t>(Timeout));
   for (TClientSlot& slot : Slots) {
-    if (slot.StartTick == 0 || slot.Busy == 0 || slot.HeldForReading) continue;
-    const std::uint32_t age = now - slot.StartTick;
-    if (age > static_cast<std::uint32_t>(Timeout)) {
-      slot.Busy = 0;
-      slot.AbortedBy = TEngineAbort::Watchdog;
-      ++LastReport.Counts.TimedOut;
-      slot.Client->Abort();
-    }
+    // Only a request on its way times out: not one that is aborting already, nor a page
+    // that waits for the reader.
+    const std::uint32_t age = now - slot.StartTick();
+    if (age <= static_cast<std::uint32_t>(Timeout) || !slot.TimeOut()) continue;
+    ++LastReport.Counts.TimedOut;
+    slot.Client->Abort();
   }
 }

@@ -1,5 +1,6 @@
 // The dispatcher: hands queue entries to free clients and starts their requests.
 #include <exception>
+#include <utility>
 
 #include "crawl/CrawlEngine.h"
 
@@ -17,7 +18,7 @@ bool TCrawlEngine::DispatchQueue() {
       break;
     }
     TClientSlot& slot = Slots[k - 1];
-    if (slot.Client->State() != THttpState::httpReady || slot.Busy != 0) continue;
+    if (!slot.Idle() || slot.Client->State() != THttpState::httpReady) continue;
 
     std::string entry = Queue.First();
     const THandOut handOut = CheckHandOut(entry);
@@ -50,23 +51,18 @@ void TCrawlEngine::DropRefetchesAtFront() {
 // The URL goes out exactly as queued: its normal form is already the wire form, and
 // decoding any escape again would ask for another resource.
 void TCrawlEngine::StartRequest(const std::string& entry, TClientSlot& slot) {
-  slot.Entry = TQueueEntry::FromText(entry);
-  Visited.Add(slot.Entry.Url);
+  TQueueEntry given = TQueueEntry::FromText(entry);
+  Visited.Add(given.Url);
 
   THttpClient& client = *slot.Client;
-  client.URL = slot.Entry.Url;
+  client.URL = given.Url;
   slot.ReceiveStream.clear();
   client.SetReceiveStream(&slot.ReceiveStream);
-  slot.AbortedBy = TEngineAbort::None;
-  slot.Busy = 1;
-  slot.StartTick = HandOutTick();
   try {
-    slot.RequestId = client.GetASync();
+    slot.HandOut(std::move(given), client.GetASync(), HandOutTick());
   } catch (const std::exception&) {
     // A request that could not even be started: the entry has left the queue and stays
-    // visited; the slot is free again and the crawl goes on without it.
-    slot.Busy = 0;
-    slot.RequestId = 0;
+    // visited; the slot stays idle and the crawl goes on without it.
   }
 }
 
@@ -87,5 +83,3 @@ bool TCrawlEngine::AnyClientActive() const {
   }
   return false;
 }
-
-std::string TCrawlEngine::ClientStateName(const THttpClient& client) { return HttpStateName(client.State()); }

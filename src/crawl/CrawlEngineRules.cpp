@@ -90,7 +90,7 @@ bool TCrawlEngine::RetriesBusyAnswer(const THttpClient& sender) const {
 bool TCrawlEngine::ScheduleRetry(const THttpClient& sender, const TClientSlot& slot) {
   const std::uint32_t now = Services.Clock();
   const std::uint32_t wait = RetryAfterMs(sender.ResponseHeader("Retry-After"), std::time(nullptr));
-  if (!Retries.Schedule(slot.Entry.Text(), slot.Entry.Url, now, wait)) return false;
+  if (!Retries.Schedule(slot.Entry().Text(), slot.Entry().Url, now, wait)) return false;
   WakeAfter(std::max<std::uint32_t>(wait, 1));
   return true;
 }
@@ -148,7 +148,7 @@ bool TCrawlEngine::AdmitRefusedRedirect(const THttpClient& sender, const TClient
   // On the site the refusal came from robots.txt not yet read for the target's host: the
   // target is queued as a link of the page and passes its host's rules at hand-out.
   Admitted.Clear();
-  AdmitLink(target.Text(), sender.FinalUrl().empty() ? slot.Entry.Url : sender.FinalUrl(), slot.Entry.Depth, "");
+  AdmitLink(target.Text(), sender.FinalUrl().empty() ? slot.Entry().Url : sender.FinalUrl(), slot.Entry().Depth, "");
   QueueAdmittedLinks();
   return true;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CrawlEngineProbe.h"
 #include "FakeHttpClient.h"
 #include "RecordingObserver.h"
 #include "TestHttpServer.h"
@@ -79,4 +80,5 @@ class ScriptedCrawlTest : public ::testing::Test {
   TFakeHttpPool Pool;
   TRecordingObserver Observer;
   std::unique_ptr<TCrawlEngine> Engine;
+  TCrawlEngineProbe Probe() const { return TCrawlEngineProbe(*Engine); }
 };

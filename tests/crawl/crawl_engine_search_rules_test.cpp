@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FakeHttpClient.h"
+#include "CrawlEngineProbe.h"
 #include "RecordingObserver.h"
 #include "TestHttpServer.h"
 #include "crawl/CrawlEngine.h"
@@ -46,7 +47,7 @@ class SearchRulesCrawlTest : public ::testing::Test {
       if (!Pool.Run()) return false;
       if (!Observer.Ended.empty()) return true;
       Pool.NowMs += stepMs;
-      Engine->ResumeWaitingRequests();
+      Probe().ResumeWaitingRequests();
     }
     return false;
   }
@@ -68,6 +69,7 @@ class SearchRulesCrawlTest : public ::testing::Test {
   TFakeHttpPool Pool;
   TRecordingObserver Observer;
   std::unique_ptr<TCrawlEngine> Engine;
+  TCrawlEngineProbe Probe() const { return TCrawlEngineProbe(*Engine); }
 };
 
 TEST_F(SearchRulesCrawlTest, RobotsTxtIsReadFirstAndItsRulesAreObeyed) {
@@ -287,7 +289,7 @@ TEST_F(SearchRulesCrawlTest, ARobotsTxtThatNeverAnswersIsGivenUpByTheWatchdog) {
   ASSERT_TRUE(Pool.Run());
   EXPECT_TRUE(Observer.Ended.empty());
   Pool.NowMs += 5001;
-  Engine->Timer1Timer();
+  Probe().Timer1Timer();
   ASSERT_TRUE(Pool.Run());
   EXPECT_EQ(Observer.Ended.size(), 1u);
   EXPECT_EQ(Pool.CountRequests(Url("/")), 0);
