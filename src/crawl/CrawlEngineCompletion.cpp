@@ -246,6 +246,6 @@ void TCrawlEngine::ReportEndOfCrawl() {
 }
 
 const std::shared_ptr<const TLinkRules>& TCrawlEngine::CurrentLinkRules() {
-  if (!LinkRules) LinkRules = std::make_shared<const TLinkRules>(TLinkRules{Admission, SkipExt});
+  if (!LinkRules) LinkRules = std::make_shared<const TLinkRules>(Admission, SkipExt);
   return LinkRules;
 }

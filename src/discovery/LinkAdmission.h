@@ -36,8 +36,10 @@ void AdmitPageLinks(const TStringList& pageLinkList, std::string_view pageUrl, i
 // the visited one (a candidate of links with the same repair key once); its strings are
 // reused. Then the candidates not visited are queued as "<depth+1>!<url>". Together they
 // queue what AdmitPageLinks queues.
+// FindLinkCandidates only reads settings and the skip extensions' lookups, so several threads
+// may run it at once over the same ones while nothing changes them (the page readers do).
 void FindLinkCandidates(const TStringList& pageLinkList, std::string_view pageUrl, int pageDepth,
-                        const TAdmissionSettings& settings, const TSortedStringList& skipExtList,
+                        const TAdmissionSettings& settings, TSortedStringLookup skipExtList,
                         TStringList& candidateList, std::string_view baseHref = {});
 void QueueLinkCandidates(const TStringList& candidateList, int pageDepth, const TSortedStringList& visitedList,
                          TSortedStringList& queueList);

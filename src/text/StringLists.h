@@ -41,6 +41,11 @@ struct TCaseInsensitiveEqual {
 // time it is asked for, so lists that are only searched (visited, indexed) pay nothing for it.
 // Removed entries leave dead records behind until they outweigh half the live ones; then the live
 // ones are copied into fresh chunks.
+//
+// Threads: Contains, Count and Empty only read, so several threads may call them at once while
+// no thread changes the list. First() and begin() are const but build the heap and the sorted
+// snapshot on first use (the mutable members below): they need the list to themselves, as every
+// change does. Code that several threads run over one list takes it as a TSortedStringLookup.
 class TSortedStringList {
  public:
   // Iterates in sorted order over a snapshot taken by begin(); any change to the list ends
@@ -117,6 +122,19 @@ class TSortedStringList {
   mutable bool HeapBuilt = false;
   mutable std::vector<TRecord> Sorted;  // the snapshot that begin() iterates
   mutable bool SortedValid = false;
+};
+
+// A list's lookups alone, none of which fills a cache: safe on several threads at once while
+// the list does not change. The list must outlive the view.
+class TSortedStringLookup {
+ public:
+  TSortedStringLookup(const TSortedStringList& list) : List(&list) {}  // implicit: a list passes as its lookups
+  bool Contains(std::string_view entry) const { return List->Contains(entry); }
+  std::size_t Count() const { return List->Count(); }
+  bool Empty() const { return List->Empty(); }
+
+ private:
+  const TSortedStringList* List;
 };
 
 // Splits text into lines at CR, LF or CR LF; a line break at the very end gives no extra line.
