@@ -1,5 +1,5 @@
 // Interleavings of a slot's states that a crawl meets: a pause while a page's body arrives,
-// and the watchdog while the header test aborts. (Aborts while a page waits for the reader:
+// the watchdog while the header test aborts, a pause right after a fresh Start. (Aborts while a page waits for the reader:
 // crawl_engine_pending_pages_test.)
 #include <gtest/gtest.h>
 
@@ -63,6 +63,30 @@ TEST_F(ScriptedCrawlTest, TimeOutWhileTheHeaderTestAbortsIsNoTimeOut) {
   EXPECT_EQ(counts.Failed(), 0u);
   EXPECT_EQ(RowPaths(), (std::vector<std::string>{"/", "/text"}));
   EXPECT_EQ(Probe().Slot(1).State(), TSlotState::Idle);
+  EXPECT_EQ(Observer.Ended, std::vector<bool>{true});
+}
+
+// A fresh Start discards the requests of every client, those above a lowered client count
+// too; a pause before their completions arrive puts none of the old crawl's entries into the
+// new crawl's queue.
+TEST_F(ScriptedCrawlTest, PauseAfterAFreshStartRequeuesNothingOfTheOldCrawl) {
+  Engine->SetClientCount(3);
+  ServeSite({{"/", Link("/a") + Link("/b") + Link("/c")}, {"/other", "<title>Other</title>"}});
+  for (const char* path : {"/a", "/b", "/c"}) Pool.Hold(Url(path));
+  Start("/");
+  ASSERT_TRUE(Pool.Run());
+  ASSERT_EQ(Engine->Progress().BusyClients, 3);
+  Engine->SetClientCount(1);
+  Start("/other");  // its client still waits for the completion of "/a"
+  Engine->StopAllClients();
+  EXPECT_EQ(Engine->QueueList().Count(), 1u);  // "/other" alone
+
+  Pool.DeliverPosted();
+  for (const char* path : {"/a", "/b", "/c"}) Pool.Release(Url(path));
+  Engine->Continue();
+  ASSERT_TRUE(Pool.Run());
+  EXPECT_EQ(RowPaths(), std::vector<std::string>{"/other"});
+  for (const char* path : {"/a", "/b", "/c"}) EXPECT_EQ(Pool.CountRequests(Url(path)), 1) << path;
   EXPECT_EQ(Observer.Ended, std::vector<bool>{true});
 }
 
