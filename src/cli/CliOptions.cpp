@@ -129,7 +129,8 @@ Search engines:
                             canonical URL (by default only pages that search
                             engines index are listed)
 )USAGE";
-  text += HelpLine("--delay MS", "milliseconds between two requests to one host (" + Number(DelayMsRange.Default) + ")");
+  text += HelpLine("--delay MS",
+                   "milliseconds between two requests to one host (" + Number(DelayMsRange.Default) + ")");
   text += R"USAGE(  --sitemap-url URL         where the parts of a split site map are published
                             (the starting URL's origin)
 

@@ -100,7 +100,7 @@ void TCrawlEngine::SetClientCount(int count) {
 }
 
 void TCrawlEngine::SetMaxPages(std::size_t pages) {
-  PageLimit = std::clamp(pages, static_cast<std::size_t>(MaxPagesRange.Min), static_cast<std::size_t>(MaxPagesRange.Max));
+  PageLimit = std::clamp<std::size_t>(pages, MaxPagesRange.Min, MaxPagesRange.Max);
 }
 
 // A redirect is followed only to an http or https URL of the crawled site; the same test

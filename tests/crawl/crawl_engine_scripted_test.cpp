@@ -28,6 +28,16 @@ TEST_F(ScriptedCrawlTest, DepthChoicesLimitTheCrawl) {
   ASSERT_TRUE(Pool.Run());
   EXPECT_EQ(RowPaths(), (std::vector<std::string>{"/", "/d1", "/d2", "/d3"}));
   EXPECT_EQ(Observer.Ended, (std::vector<bool>{true, true}));
+
+  // A limit outside 0 to 10 counts as the nearest bound.
+  Start("/", -1);
+  EXPECT_EQ(Engine->DepthLimit(), 0);
+  EXPECT_FALSE(Engine->NoDepthLimit());
+  ASSERT_TRUE(Pool.Run());
+  EXPECT_EQ(RowPaths(), (std::vector<std::string>{"/"}));
+  Start("/", 11);
+  EXPECT_EQ(Engine->DepthLimit(), 10);
+  ASSERT_TRUE(Pool.Run());
 }
 
 TEST_F(ScriptedCrawlTest, OnlyPagesWithTextAreListed) {

@@ -38,7 +38,8 @@ TEST(StartingUrl, CleansTheAddressAndSaysWhyItIsRefused) {
       // A host that is a name or an address, a port from 1 to 65535.
       {"http://", "http://", NoHost},
       {"http://[::1", "http://[::1", NoHost},
-      {"http://127.0.0.1 :18082/", "http://127.0.0.1%20:18082/", "the host \"127.0.0.1%20\" is not a name or an address"},
+      {"http://127.0.0.1 :18082/", "http://127.0.0.1%20:18082/",
+       "the host \"127.0.0.1%20\" is not a name or an address"},
       {"http://a..b/", "http://a..b/", "the host \"a..b\" is not a name or an address"},
       {"http://a:0/", "http://a:0/", BadPort},
       {"http://a:65536/", "http://a:65536/", BadPort},
