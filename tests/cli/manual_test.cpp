@@ -127,4 +127,12 @@ TEST(InstalledDocuments, CompletionOffersEveryOptionAndEveryFormat) {
   EXPECT_TRUE(words.contains("--cli"));
   for (const char* format : {"xml", "html-url", "html-title", "txt"}) EXPECT_TRUE(words.contains(format)) << format;
   for (const char* sort : {"none", "title", "url"}) EXPECT_TRUE(words.contains(sort)) << sort;
+
+  // --depth completes to exactly the depths the program takes.
+  static const QRegularExpression depthLine(R"re(--depth\)[^"]*"([^"]*)")re");
+  const QRegularExpressionMatch depths = depthLine.match(completion);
+  ASSERT_TRUE(depths.hasMatch());
+  QStringList expected{"all"};
+  for (int depth = 0; depth <= MaxDepthLimit; ++depth) expected << QString::number(depth);
+  EXPECT_EQ(depths.captured(1).split(' ', Qt::SkipEmptyParts), expected);
 }
