@@ -134,5 +134,5 @@ TEST(InstalledDocuments, CompletionOffersEveryOptionAndEveryFormat) {
   ASSERT_TRUE(depths.hasMatch());
   QStringList expected{"all"};
   for (int depth = 0; depth <= MaxDepthLimit; ++depth) expected << QString::number(depth);
-  EXPECT_EQ(depths.captured(1).split(' ', Qt::SkipEmptyParts), expected);
+  EXPECT_EQ(depths.captured(1).simplified().toStdString(), expected.join(' ').toStdString());
 }
