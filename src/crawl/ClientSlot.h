@@ -48,8 +48,8 @@ enum class TSlotEvent {
   PageRead,         // the held page was read
 };
 
-inline constexpr int SlotStateCount = 8;
-inline constexpr int SlotEventCount = 11;
+inline constexpr int SlotStateCount = static_cast<int>(TSlotState::HeldForReader) + 1;
+inline constexpr int SlotEventCount = static_cast<int>(TSlotEvent::PageRead) + 1;
 
 // The state an event leads to, or none when the event is refused in that state.
 std::optional<TSlotState> NextSlotState(TSlotState state, TSlotEvent event);
