@@ -254,6 +254,9 @@ void Tform1::BuildSettingsTab() {
   AddHint(g, SpinEdit3, "The crawl ends when this many pages are listed", {248, 184, 396, 16});
 
   BuildSearchEnginesGroup();
+  // Off: URLs compare as RFC 3986 says, so a server that tells letter case apart loses no page.
+  FoldCaseBox = Named(new QCheckBox("Treat URLs that differ only in letter case as one page", TabSheet4),
+                      "CheckBoxFoldCase", {28, 296, 620, 20});
 }
 
 // The rules for a site map that search engines accept; nothing of it is kept between runs.

@@ -47,6 +47,7 @@ constexpr TOptionInfo KnownOptions[] = {
     {"--must-contain-all", false, ""},
     {"--must-not-contain", true, "words separated by spaces, commas or semicolons"},
     {"--must-not-contain-all", false, ""},
+    {"--fold-case", false, ""},
     {"--proxy", true, "a host name or address"},
     {"--proxy-port", true, "a port number from 1 to 65535"},
     {"--proxy-user", true, "a user name"},
@@ -170,6 +171,8 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& args, const ch
     } else if (name == "--proxy-user") {
       options.Http.ProxyUsername = value;
       proxyUserGiven = true;
+    } else if (name == "--fold-case") {
+      options.Crawl.FoldCase = true;
     } else if (name == "--no-robots") {
       options.Crawl.Rules.ObeyRobots = false;
     } else if (name == "--list-all") {
@@ -225,6 +228,9 @@ Crawl:
   --must-contain-all        ... holding all of them
   --must-not-contain TEXT   skip URLs holding any of these words
   --must-not-contain-all    ... skip only URLs holding all of them
+  --fold-case               treat URLs that differ only in letter case as one
+                            page (for servers that ignore case; by default
+                            only the scheme and host ignore it)
   --proxy HOST              connect through this proxy
   --proxy-port PORT         proxy port (80)
   --proxy-user USER         proxy user name; the password is read from the

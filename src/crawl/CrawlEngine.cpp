@@ -4,7 +4,6 @@
 #include "discovery/SameSite.h"
 #include "discovery/Url.h"
 
-#include <charconv>
 #include <utility>
 
 TCrawlEngine::TCrawlEngine(TCrawlObserver& observer, std::string extensionTemplate, TCrawlServices services,
@@ -13,7 +12,7 @@ TCrawlEngine::TCrawlEngine(TCrawlObserver& observer, std::string extensionTempla
       Observer(observer),
       Services(std::move(services)),
       Robots([this] { return Services.MakeClient(); }, [this] { return Services.Clock(); },
-             [this](std::vector<std::string> entries) { RobotsReleased(std::move(entries)); }) {
+             [this](std::vector<TQueueEntry> entries) { RobotsReleased(std::move(entries)); }) {
   if (!Services.MakeClient) Services.MakeClient = MakeCurlHttpClient;
   if (!Services.Clock) Services.Clock = CurrentTickCount;
   if (!Services.MakeReader) Services.MakeReader = [] { return MakeThreadedPageReader(); };
@@ -113,18 +112,6 @@ void TCrawlEngine::SetMaxPages(std::size_t pages) { PageLimit = pages < 1 ? 1 : 
 bool TCrawlEngine::RedirectStaysOnSite(const std::string& target) const {
   const TUrl url = TUrl::FromText(target);
   return !url.IsEmpty() && IsSameSite(TUrl::FromText(Admission.StartingUrl).Host(), url.Host());
-}
-
-TQueueEntry TQueueEntry::FromText(std::string_view text) {
-  TQueueEntry entry;
-  const std::size_t bang = text.find('!');
-  if (bang == std::string_view::npos) {
-    entry.Url = std::string(text);
-    return entry;
-  }
-  std::from_chars(text.data(), text.data() + bang, entry.Depth);
-  entry.Url = std::string(text.substr(bang + 1));
-  return entry;
 }
 
 void TCrawlEngine::SetStartingUrlText(std::string text) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "crawl/BodyBufferPool.h"
+#include "crawl/CrawlQueue.h"
 #include "crawl/CrawlObserver.h"
 #include "crawl/CrawlTick.h"
 #include "crawl/HostPacer.h"
@@ -32,17 +33,6 @@ constexpr int MaxClientSlots = 30;
 constexpr std::size_t DefaultMaxPages = 1000000;  // rows
 constexpr std::size_t QueuePerPageLimit = 10;      // the queue holds at most this times the page limit
 constexpr std::size_t MaxUrlBytes = 4096;          // longer links are not admitted
-
-// One queue entry as a value: the depth of the page and its URL text in normal form. The
-// queue keeps entries as their Text(), so that its order (the depth as decimal text, then
-// the URL, letter case ignored) decides what is dispatched first.
-struct TQueueEntry {
-  int Depth = 0;
-  std::string Url;
-
-  static TQueueEntry FromText(std::string_view text);
-  std::string Text() const { return std::to_string(Depth) + "!" + Url; }
-};
 
 // Why the engine itself ended a request: its completion is then no failure of the site.
 enum class TEngineAbort { None, HeaderTest, Watchdog };
@@ -105,6 +95,7 @@ struct TCrawlSettings {
   std::string MustNotContain;
   bool MustNotContainAll = false;
   TSearchEngineRules Rules;  // robots.txt, listing test, delay and retries
+  bool FoldCase = false;     // URLs that differ only in letter case are one page
 };
 
 class TCrawlEngine : public QObject {
@@ -173,7 +164,7 @@ class TCrawlEngine : public QObject {
   int FinishedNoticeCount() const { return NoticeCount; }
   const TResultRows& Results() const { return Rows; }
   TResultRows& Results() { return Rows; }  // the front end sorts these in place
-  const TSortedStringList& QueueList() const { return Queue; }
+  const TCrawlQueue& QueueList() const { return Queue; }
   const TSortedStringList& VisitedList() const { return Visited; }
   const TSortedStringList& IndexedList() const { return Indexed; }
   const TSortedStringList& SkipExtList() const { return SkipExt; }
@@ -183,7 +174,7 @@ class TCrawlEngine : public QObject {
 
  private:
   void CreateClientPool();
-  void StartRequest(const std::string& entry, TClientSlot& slot);
+  void StartRequest(const TQueueEntry& entry, TClientSlot& slot);
   void HttpCli1HeaderEnd(THttpClient& sender);
   void HttpCli1RequestDone(THttpClient& sender, std::uint64_t requestId, int errCode);
   // A completion that ended without a whole response: counted by reason, nothing listed.
@@ -203,8 +194,8 @@ class TCrawlEngine : public QObject {
   // The link rules as they stand, made once after each change; pages read with older ones
   // have their links tested again here.
   const std::shared_ptr<const TLinkRules>& CurrentLinkRules();
-  // Moves the links admitted for one page into the queue within the limits.
-  void QueueAdmittedLinks();
+  // Moves the links admitted for one page into the queue at depth, within the limits.
+  void QueueAdmittedLinks(int depth);
   // The page limit was reached: nothing more is requested or listed.
   void EndAtPageLimit();
   bool RedirectStaysOnSite(const std::string& target) const;
@@ -223,9 +214,9 @@ class TCrawlEngine : public QObject {
   void DiscardRequestsInFlight();
   // Search-engine rules at hand-out and at completion (CrawlEngineRules.cpp).
   enum class THandOut { Start, Drop, Later };
-  THandOut CheckHandOut(const std::string& entry);
+  THandOut CheckHandOut(const TQueueEntry& entry);
   void ResetSearchEngineRules();
-  void RobotsReleased(std::vector<std::string> entries);
+  void RobotsReleased(std::vector<TQueueEntry> entries);
   void NoteStartLeftOutByRobots(std::string_view url);
   bool WorkWaiting() const;
   void WakeAfter(std::uint32_t ms);
@@ -254,10 +245,12 @@ class TCrawlEngine : public QObject {
   bool CrawlRunning = false;
   int NoticeCount = 0;
   std::size_t PageLimit = DefaultMaxPages;
-  TSortedStringList Queue, Visited, Indexed, SkipExt;
-  TSortedStringList Requeued;  // entries put back by a pause: fetched again even when visited
+  // URLs compare exactly unless the crawl folds letter case; extensions never do.
+  TCrawlQueue Queue;
+  TSortedStringList Visited{TLetterCase::Exact}, Indexed{TLetterCase::Exact}, SkipExt;
+  TCrawlQueue Requeued;  // entries put back by a pause: fetched again even when visited
   TBodyBufferPool BodyBuffers;  // large page bodies' storage between pages
-  TSortedStringList Admitted;  // the links of one page that passed admission
+  TSortedStringList Admitted{TLetterCase::Exact};  // the URLs of one page's links that passed admission
   TAdmissionSettings Admission;
   TCrawlSettings CrawlFields;  // the Site Map tab as the last Start took it over
   TResultRows Rows;

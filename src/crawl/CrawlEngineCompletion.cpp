@@ -197,23 +197,23 @@ void TCrawlEngine::ProcessPage(const TPendingPage& page, const TPageDone& done) 
     // The candidates found by the reader stand while the rules are the ones they were
     // found with.
     if (done.Links.Rules && done.Links.Rules == LinkRules) {
-      QueueLinkCandidates(done.Links.Candidates, page.Entry.Depth, Visited, Admitted);
+      AdmitUnvisitedCandidates(done.Links.Candidates, Visited, Admitted);
     } else {
       AdmitPageLinks(facts.Links, finalUrl, page.Entry.Depth, Admission, Visited, SkipExt, Admitted, facts.BaseHref);
     }
     if (!listingLink.empty()) AdmitLink(std::move(listingLink), finalUrl, page.Entry.Depth, facts.BaseHref);
-    QueueAdmittedLinks();
+    QueueAdmittedLinks(page.Entry.Depth + 1);
   }
   ReportProgress(TProgressCause::PageDone);
 }
 
-void TCrawlEngine::QueueAdmittedLinks() {
+void TCrawlEngine::QueueAdmittedLinks(int depth) {
   const std::size_t queueLimit = PageLimit * QueuePerPageLimit;
   TCrawlCounts& counts = LastReport.Counts;
-  for (const std::string& entry : Admitted) {
-    const std::size_t bang = entry.find('!');
-    const std::size_t urlBytes = bang == std::string::npos ? entry.size() : entry.size() - bang - 1;
-    if (urlBytes > MaxUrlBytes) {
+  TQueueEntry entry{depth, {}};
+  for (std::string url : Admitted) {
+    entry.Url = std::move(url);
+    if (entry.Url.size() > MaxUrlBytes) {
       ++counts.UrlTooLong;
     } else if (Queue.Count() >= queueLimit && !Queue.Contains(entry)) {
       ++counts.QueueFull;

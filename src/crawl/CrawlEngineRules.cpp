@@ -17,11 +17,11 @@ void TCrawlEngine::ResetSearchEngineRules() {
   WakeTimer.stop();
 }
 
-TCrawlEngine::THandOut TCrawlEngine::CheckHandOut(const std::string& entry) {
-  const std::string_view url = std::string_view(entry).substr(entry.find('!') + 1);
+TCrawlEngine::THandOut TCrawlEngine::CheckHandOut(const TQueueEntry& entry) {
+  const std::string_view url = entry.Url;
   const std::uint32_t now = Services.Clock();
   if (CrawlFields.Rules.ObeyRobots) {
-    switch (Robots.Check(url, entry)) {
+    switch (Robots.Check(entry)) {
       case TRobotsCheck::FetchStarted:
         Pacer.RequestStarted(url, now);  // the robots.txt request is one to the host, too
         return THandOut::Drop;
@@ -30,7 +30,7 @@ TCrawlEngine::THandOut TCrawlEngine::CheckHandOut(const std::string& entry) {
       case TRobotsCheck::HostBlocked:
         Visited.Add(std::string(url));  // never requested, and never queued again
         ++LastReport.Counts.Robots;
-        if (entry.starts_with("0!")) NoteStartLeftOutByRobots(url);
+        if (entry.Depth == 0) NoteStartLeftOutByRobots(url);
         return THandOut::Drop;
       case TRobotsCheck::Allowed:
         if (const auto seconds = Robots.CrawlDelaySeconds(url))
@@ -57,8 +57,8 @@ void TCrawlEngine::NoteStartLeftOutByRobots(std::string_view url) {
   start.Status = status;
 }
 
-void TCrawlEngine::RobotsReleased(std::vector<std::string> entries) {
-  for (std::string& entry : entries) Queue.Add(std::move(entry));
+void TCrawlEngine::RobotsReleased(std::vector<TQueueEntry> entries) {
+  for (const TQueueEntry& entry : entries) Queue.Add(entry);
   if (Stopped || !CrawlRunning) return;
   if (!DispatchQueue()) ReportEndOfCrawl();
 }
@@ -73,9 +73,9 @@ void TCrawlEngine::WakeAfter(std::uint32_t ms) {
 void TCrawlEngine::ResumeWaitingRequests() {
   WakeTimer.stop();
   const std::uint32_t now = Services.Clock();
-  for (std::string& entry : Retries.TakeDue(now)) {
+  for (const TQueueEntry& entry : Retries.TakeDue(now)) {
     Requeued.Add(entry);  // fetched again although visited
-    Queue.Add(std::move(entry));
+    Queue.Add(entry);
   }
   if (const auto next = Retries.NextDueIn(now)) WakeAfter(std::max<std::uint32_t>(*next, 1));
   if (Stopped || !CrawlRunning) return;
@@ -90,7 +90,7 @@ bool TCrawlEngine::RetriesBusyAnswer(const THttpClient& sender) const {
 bool TCrawlEngine::ScheduleRetry(const THttpClient& sender, const TClientSlot& slot) {
   const std::uint32_t now = Services.Clock();
   const std::uint32_t wait = RetryAfterMs(sender.ResponseHeader("Retry-After"), std::time(nullptr));
-  if (!Retries.Schedule(slot.Entry.Text(), slot.Entry.Url, now, wait)) return false;
+  if (!Retries.Schedule(slot.Entry, now, wait)) return false;
   WakeAfter(std::max<std::uint32_t>(wait, 1));
   return true;
 }
@@ -110,6 +110,7 @@ std::string TCrawlEngine::ListPage(const TPendingPage& pending, const TPageFacts
   page.RobotsTags = pending.Answer.RobotsTags;
   page.Hints = &facts.Hints;
   page.BaseHref = facts.BaseHref;
+  page.FoldCase = CrawlFields.FoldCase;
   TListingDecision decision = DecideListing(page, listAll);
   if (entry.Depth == 0 && decision.Reason != TListingReason::Listed)
     LastReport.Start.NotIndexable = ListingReasonText(decision.Reason);
@@ -149,7 +150,7 @@ bool TCrawlEngine::AdmitRefusedRedirect(const THttpClient& sender, const TClient
   // target is queued as a link of the page and passes its host's rules at hand-out.
   Admitted.Clear();
   AdmitLink(target.Text(), sender.FinalUrl().empty() ? slot.Entry.Url : sender.FinalUrl(), slot.Entry.Depth, "");
-  QueueAdmittedLinks();
+  QueueAdmittedLinks(slot.Entry.Depth + 1);
   return true;
 }
 

@@ -55,16 +55,16 @@ void TRetryQueue::Reset(int maxRetries) {
   Attempts.clear();
 }
 
-bool TRetryQueue::Schedule(const std::string& entry, std::string_view url, std::uint32_t now, std::uint32_t waitMs) {
-  int& attempts = Attempts[std::string(url)];
+bool TRetryQueue::Schedule(const TQueueEntry& entry, std::uint32_t now, std::uint32_t waitMs) {
+  int& attempts = Attempts[entry.Url];
   if (attempts >= MaxRetries) return false;
   ++attempts;
   Waiting.push_back({entry, now, waitMs});
   return true;
 }
 
-std::deque<std::string> TRetryQueue::TakeDue(std::uint32_t now) {
-  std::deque<std::string> due;
+std::deque<TQueueEntry> TRetryQueue::TakeDue(std::uint32_t now) {
+  std::deque<TQueueEntry> due;
   std::erase_if(Waiting, [&](TWaiting& waiting) {
     if (now - waiting.Since < waiting.WaitMs) return false;
     due.push_back(std::move(waiting.Entry));

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "crawl/CrawlQueue.h"
+
 // Retry-After without a usable value waits this long; a longer one is cut to the maximum.
 constexpr std::uint32_t DefaultRetryAfterMs = 10000;
 constexpr std::uint32_t MaxRetryAfterMs = 120000;
@@ -43,9 +45,9 @@ class TRetryQueue {
   void Reset(int maxRetries);
   // Puts entry aside until now + waitMs; false (and nothing kept) when its URL has had
   // all its retries.
-  bool Schedule(const std::string& entry, std::string_view url, std::uint32_t now, std::uint32_t waitMs);
+  bool Schedule(const TQueueEntry& entry, std::uint32_t now, std::uint32_t waitMs);
   // The entries whose time has come, in the order they were put aside.
-  std::deque<std::string> TakeDue(std::uint32_t now);
+  std::deque<TQueueEntry> TakeDue(std::uint32_t now);
   // Milliseconds until the next entry is due; none when nothing waits.
   std::optional<std::uint32_t> NextDueIn(std::uint32_t now) const;
   bool Empty() const { return Waiting.empty(); }
@@ -53,7 +55,7 @@ class TRetryQueue {
 
  private:
   struct TWaiting {
-    std::string Entry;
+    TQueueEntry Entry;
     std::uint32_t Since, WaitMs;
   };
   int MaxRetries = 3;

@@ -1,6 +1,7 @@
 #include "crawl/ListingRules.h"
 
 #include "discovery/Url.h"
+#include "text/AsciiText.h"
 
 namespace {
 
@@ -28,6 +29,14 @@ const char* ListingReasonText(TListingReason reason) {
   return "";
 }
 
+namespace {
+// Whether two URLs in normal form name one page: byte for byte (RFC 3986: the normal form
+// has the scheme and host in lower case already), or letter case ignored.
+bool SamePage(std::string_view a, std::string_view b, bool foldCase) {
+  return foldCase ? EqualsAsciiNoCase(a, b) : a == b;
+}
+}  // namespace
+
 TListingDecision DecideListing(const TFetchedPage& page, bool listAll) {
   TListingDecision decision;
   if (listAll) {
@@ -50,7 +59,7 @@ TListingDecision DecideListing(const TFetchedPage& page, bool listAll) {
   }
   if (page.Hints != nullptr && !page.Hints->InstantRefresh.empty()) {
     const TUrl target = ResolvePageHref(decision.Url, page.BaseHref, page.Hints->InstantRefresh);
-    if (!target.IsEmpty() && target.Text() != decision.Url) {
+    if (!target.IsEmpty() && !SamePage(target.Text(), decision.Url, page.FoldCase)) {
       decision.Reason = TListingReason::Refreshed;
       decision.Target = target.Text();
       return decision;
@@ -59,7 +68,7 @@ TListingDecision DecideListing(const TFetchedPage& page, bool listAll) {
   // Canonical links that contradict each other are ignored by search engines, as here.
   if (page.Hints != nullptr && page.Hints->HasCanonical && !page.Hints->CanonicalConflict) {
     const TUrl canonical = ResolvePageHref(decision.Url, page.BaseHref, page.Hints->Canonical);
-    if (!canonical.IsEmpty() && canonical.Text() != decision.Url) {
+    if (!canonical.IsEmpty() && !SamePage(canonical.Text(), decision.Url, page.FoldCase)) {
       decision.Reason = TListingReason::Canonical;
       decision.Canonical = canonical.Text();
     }

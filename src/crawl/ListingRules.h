@@ -26,6 +26,7 @@ struct TFetchedPage {
   std::vector<std::string> RobotsTags;  // every X-Robots-Tag value
   const TIndexingHints* Hints = nullptr;
   std::string_view BaseHref;      // the page's <base href>, empty when none
+  bool FoldCase = false;          // URLs that differ only in letter case name the same page
 };
 
 struct TListingDecision {

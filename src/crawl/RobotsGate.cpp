@@ -18,7 +18,8 @@ void TRobotsGate::Reset() {
   BlockedMessages.clear();
 }
 
-TRobotsCheck TRobotsGate::Check(std::string_view url, const std::string& entry) {
+TRobotsCheck TRobotsGate::Check(const TQueueEntry& entry) {
+  const std::string_view url = entry.Url;
   const std::string root = RobotsHostRootOf(url);
   auto found = Hosts.find(root);
   const bool fresh = found == Hosts.end();
@@ -79,7 +80,7 @@ void TRobotsGate::FetchDone(const std::string& hostRoot, THttpClient& client, st
   host.Answered = true;
   std::string().swap(host.Body);
   if (host.Answer.Verdict == TRobotsVerdict::HostBlocked) BlockedMessages.push_back(host.Answer.Message);
-  std::vector<std::string> released = std::move(host.Waiting);
+  std::vector<TQueueEntry> released = std::move(host.Waiting);
   host.Waiting.clear();
   if (OnReleased) OnReleased(std::move(released));
 }

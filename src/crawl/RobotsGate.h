@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "crawl/CrawlQueue.h"
 #include "crawl/HttpClient.h"
 #include "discovery/RobotsAnswer.h"
 
@@ -27,7 +28,7 @@ enum class TRobotsCheck {
 class TRobotsGate {
  public:
   // released: the entries that waited for a host whose answer came, in arrival order.
-  using TReleaseEvent = std::function<void(std::vector<std::string> released)>;
+  using TReleaseEvent = std::function<void(std::vector<TQueueEntry> released)>;
 
   TRobotsGate(THttpClientFactory makeClient, std::function<std::uint32_t()> clock, TReleaseEvent onReleased);
   ~TRobotsGate();
@@ -40,7 +41,7 @@ class TRobotsGate {
   // A fresh crawl: every host and every waiting entry forgotten, fetches aborted.
   void Reset();
   // What may be done with url now. Pending keeps entry until the host's answer.
-  TRobotsCheck Check(std::string_view url, const std::string& entry);
+  TRobotsCheck Check(const TQueueEntry& entry);
   // A robots.txt request is still under way.
   bool Fetching() const;
   // Whether the rules of url's host are known and allow it (a redirect target is followed
@@ -62,7 +63,7 @@ class TRobotsGate {
     TRobotsAnswer Answer;
     std::unique_ptr<THttpClient> Client;
     std::string Body;
-    std::vector<std::string> Waiting;
+    std::vector<TQueueEntry> Waiting;
     std::uint32_t StartTick = 0;
     bool Stalled = false;  // aborted by AbortStalled
     THttpFailure Failure = THttpFailure::None;
