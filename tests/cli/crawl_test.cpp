@@ -153,6 +153,23 @@ TEST_F(CliSmallSite, SearchEngineSwitches) {
   }
 }
 
+// Paths that differ only in letter case are pages of their own; --fold-case makes them one.
+TEST_F(CliSmallSite, FoldCaseMakesPathsThatDifferInLetterCaseOnePage) {
+  Server.Route("/", TestResponse::Html("<title>Home</title>" + Link("/Alpha", "A") + Link("/alpha", "a") +
+                                       Link("/ALPHA", "AA")));
+  for (const char* path : {"/Alpha", "/alpha", "/ALPHA"}) Server.Route(path, TestResponse::Html("<title>T</title>"));
+  const std::string all = U("/") + "\r\n" + U("/ALPHA") + "\r\n" + U("/Alpha") + "\r\n" + U("/alpha") + "\r\n";
+  const std::string folded = U("/") + "\r\n" + U("/Alpha") + "\r\n";
+  for (const auto& [switches, listed] : {std::pair{QStringList{}, all}, std::pair{QStringList{"--fold-case"}, folded}}) {
+    SCOPED_TRACE(switches.join(' ').toStdString());
+    Server.ClearRequests();
+    TProgramRun run = RunCli(switches + QStringList{"--no-robots", "--threads", "1", "--format", "txt", Url("/")});
+    ASSERT_TRUE(run.Finished);
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Out.toStdString(), listed);
+  }
+}
+
 // The starting host's unreadable robots.txt is why nothing was indexed, told even when quiet.
 TEST_F(CliSmallSite, UnreadableRobotsTxtIsToldEvenWhenQuiet) {
   Server.Route("/robots.txt", TestResponse::Html("busy", 503));
