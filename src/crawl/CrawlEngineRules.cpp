@@ -12,7 +12,7 @@
 void TCrawlEngine::ResetSearchEngineRules() {
   const TSearchEngineRules& rules = CrawlFields.Rules;
   Robots.Reset();
-  Pacer.Reset(static_cast<std::uint32_t>(std::clamp(rules.DelayMs, 0, MaxRequestDelayMs)));
+  Pacer.Reset(static_cast<std::uint32_t>(DelayMsRange.Clamp(rules.DelayMs)));
   Retries.Reset(std::max(rules.MaxRetries, 0));
   WakeTimer.stop();
 }
@@ -111,6 +111,7 @@ std::string TCrawlEngine::ListPage(const TPendingPage& pending, const TPageFacts
   page.Hints = &facts.Hints;
   page.BaseHref = facts.BaseHref;
   page.FoldCase = CrawlFields.FoldCase;
+  page.NowUnix = std::time(nullptr);
   TListingDecision decision = DecideListing(page, listAll);
   if (entry.Depth == 0 && decision.Reason != TListingReason::Listed)
     LastReport.Start.NotIndexable = ListingReasonText(decision.Reason);

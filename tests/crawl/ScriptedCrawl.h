@@ -7,6 +7,7 @@
 #include <map>
 #include <ostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,11 +37,11 @@ class ScriptedCrawlTest : public ::testing::Test {
     for (const auto& [path, body] : pages) Page(path, TFakeResponse::Html(body));
   }
 
-  void Start(const std::string& path, int depthIndex = 0) {
+  void Start(const std::string& path, std::optional<int> depthLimit = std::nullopt) {
     TCrawlSettings crawl;
     crawl.Rules = Rules;
     crawl.StartingUrl = Url(path);
-    crawl.DepthIndex = depthIndex;
+    crawl.DepthLimit = depthLimit;
     crawl.FoldCase = FoldCase;
     Engine->Start(crawl, THttpSettings{});
   }
