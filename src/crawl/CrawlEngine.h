@@ -18,6 +18,7 @@
 #include "crawl/CrawlObserver.h"
 #include "crawl/CrawlTick.h"
 #include "crawl/HostPacer.h"
+#include "crawl/HostTable.h"
 #include "crawl/HttpClient.h"
 #include "crawl/PageReader.h"
 #include "crawl/PageStoragePool.h"
@@ -229,8 +230,8 @@ class TCrawlEngine : public QObject {
   void NoteStartLeftOutByRobots(std::string_view url);
   bool WorkWaiting() const;
   void WakeAfter(std::uint32_t ms);
-  // A 429 or 503 answer: the slot's entry waits for its retry. False when its retries are
-  // used up.
+  // A 429 or 503 answer: the slot's entry waits for its retry; with Retry-After every request
+  // to its host waits as long. False when its retries are used up.
   bool ScheduleRetry(const THttpClient& sender, const TClientSlot& slot);
   bool RetriesBusyAnswer(const THttpClient& sender) const;  // 429 or 503, retries on
   // Lists the page when the listing test lets it; returns a link the test adds to the page's
@@ -273,6 +274,7 @@ class TCrawlEngine : public QObject {
   std::shared_ptr<const TLinkRules> LinkRules;  // null: Admission or SkipExt changed since
   bool FinishingPages = false;
   THttpSettings Http;  // as the last Start applied them; the robots.txt clients use them too
+  THostTable Hosts;  // one record per host: robots.txt, pacing, back-off
   TRobotsGate Robots;
   THostPacer Pacer;
   TRetryQueue Retries;

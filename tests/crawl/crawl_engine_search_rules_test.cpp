@@ -352,6 +352,39 @@ TEST_F(SearchRulesCrawlTest, BusyAnswersAreRetriedAfterRetryAfter) {
   EXPECT_EQ(Counts().Status, 0u);
 }
 
+// "429, Retry-After: 5" holds the whole host: the requests on their way end as they do, the
+// queued ones wait 5 s with the busy URL, and another host of the site goes on meanwhile.
+TEST_F(SearchRulesCrawlTest, RetryAfterHoldsEveryRequestToTheHost) {
+  const std::string other = "http://www.site.test";
+  Robots("");
+  Page("/", TFakeResponse::Html(Link("/a1") + Link("/a2") + Link("/a3") + Link(other + "/b1") + Link(other + "/b2") +
+                                Link(other + "/b3")));
+  Page("/a1", TFakeResponse::Html("slow down", 429).WithHeader("Retry-After", "5"));
+  for (const char* path : {"/a2", "/a3"}) Page(path, TFakeResponse::Html("<title>A</title>"));
+  for (const char* path : {"/b1", "/b2", "/b3"}) Pool.Page(other + path, TFakeResponse::Html("<title>B</title>"));
+  Engine->SetClientCount(1);  // in queue order: /a1, /a2, /a3, then the other host's
+  Start("/");
+  ASSERT_TRUE(Pool.Run());
+  ASSERT_EQ(Pool.CountRequests(Url("/a1")), 1);
+  Page("/a1", TFakeResponse::Html("<title>A1</title>"));  // ready by its retry
+  const std::size_t busyIndex = std::find(Pool.Requested.begin(), Pool.Requested.end(), Url("/a1")) - Pool.Requested.begin();
+  const std::uint32_t busyAt = Pool.RequestedAt[busyIndex];
+  ASSERT_TRUE(RunToEnd(250));
+
+  for (std::size_t k = busyIndex + 1; k < Pool.Requested.size(); ++k) {
+    if (!Pool.Requested[k].starts_with(Site + "/")) continue;
+    EXPECT_GE(Pool.RequestedAt[k] - busyAt, 5000u) << Pool.Requested[k];
+  }
+  for (const char* path : {"/b1", "/b2", "/b3"}) {
+    ASSERT_EQ(TimesOf(other + path).size(), 1u) << path;
+    EXPECT_LT(TimesOf(other + path)[0] - busyAt, 5000u) << path << ": the other host waits for nothing";
+  }
+  EXPECT_EQ(Pool.CountRequests(Url("/a1")), 2);
+  EXPECT_EQ(Pool.CountRequests(Url("/a2")), 1);
+  EXPECT_EQ(Engine->Results().size(), 7u);
+  EXPECT_EQ(Counts().Failed(), 0u);
+}
+
 TEST_F(SearchRulesCrawlTest, RequestsToOneHostKeepTheDelayApart) {
   Page("/", TFakeResponse::Html(Link("/a") + Link("/b") + Link("/c") + Link("/d")));
   for (const char* path : {"/a", "/b", "/c", "/d"}) Page(path, TFakeResponse::Html("<title>P</title>"));
