@@ -218,7 +218,8 @@ Crawl:
   --threads 1..30           pages fetched at once (10)
   --timeout 5..300          seconds after which a request is given up (60)
   --max-pages N             list at most N pages (1000000); the queue holds
-                            at most 10 times as many URLs
+                            at most 10 times as many URLs, and the crawl
+                            makes at most 10 times as many requests
   --agent TEXT              user agent the server sees ("Mozilla/3.0 (compatible)")
   --must-contain TEXT       keep only URLs holding any of these words
                             (separated by spaces, commas or semicolons)

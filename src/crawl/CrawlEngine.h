@@ -32,6 +32,9 @@ constexpr int MaxClientSlots = 30;
 // Limits that no normal site reaches; they bound a crawler trap.
 constexpr std::size_t DefaultMaxPages = 1000000;  // rows
 constexpr std::size_t QueuePerPageLimit = 10;      // the queue holds at most this times the page limit
+// A crawl makes at most this times the page limit requests, so that pages that are never
+// listed (a noindex calendar, an endless chain of canonical links) still end it.
+constexpr std::size_t RequestsPerPageLimit = 10;
 constexpr std::size_t MaxUrlBytes = 4096;          // longer links are not admitted
 
 // One queue entry as a value: the depth of the page and its URL text in normal form. The
@@ -157,7 +160,8 @@ class TCrawlEngine : public QObject {
   void SetTimeoutSeconds(int seconds);
   void SetClientCount(int count);
   // The most rows a crawl lists (at least 1); the queue holds at most QueuePerPageLimit
-  // times as many entries. Read at every completion.
+  // times as many entries, and at most RequestsPerPageLimit times as many requests are made.
+  // Read at every completion and hand-out.
   void SetMaxPages(std::size_t pages);
   std::size_t MaxPages() const { return PageLimit; }
   // The starting address as the field shows it now; the same-site test reads it.
@@ -208,6 +212,11 @@ class TCrawlEngine : public QObject {
   void QueueAdmittedLinks();
   // The page limit was reached: nothing more is requested or listed.
   void EndAtPageLimit();
+  // The request limit was reached: nothing more is requested; the requests on their way
+  // still list their pages.
+  void EndAtRequestLimit();
+  // Empties the queue and the entries waiting for a retry or a held host; how many there were.
+  std::size_t DropWaitingEntries();
   bool RedirectStaysOnSite(const std::string& target) const;
   void HttpCli1StateChange(THttpClient& sender);
   // Never 0 at hand-out: 0 marks a slot that was never used.
@@ -255,6 +264,7 @@ class TCrawlEngine : public QObject {
   bool CrawlRunning = false;
   int NoticeCount = 0;
   std::size_t PageLimit = DefaultMaxPages;
+  std::size_t RequestsMade = 0;  // requests handed out since the last fresh Start
   TSortedStringList Queue, Visited, Indexed, SkipExt;
   TSortedStringList Requeued;  // entries put back by a pause: fetched again even when visited
   TBodyBufferPool BodyBuffers;  // large page bodies' storage between pages

@@ -228,16 +228,28 @@ void TCrawlEngine::QueueAdmittedLinks() {
 void TCrawlEngine::EndAtPageLimit() {
   if (LastReport.PageLimitReached) return;
   LastReport.PageLimitReached = true;
-  std::size_t dropped = Queue.Count();
+  std::size_t dropped = DropWaitingEntries();
   for (TClientSlot& slot : Slots) {
     if (slot.RequestId == 0) continue;
     ++dropped;
     slot.Busy = 0;  // no watchdog abort for a request that is being discarded
   }
   LastReport.Counts.PageLimit += dropped;
+  DiscardRequestsInFlight();
+}
+
+void TCrawlEngine::EndAtRequestLimit() {
+  LastReport.RequestLimitReached = true;
+  LastReport.Counts.RequestLimit += DropWaitingEntries();
+}
+
+std::size_t TCrawlEngine::DropWaitingEntries() {
+  const std::size_t dropped = Queue.Count() + Retries.Size() + Pacer.DropHeldEntries();
   Queue.Clear();
   Requeued.Clear();
-  DiscardRequestsInFlight();
+  Retries.Clear();
+  WakeTimer.stop();  // nothing is waiting for it any more
+  return dropped;
 }
 
 void TCrawlEngine::FreeSlotAndDispatch(TClientSlot& slot) {

@@ -117,6 +117,7 @@ void TCrawlEngine::StartSiteCrawl(bool fresh) {
     Queue.Clear();
     Requeued.Clear();
     LastReport = TCrawlProgress{};
+    RequestsMade = 0;
     CrawlStartTick = HandOutTick();
     ResetSearchEngineRules();
     const TUrl start = TUrl::FromText(CrawlFields.StartingUrl);

@@ -111,6 +111,10 @@ std::string LimitNote(const TCrawlProgress& progress, std::size_t maxPages) {
   if (progress.PageLimitReached)
     note += "The page limit of " + std::to_string(maxPages) + (maxPages == 1 ? " page" : " pages") +
             " was reached; " + CountWas(counts.PageLimit, "URL", "URLs") + " left out.";
+  if (progress.RequestLimitReached) {
+    if (!note.empty()) note += ' ';
+    note += "The request limit of " + std::to_string(maxPages * RequestsPerPageLimit) + " requests was reached; " + CountWas(counts.RequestLimit, "URL", "URLs") + " left out.";
+  }
   if (progress.QueueLimitReached) {
     if (!note.empty()) note += ' ';
     note += "The queue was full (" + std::to_string(maxPages * QueuePerPageLimit) + " URLs); " +

@@ -27,5 +27,6 @@ std::string CrawlSummaryText(std::size_t listed, const TCrawlCounts& counts,
                              TSummaryStyle style = TSummaryStyle::EveryCount);
 
 // The note on the limits that were hit, one sentence each; empty when none was.
-// "The page limit of 100 pages was reached; 250 URLs were left out."
+// "The page limit of 100 pages was reached; 250 URLs were left out." The request limit is
+// told as "The request limit of 1000 requests was reached; 3 URLs were left out."
 std::string LimitNote(const TCrawlProgress& progress, std::size_t maxPages);

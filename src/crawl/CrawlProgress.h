@@ -33,12 +33,13 @@ struct TCrawlCounts {
   std::size_t UrlTooLong = 0;   // links longer than MaxUrlBytes, not admitted
   std::size_t QueueFull = 0;    // links not admitted while the queue held its maximum
   std::size_t PageLimit = 0;    // entries dropped or requests discarded once the page limit was reached
+  std::size_t RequestLimit = 0; // entries dropped once the request limit was reached
 
   std::size_t Failed() const {
     return Refused + HostNotFound + Tls + TimedOut + Reset + Truncated + ProxyAuth + HeaderTooLarge +
            RedirectRefused + TooManyRedirects + RetriesExhausted + OtherFailure;
   }
-  std::size_t LeftOut() const { return NotFound + NotText + UrlTooLong + QueueFull + PageLimit; }
+  std::size_t LeftOut() const { return NotFound + NotText + UrlTooLong + QueueFull + PageLimit + RequestLimit; }
   std::size_t NotIndexable() const { return Redirected + Status + NoIndex + Canonical; }
 };
 
@@ -75,4 +76,5 @@ struct TCrawlProgress {
   TStartOutcome Start;
   bool PageLimitReached = false;   // the crawl ended because the rows reached the page limit
   bool QueueLimitReached = false;  // links were left out because the queue was full
+  bool RequestLimitReached = false;  // the crawl ended because it made its most requests
 };

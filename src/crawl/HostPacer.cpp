@@ -66,6 +66,19 @@ std::vector<THeldEntry> THostPacer::TakeReleased(std::uint32_t now) {
   return released;
 }
 
+std::size_t THostPacer::DropHeldEntries() {
+  std::size_t dropped = 0;
+  for (const std::string& root : HeldRoots) {
+    THostRecord* host = Hosts.Find(root);
+    if (host == nullptr) continue;
+    dropped += host->HeldEntries.size();
+    host->HeldEntries.clear();
+    host->Held = false;
+  }
+  HeldRoots.clear();
+  return dropped;
+}
+
 std::optional<std::uint32_t> THostPacer::NextReleaseIn(std::uint32_t now) const {
   std::optional<std::uint32_t> next;
   for (const std::string& root : HeldRoots) {

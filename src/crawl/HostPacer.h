@@ -44,6 +44,8 @@ class THostPacer {
   // Milliseconds until the next hold runs out; none when no host is held.
   std::optional<std::uint32_t> NextReleaseIn(std::uint32_t now) const;
   bool AnyHeld() const { return !HeldRoots.empty(); }
+  // Ends every hold at once, its entries dropped; how many there were.
+  std::size_t DropHeldEntries();
 
  private:
   THostTable& Hosts;
@@ -65,6 +67,7 @@ class TRetryQueue {
   // Milliseconds until the next entry is due; none when nothing waits.
   std::optional<std::uint32_t> NextDueIn(std::uint32_t now) const;
   bool Empty() const { return Waiting.empty(); }
+  void Clear() { Waiting.clear(); }  // the retries counted so far stay counted
   std::size_t Size() const { return Waiting.size(); }
 
  private:
