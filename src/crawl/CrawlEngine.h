@@ -18,6 +18,7 @@
 #include "crawl/CrawlObserver.h"
 #include "crawl/CrawlTick.h"
 #include "crawl/HostPacer.h"
+#include "crawl/SiteOrigin.h"
 #include "crawl/HostTable.h"
 #include "crawl/HttpClient.h"
 #include "crawl/PageReader.h"
@@ -271,6 +272,7 @@ class TCrawlEngine : public QObject {
   TSortedStringList Admitted;  // the links of one page that passed admission
   TAdmissionSettings Admission;
   TCrawlSettings CrawlFields;  // the Site Map tab as the last Start took it over
+  TSiteOrigin SiteOrigin;  // the one origin the site map lists
   TResultRows Rows;
   TCrawlProgress LastReport;        // its URL, client state and counts are kept up to date
   std::uint32_t CrawlStartTick = 0;  // of the last fresh Start

@@ -50,6 +50,8 @@ void TCrawlEngine::HttpCli1RequestDone(THttpClient& sender, std::uint64_t reques
     return;
   }
   slot->RequestId = 0;
+  // The starting URL's own redirects lead to the origin the site map lists.
+  SiteOrigin.RequestEnded(slot->Entry.Url, sender.FinalUrl());
 
   THttpFailure failure = sender.Failure();
   if (errCode != 0 && failure == THttpFailure::None) failure = THttpFailure::Other;

@@ -122,6 +122,7 @@ void TCrawlEngine::StartSiteCrawl(bool fresh) {
     ResetSearchEngineRules();
     const TUrl start = TUrl::FromText(CrawlFields.StartingUrl);
     Queue.Add("0!" + (start.IsEmpty() ? StringManager.TextBefore("#", CrawlFields.StartingUrl, 1) : start.Text()));
+    SiteOrigin.Reset(start.Text());
     const TCharSet separators = MakeCharSet(" ,;");
     Admission.MustContainList.clear();
     Admission.MustNotContainList.clear();

@@ -132,6 +132,7 @@ std::string TCrawlEngine::ListPage(const TPendingPage& pending, const TPageFacts
   page.RequestedUrl = url;
   page.FinalUrl = pending.Answer.FinalUrl;
   page.FinalOnSite = page.FinalUrl.empty() || !IsOffSite(Admission.StartingUrl, page.FinalUrl);
+  page.SiteOrigin = SiteOrigin.Root();
   page.Status = pending.Answer.Status;
   page.RobotsTags = pending.Answer.RobotsTags;
   page.Hints = &facts.Hints;
@@ -145,6 +146,7 @@ std::string TCrawlEngine::ListPage(const TPendingPage& pending, const TPageFacts
     case TListingReason::Status: ++counts.Status; return {};
     case TListingReason::NoIndex: ++counts.NoIndex; return {};
     case TListingReason::Refreshed: ++counts.Redirected; return {};  // its target is one of its links
+    case TListingReason::OtherOrigin: ++counts.OtherOrigin; return {};
     case TListingReason::Canonical:
       ++counts.Canonical;
       return std::move(decision.Canonical);  // admitted as any link of the page
@@ -173,6 +175,7 @@ bool TCrawlEngine::AdmitRefusedRedirect(const THttpClient& sender, const TClient
   if (target.IsEmpty() || !RedirectStaysOnSite(target.Text())) return false;
   // On the site the refusal came from robots.txt not yet read for the target's host: the
   // target is queued as a link of the page and passes its host's rules at hand-out.
+  SiteOrigin.RedirectQueued(slot.Entry.Url, target.Text());
   Admitted.Clear();
   AdmitLink(target.Text(), sender.FinalUrl().empty() ? slot.Entry.Url : sender.FinalUrl(), slot.Entry.Depth, "");
   QueueAdmittedLinks();

@@ -89,7 +89,8 @@ std::string CrawlSummaryText(std::size_t listed, const TCrawlCounts& counts, TSu
     const std::pair<std::size_t, const char*> reasons[] = {{counts.Redirected, "redirected"},
                                                            {counts.Status, "status"},
                                                            {counts.NoIndex, "noindex"},
-                                                           {counts.Canonical, "canonical"}};
+                                                           {counts.Canonical, "canonical"},
+                                                           {counts.OtherOrigin, "other origin"}};
     std::string detail;
     for (const auto& [count, words] : reasons) {
       if (!every && count == 0) continue;

@@ -22,7 +22,7 @@ enum class TSummaryStyle {
 };
 
 // The crawl's end in words: "12 pages listed, 2 not found (404), 3 left out by robots.txt, 4 not indexable
-// (1 redirected, 2 status, 1 noindex, 0 canonical), 1 failed (1 connection refused)".
+// (1 redirected, 2 status, 1 noindex, 0 canonical, 0 other origin), 1 failed (1 connection refused)".
 std::string CrawlSummaryText(std::size_t listed, const TCrawlCounts& counts,
                              TSummaryStyle style = TSummaryStyle::EveryCount);
 

@@ -1,9 +1,5 @@
 #include "crawl/HostTable.h"
 
-#include "discovery/RobotsRules.h"
-
-std::string HostRootOf(std::string_view url) { return RobotsHostRootOf(url); }
-
 THostTable::~THostTable() { Clear(); }
 
 THostRecord& THostTable::Of(std::string_view url) {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "crawl/HostRoot.h"
 #include "crawl/HttpClient.h"
 #include "discovery/RobotsAnswer.h"
 
@@ -48,10 +49,6 @@ struct THostRecord {
   std::uint32_t HeldSince = 0, HeldMs = 0;
   std::vector<THeldEntry> HeldEntries;
 };
-
-// The key of a URL's host record: "scheme://host[:port]/" of a URL in normal form, without
-// user name and password. Also the site's origin for the listing test.
-std::string HostRootOf(std::string_view url);
 
 class THostTable {
  public:

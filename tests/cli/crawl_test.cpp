@@ -65,7 +65,7 @@ TEST_F(CliSmallSite, TextSitemapToStdoutWithOnlyTheSummaryOnStderr) {
     EXPECT_EQ(run.Err.toStdString(),
               "Indexing pages has been finished!\n4 pages indexed\n"
               "4 pages listed, 1 not found (404), 0 left out by robots.txt, 0 not indexable (0 redirected, 0 status, 0 noindex, "
-              "0 canonical), 0 failed\n");
+              "0 canonical, 0 other origin), 0 failed\n");
   }
 }
 
@@ -115,7 +115,7 @@ TEST_F(CliSmallSite, MaxPagesEndsTheCrawlWithANote) {
   EXPECT_EQ(run.Out.toStdString(), U("/") + "\r\n" + U("/m") + "\r\n");
   EXPECT_EQ(run.Err.toStdString(), "Indexing pages has been finished!\n2 pages indexed\n"
                                    "2 pages listed, 0 not found (404), 0 left out by robots.txt, 0 not indexable (0 redirected, 0 status, "
-                                   "0 noindex, 0 canonical), 0 failed\n"
+                                   "0 noindex, 0 canonical, 0 other origin), 0 failed\n"
                                    "Note: The page limit of 2 pages was reached; 2 URLs were left out.\n");
 }
 
@@ -132,7 +132,8 @@ TEST_F(CliSmallSite, SearchEngineSwitches) {
   };
   const TCase cases[] = {
       {{}, U("/") + "\r\n" + U("/m") + "\r\n",
-       "2 pages listed, 1 not found (404), 1 left out by robots.txt, 1 not indexable (0 redirected, 0 status, 1 noindex, 0 canonical), "
+       "2 pages listed, 1 not found (404), 1 left out by robots.txt, 1 not indexable (0 redirected, 0 status, 1 noindex, 0 canonical, "
+       "0 other origin), "
        "0 failed\n",
        1},
       {{"--no-robots"}, U("/") + "\r\n" + U("/m") + "\r\n" + U("/z") + "\r\n",

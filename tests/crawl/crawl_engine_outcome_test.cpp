@@ -262,7 +262,7 @@ TEST(CrawlSummaryTextTest, EveryCountOrOnlyWhatIsNotZero) {
   TCrawlCounts none;
   EXPECT_EQ(CrawlSummaryText(1, none),
             "1 page listed, 0 not found (404), 0 left out by robots.txt, 0 not indexable (0 redirected, 0 status, 0 noindex, "
-            "0 canonical), 0 failed");
+            "0 canonical, 0 other origin), 0 failed");
   EXPECT_EQ(CrawlSummaryText(38, none, TSummaryStyle::NonZeroDetails), "38 pages listed");
 
   TCrawlCounts some;
