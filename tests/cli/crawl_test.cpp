@@ -154,6 +154,27 @@ TEST_F(CliSmallSite, SearchEngineSwitches) {
   }
 }
 
+// A site map lists one origin: the pages of another port of the same host are crawled, and
+// listed only where they redirect into the starting URL's origin.
+TEST_F(CliSmallSite, PagesOfAnotherPortOfTheHostAreNotListed) {
+  TestHttpServer other;
+  ASSERT_TRUE(other.Start());
+  Server.Route("/", TestResponse::Html("<title>Home</title>" + Link(other.Url("/other"), "other") +
+                                       Link(other.Url("/back"), "back")));
+  Server.Route("/back", TestResponse::Html("<title>Back</title>"));
+  other.Route("/other", TestResponse::Html("<title>Other</title>" + Link(U("/z"), "z")));
+  other.Route("/back", TestResponse::Redirect(301, QByteArray::fromStdString(U("/back"))));
+  TProgramRun run = RunCli({"--threads", "1", "--format", "txt", Url("/")});
+  ASSERT_TRUE(run.Finished);
+  EXPECT_EQ(run.ExitCode, 0);
+  const std::string out = run.Out.toStdString();
+  for (const char* page : {"/", "/back", "/z"}) EXPECT_NE(out.find(U(page) + "\r\n"), std::string::npos) << page;
+  EXPECT_EQ(out.find(other.Url("/")), std::string::npos) << out;
+  EXPECT_EQ(other.CountRequests("/other"), 1);
+  EXPECT_TRUE(run.Err.contains("1 not indexable (0 redirected, 0 status, 0 noindex, 0 canonical, 1 other origin)"))
+      << run.Err.toStdString();
+}
+
 // The starting host's unreadable robots.txt is why nothing was indexed, told even when quiet.
 TEST_F(CliSmallSite, UnreadableRobotsTxtIsToldEvenWhenQuiet) {
   Server.Route("/robots.txt", TestResponse::Html("busy", 503));
