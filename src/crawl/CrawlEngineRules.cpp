@@ -13,7 +13,7 @@ void TCrawlEngine::ResetSearchEngineRules() {
   const TSearchEngineRules& rules = CrawlFields.Rules;
   Hosts.Clear();
   Robots.Reset();
-  Pacer.Reset(static_cast<std::uint32_t>(std::clamp(rules.DelayMs, 0, MaxRequestDelayMs)));
+  Pacer.Reset(static_cast<std::uint32_t>(DelayMsRange.Clamp(rules.DelayMs)));
   Retries.Reset(std::max(rules.MaxRetries, 0));
   WakeTimer.stop();
 }
@@ -137,6 +137,7 @@ std::string TCrawlEngine::ListPage(const TPendingPage& pending, const TPageFacts
   page.RobotsTags = pending.Answer.RobotsTags;
   page.Hints = &facts.Hints;
   page.BaseHref = facts.BaseHref;
+  page.NowUnix = std::time(nullptr);
   TListingDecision decision = DecideListing(page, listAll);
   if (entry.Depth == 0 && decision.Reason != TListingReason::Listed)
     LastReport.Start.NotIndexable = ListingReasonText(decision.Reason);

@@ -41,7 +41,9 @@ void TRobotsGate::StartFetch(THostRecord& host) {
   client.URL = RobotsTxtUrlOf(host.Root);
   client.LocationChangeMaxCount = RobotsMaxRedirects;
   client.RedirectAllowed = nullptr;  // a robots.txt may live on another host
-  client.MaxBodyBytes = RobotsMaxBytes;
+  // One byte beyond the cap, so that the parser can tell a line cut by the cap (dropped)
+  // from a file that ends there.
+  client.MaxBodyBytes = RobotsMaxBytes + 1;
   client.SetReceiveStream(&robots.Body);
   robots.StartTick = Clock();
   client.OnRequestDone = [this, hostRoot = host.Root](THttpClient& sender, std::uint64_t requestId, int) {
