@@ -111,7 +111,8 @@ Crawl:
   text += HelpLine("--timeout " + Span(TimeoutSecondsRange),
                    "seconds after which a request is given up (" + Number(TimeoutSecondsRange.Default) + ")");
   text += HelpLine("--max-pages N", "list at most N pages (" + Number(MaxPagesRange.Default) + "); the queue holds");
-  text += HelpLine("", "at most " + Number(QueuePerPageLimit) + " times as many URLs");
+  text += HelpLine("", "at most " + Number(QueuePerPageLimit) + " times as many URLs, and the crawl");
+  text += HelpLine("", "makes at most " + Number(RequestsPerPageLimit) + " times as many requests");
   text += R"USAGE(  --agent TEXT              user agent the server sees ("Mozilla/3.0 (compatible)")
   --must-contain TEXT       keep only URLs holding any of these words
                             (separated by spaces, commas or semicolons)

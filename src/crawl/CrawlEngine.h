@@ -21,6 +21,8 @@
 #include "crawl/CrawlObserver.h"
 #include "crawl/CrawlTick.h"
 #include "crawl/HostPacer.h"
+#include "crawl/SiteOrigin.h"
+#include "crawl/HostTable.h"
 #include "crawl/HttpClient.h"
 #include "crawl/PageReader.h"
 #include "crawl/PageStoragePool.h"
@@ -32,6 +34,9 @@
 
 // Limits that no normal site reaches; they bound a crawler trap.
 constexpr std::size_t QueuePerPageLimit = 10;      // the queue holds at most this times the page limit
+// A crawl makes at most this times the page limit requests, so that pages that are never
+// listed (a noindex calendar, an endless chain of canonical links) still end it.
+constexpr std::size_t RequestsPerPageLimit = 10;
 constexpr std::size_t MaxUrlBytes = 4096;          // longer links are not admitted
 
 // Why the engine itself ended a request: its completion is then no failure of the site.
@@ -141,7 +146,8 @@ class TCrawlEngine : public QObject {
   void SetTimeoutSeconds(int seconds);
   void SetClientCount(int count);
   // The most rows a crawl lists; the queue holds at most QueuePerPageLimit times as many
-  // entries. Read at every completion.
+  // entries, and at most RequestsPerPageLimit times as many requests are made. Read at
+  // every completion and hand-out.
   void SetMaxPages(std::size_t pages);
   std::size_t MaxPages() const { return PageLimit; }
 
@@ -190,6 +196,11 @@ class TCrawlEngine : public QObject {
   void QueueAdmittedLinks(int depth);
   // The page limit was reached: nothing more is requested or listed.
   void EndAtPageLimit();
+  // The request limit was reached: nothing more is requested; the requests on their way
+  // still list their pages.
+  void EndAtRequestLimit();
+  // Empties the queue and the entries waiting for a retry or a held host; how many there were.
+  std::size_t DropWaitingEntries();
   bool RedirectStaysOnSite(const std::string& target) const;
   void HttpCli1StateChange(THttpClient& sender);
   // Never 0 at hand-out: 0 marks a slot that was never used.
@@ -212,8 +223,8 @@ class TCrawlEngine : public QObject {
   void NoteStartLeftOutByRobots(std::string_view url);
   bool WorkWaiting() const;
   void WakeAfter(std::uint32_t ms);
-  // A 429 or 503 answer: the slot's entry waits for its retry. False when its retries are
-  // used up.
+  // A 429 or 503 answer: the slot's entry waits for its retry; with Retry-After every request
+  // to its host waits as long. False when its retries are used up.
   bool ScheduleRetry(const THttpClient& sender, const TClientSlot& slot);
   bool RetriesBusyAnswer(const THttpClient& sender) const;  // 429 or 503, retries on
   // Lists the page when the listing test lets it; returns a link the test adds to the page's
@@ -241,10 +252,12 @@ class TCrawlEngine : public QObject {
   TCrawlQueue Queue;
   TSortedStringList Visited{TLetterCase::Exact}, Indexed{TLetterCase::Exact}, SkipExt;
   TCrawlQueue Requeued;  // entries put back by a pause: fetched again even when visited
+  std::size_t RequestsMade = 0;  // requests handed out since the last fresh Start
   TBodyBufferPool BodyBuffers;  // large page bodies' storage between pages
   TSortedStringList Admitted{TLetterCase::Exact};  // the URLs of one page's links that passed admission
   TAdmissionSettings Admission;
   TCrawlSettings CrawlFields;  // the Site Map tab as the last Start took it over
+  TSiteOrigin SiteOrigin;  // the one origin the site map lists
   TResultRows Rows;
   TCrawlProgress LastReport;        // its URL, client state and counts are kept up to date
   std::uint32_t CrawlStartTick = 0;  // of the last fresh Start
@@ -258,6 +271,7 @@ class TCrawlEngine : public QObject {
   std::shared_ptr<const TLinkRules> LinkRules;  // null: Admission or SkipExt changed since
   bool FinishingPages = false;
   THttpSettings Http;  // as the last Start applied them; the robots.txt clients use them too
+  THostTable Hosts;  // one record per host: robots.txt, pacing, back-off
   TRobotsGate Robots;
   THostPacer Pacer;
   TRetryQueue Retries;

@@ -50,6 +50,8 @@ void TCrawlEngine::HttpCli1RequestDone(THttpClient& sender, std::uint64_t reques
     return;
   }
   slot->RequestId = 0;
+  // The starting URL's own redirects lead to the origin the site map lists.
+  SiteOrigin.RequestEnded(slot->Entry.Url, sender.FinalUrl());
 
   THttpFailure failure = sender.Failure();
   if (errCode != 0 && failure == THttpFailure::None) failure = THttpFailure::Other;
@@ -228,16 +230,28 @@ void TCrawlEngine::QueueAdmittedLinks(int depth) {
 void TCrawlEngine::EndAtPageLimit() {
   if (LastReport.PageLimitReached) return;
   LastReport.PageLimitReached = true;
-  std::size_t dropped = Queue.Count();
+  std::size_t dropped = DropWaitingEntries();
   for (TClientSlot& slot : Slots) {
     if (slot.RequestId == 0) continue;
     ++dropped;
     slot.Busy = 0;  // no watchdog abort for a request that is being discarded
   }
   LastReport.Counts.PageLimit += dropped;
+  DiscardRequestsInFlight();
+}
+
+void TCrawlEngine::EndAtRequestLimit() {
+  LastReport.RequestLimitReached = true;
+  LastReport.Counts.RequestLimit += DropWaitingEntries();
+}
+
+std::size_t TCrawlEngine::DropWaitingEntries() {
+  const std::size_t dropped = Queue.Count() + Retries.Size() + Pacer.DropHeldEntries();
   Queue.Clear();
   Requeued.Clear();
-  DiscardRequestsInFlight();
+  Retries.Clear();
+  WakeTimer.stop();  // nothing is waiting for it any more
+  return dropped;
 }
 
 void TCrawlEngine::FreeSlotAndDispatch(TClientSlot& slot) {

@@ -52,10 +52,12 @@ void TCrawlEngine::StartSiteCrawl(bool fresh) {
     Requeued.Reset(urlCase);
     Admitted.Reset(urlCase);
     LastReport = TCrawlProgress{};
+    RequestsMade = 0;
     CrawlStartTick = HandOutTick();
     ResetSearchEngineRules();
     const TUrl start = TUrl::FromText(CrawlFields.StartingUrl);
     Queue.Add(0, start.IsEmpty() ? StringManager.TextBefore("#", CrawlFields.StartingUrl, 1) : start.Text());
+    SiteOrigin.Reset(start.Text());
     const TCharSet separators = MakeCharSet(" ,;");
     Admission.MustContainList.clear();
     Admission.MustNotContainList.clear();

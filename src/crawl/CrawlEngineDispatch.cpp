@@ -12,6 +12,7 @@ bool TCrawlEngine::DispatchQueue() {
   bool result = true;
   for (int k = 1; k <= Clients; ++k) {
     DropRefetchesAtFront();
+    if (!Queue.Empty() && RequestsMade >= PageLimit * RequestsPerPageLimit) EndAtRequestLimit();
     if (Queue.Empty()) {
       if (!AnyClientActive() && !WorkWaiting()) result = false;
       break;
@@ -57,6 +58,7 @@ void TCrawlEngine::StartRequest(const TQueueEntry& entry, TClientSlot& slot) {
   slot.AbortedBy = TEngineAbort::None;
   slot.Busy = 1;
   slot.StartTick = HandOutTick();
+  ++RequestsMade;
   try {
     slot.RequestId = client.GetASync();
   } catch (const std::exception&) {

@@ -1,5 +1,6 @@
 #include "crawl/ListingRules.h"
 
+#include "crawl/HostRoot.h"
 #include "discovery/Url.h"
 #include "output/HttpDate.h"
 #include "text/AsciiText.h"
@@ -34,6 +35,7 @@ const char* ListingReasonText(TListingReason reason) {
     case TListingReason::NoIndex: return "noindex";
     case TListingReason::Canonical: return "its canonical URL is another page";
     case TListingReason::Refreshed: return "it refreshes at once to another page";
+    case TListingReason::OtherOrigin: return "its scheme, host or port is not the starting page's";
   }
   return "";
 }
@@ -57,6 +59,8 @@ TListingDecision DecideListing(const TFetchedPage& page, bool listAll) {
   decision.Url = normalFinal.IsEmpty() ? std::string(finalUrl) : normalFinal.Text();
 
   if (!page.FinalOnSite) decision.Reason = TListingReason::Redirected;
+  else if (!page.SiteOrigin.empty() && HostRootOf(decision.Url) != page.SiteOrigin)
+    decision.Reason = TListingReason::OtherOrigin;
   else if (page.Status < 200 || page.Status > 299) decision.Reason = TListingReason::Status;
   if (decision.Reason != TListingReason::Listed) return decision;
 
