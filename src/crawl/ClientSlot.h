@@ -21,7 +21,7 @@
 #include <string>
 
 #include "crawl/HttpClient.h"
-#include "crawl/QueueEntry.h"
+#include "crawl/CrawlQueue.h"
 
 enum class TSlotState {
   Idle,                // free for the next entry

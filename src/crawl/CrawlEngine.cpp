@@ -12,8 +12,9 @@ TCrawlEngine::TCrawlEngine(TCrawlObserver& observer, std::string extensionTempla
     : QObject(parent),
       Observer(observer),
       Services(std::move(services)),
-      Robots([this] { return Services.MakeClient(); }, [this] { return Services.Clock(); },
-             [this](std::vector<std::string> entries) { RobotsReleased(std::move(entries)); }) {
+      Robots(Hosts, [this] { return Services.MakeClient(); }, [this] { return Services.Clock(); },
+             [this](std::vector<TQueueEntry> entries) { RobotsReleased(std::move(entries)); }),
+      Pacer(Hosts) {
   if (!Services.MakeClient) Services.MakeClient = MakeCurlHttpClient;
   if (!Services.Clock) Services.Clock = CurrentTickCount;
   if (!Services.MakeReader) Services.MakeReader = [] { return MakeThreadedPageReader(); };

@@ -46,15 +46,19 @@ void TCrawlEngine::StartSiteCrawl(bool fresh) {
   Stopped = false;
   CrawlRunning = true;
   if (fresh) {
-    Visited.Clear();
-    Indexed.Clear();
-    Queue.Clear();
-    Requeued.Clear();
+    const TLetterCase urlCase = CrawlFields.FoldCase ? TLetterCase::Ignored : TLetterCase::Exact;
+    Visited.Reset(urlCase);
+    Indexed.Reset(urlCase);
+    Queue.Reset(urlCase);
+    Requeued.Reset(urlCase);
+    Admitted.Reset(urlCase);
     LastReport = TCrawlProgress{};
+    RequestsMade = 0;
     CrawlStartTick = HandOutTick();
     ResetSearchEngineRules();
     const TUrl start = TUrl::FromText(CrawlFields.StartingUrl);
-    Queue.Add("0!" + (start.IsEmpty() ? StringManager.TextBefore("#", CrawlFields.StartingUrl, 1) : start.Text()));
+    Queue.Add(0, start.IsEmpty() ? StringManager.TextBefore("#", CrawlFields.StartingUrl, 1) : start.Text());
+    SiteOrigin.Reset(start.Text());
     const TCharSet separators = MakeCharSet(" ,;");
     Admission.MustContainList.clear();
     Admission.MustNotContainList.clear();
@@ -77,9 +81,8 @@ void TCrawlEngine::StopAllClients() {
   for (TClientSlot& slot : Slots) {
     // Its completion, whatever it brings, changes nothing: the entry is queued again.
     if (!slot.Pause()) continue;
-    std::string entry = slot.Entry().Text();
-    Queue.Add(entry);
-    Requeued.Add(std::move(entry));
+    Queue.Add(slot.Entry());
+    Requeued.Add(slot.Entry());
     slot.Client->Abort();
   }
   Timer1.stop();

@@ -13,6 +13,7 @@ bool TCrawlEngine::DispatchQueue() {
   bool result = true;
   for (int k = 1; k <= Clients; ++k) {
     DropRefetchesAtFront();
+    if (!Queue.Empty() && RequestsMade >= PageLimit * RequestsPerPageLimit) EndAtRequestLimit();
     if (Queue.Empty()) {
       if (!AnyClientActive() && !WorkWaiting()) result = false;
       break;
@@ -20,7 +21,7 @@ bool TCrawlEngine::DispatchQueue() {
     TClientSlot& slot = Slots[k - 1];
     if (!slot.Idle() || slot.Client->State() != THttpState::httpReady) continue;
 
-    std::string entry = Queue.First();
+    TQueueEntry entry = Queue.First();
     const THandOut handOut = CheckHandOut(entry);
     if (handOut == THandOut::Later) break;  // the wake timer hands it out when its host may be asked
     Queue.RemoveFirst();
@@ -40,26 +41,23 @@ bool TCrawlEngine::DispatchQueue() {
 void TCrawlEngine::DropRefetchesAtFront() {
   if (!Admission.NoDepthLimit) return;
   while (!Queue.Empty()) {
-    const std::string& first = Queue.First();
-    const std::size_t bang = first.find('!');
-    if (bang == std::string::npos) return;
-    if (!Visited.Contains(std::string_view(first).substr(bang + 1)) || Requeued.Contains(first)) return;
+    if (!Visited.Contains(Queue.FirstUrl()) || (!Requeued.Empty() && Requeued.Contains(Queue.First()))) return;
     Queue.RemoveFirst();
   }
 }
 
 // The URL goes out exactly as queued: its normal form is already the wire form, and
 // decoding any escape again would ask for another resource.
-void TCrawlEngine::StartRequest(const std::string& entry, TClientSlot& slot) {
-  TQueueEntry given = TQueueEntry::FromText(entry);
-  Visited.Add(given.Url);
+void TCrawlEngine::StartRequest(const TQueueEntry& entry, TClientSlot& slot) {
+  Visited.Add(entry.Url);
 
   THttpClient& client = *slot.Client;
-  client.URL = given.Url;
+  client.URL = entry.Url;
   slot.ReceiveStream.clear();
   client.SetReceiveStream(&slot.ReceiveStream);
+  ++RequestsMade;
   try {
-    slot.HandOut(std::move(given), client.GetASync(), HandOutTick());
+    slot.HandOut(entry, client.GetASync(), HandOutTick());
   } catch (const std::exception&) {
     // A request that could not even be started: the entry has left the queue and stays
     // visited; the slot stays idle and the crawl goes on without it.
