@@ -24,6 +24,7 @@ TCrawlEngine::TCrawlEngine(TCrawlObserver& observer, std::string extensionTempla
   CreateClientPool();
   SetCurlConnectionLimit(Clients);
   Robots.Configure = [this](THttpClient& client) { ApplyHttpSettings(client, Http); };
+  Robots.OnRetryLater = [this](std::uint32_t waitMs) { WakeAfter(std::max<std::uint32_t>(waitMs, 1)); };
 
   for (std::string& line : SplitLines(extensionTemplate)) {
     if (!line.empty()) SkipExt.Add(std::move(line));

@@ -12,7 +12,7 @@
 void TCrawlEngine::ResetSearchEngineRules() {
   const TSearchEngineRules& rules = CrawlFields.Rules;
   Hosts.Clear();
-  Robots.Reset();
+  Robots.Reset(std::max(rules.MaxRetries, 0));
   Pacer.Reset(static_cast<std::uint32_t>(DelayMsRange.Clamp(rules.DelayMs)));
   Retries.Reset(std::max(rules.MaxRetries, 0));
   WakeTimer.stop();
@@ -92,6 +92,7 @@ void TCrawlEngine::ResumeWaitingRequests() {
     Queue.Add(std::move(held.Entry));
   }
   if (const auto next = Retries.NextDueIn(now)) WakeAfter(std::max<std::uint32_t>(*next, 1));
+  if (const auto next = Robots.RestartDue(now)) WakeAfter(std::max<std::uint32_t>(*next, 1));
   if (const auto next = Pacer.NextReleaseIn(now)) WakeAfter(std::max<std::uint32_t>(*next, 1));
   if (Stopped || !CrawlRunning) return;
   if (!DispatchQueue()) ReportEndOfCrawl();
