@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "discovery/PageHandlers.h"
+#include "discovery/PageReading.h"
 #include "discovery/xplic.h"
 
 namespace {
@@ -107,6 +108,38 @@ void BM_TokenizeSynthetic2MBWindows1252(benchmark::State& state) {
   RunPages(state, pages);
 }
 BENCHMARK(BM_TokenizeSynthetic2MBWindows1252)->Unit(benchmark::kMillisecond);
+
+// The whole reading of a page as the crawl's reader threads do it: the tokenizer with the
+// page handlers, the indexing hints and the page's fingerprint.
+void ReadPages(benchmark::State& state, const std::vector<std::string>& pages) {
+  if (pages.empty()) {
+    state.SkipWithError("no HTML pages found (set VARNHOLT_HTML_CORPUS)");
+    return;
+  }
+  TPageReading reading(TCarryMode::PerPage);
+  TPageFacts facts;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    for (const std::string& page : pages) {
+      reading.Read(page, "text/html", facts);
+      bytes += page.size();
+    }
+    benchmark::DoNotOptimize(facts.Title.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(bytes));
+}
+
+void BM_ReadPagesCorpus(benchmark::State& state) {
+  static const std::vector<std::string> pages = LoadCorpus();
+  ReadPages(state, pages);
+}
+BENCHMARK(BM_ReadPagesCorpus)->Unit(benchmark::kMillisecond);
+
+void BM_ReadPagesSynthetic2MB(benchmark::State& state) {
+  static const std::vector<std::string> pages = {SyntheticPage(2 << 20)};
+  ReadPages(state, pages);
+}
+BENCHMARK(BM_ReadPagesSynthetic2MB)->Unit(benchmark::kMillisecond);
 
 // LoadContent alone, the line-end pass over the received bytes.
 void BM_LoadContentSynthetic2MB(benchmark::State& state) {

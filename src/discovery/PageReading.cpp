@@ -8,6 +8,7 @@
 TPageReading::TPageReading(TCarryMode mode) : Mode(mode), Handlers(Title, Links), HintsHandler(Hints) {
   Handlers.Attach(Parser);
   HintsHandler.Attach(Parser);
+  VisibleText.Attach(Parser);
 }
 
 void TPageReading::Read(std::string_view body, std::string_view contentType, TPageFacts& facts) {
@@ -18,6 +19,7 @@ void TPageReading::Read(std::string_view body, std::string_view contentType, TPa
   Parser.LoadPage(body, contentType);
   Title = "Untitled";
   Handlers.BeginPage();
+  VisibleText.BeginPage();
   if (Mode == TCarryMode::PerPage) {
     // The tag before the page is not known here: the text before the first tag is kept
     // aside for TPageCarry instead.
@@ -32,6 +34,7 @@ void TPageReading::Read(std::string_view body, std::string_view contentType, TPa
   constexpr std::size_t KeptPageBytes = 1u << 20;
   Parser.ReleaseContent(KeptPageBytes);
   facts.Title = Title;
+  facts.TextAndLinks = VisibleText.TextAndLinks(Links);
   facts.Links.swap(Links);
   facts.BaseHref = Handlers.BaseHref();
   facts.Hints = std::move(Hints);

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "discovery/IndexingHints.h"
+#include "discovery/PageFingerprint.h"
 #include "discovery/PageHandlers.h"
 #include "discovery/xplic.h"
 #include "text/StringLists.h"
@@ -23,6 +24,9 @@ struct TPageFacts {
   std::string BaseHref;    // the href of its first base element, trimmed; empty when none
   TIndexingHints Hints;
   TPageCarryFacts Carry;
+  // The hash of its visible text and links; PageFingerprint adds the title (which the
+  // carry may still change).
+  TFingerprint TextAndLinks;
 };
 
 enum class TCarryMode { Sequential, PerPage };
@@ -46,6 +50,7 @@ class TPageReading {
   TkocHttpinterp Parser;
   TPageHandlers Handlers;
   TIndexingHintsHandler HintsHandler;
+  TVisibleTextHandler VisibleText;
 };
 
 // Carries the last tag from page to page over the results of TCarryMode::PerPage readings,

@@ -515,6 +515,9 @@ class TTokenScan {
     SkipOneLineEnd();
   }
 
+  // The raw run from s to P, for OnRawText; false when a handler stopped the scan.
+  bool GiveRawText(std::size_t s) { return !Owner.OnRawText || P <= s || Fire(Owner.OnRawText, Piece(s, P - s)); }
+
   void TextCycle() {
     const std::size_t s = P;
     if (!Owner.OnBlock && !(Owner.OnText && Owner.TextWanted)) {
@@ -524,6 +527,7 @@ class TTokenScan {
         Fail(THtmlError::StrayGreaterThan, P);
         P = Find('<', P + 1);
       }
+      GiveRawText(s);
       return;
     }
     const xplic::TTextRun scanned = xplic::ScanTextRun(T, s, N);
@@ -531,8 +535,10 @@ class TTokenScan {
     if (P < N && T[P] == '>') {
       Fail(THtmlError::StrayGreaterThan, P);
       P = Find('<', P + 1);
+      GiveRawText(s);
       return;
     }
+    if (!GiveRawText(s)) return;
     std::string_view run = Piece(s, P - s);
     if (run.size() >= 2 && run[run.size() - 2] == '\r' && run.back() == '\n') {
       run.remove_suffix(2);

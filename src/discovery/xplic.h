@@ -92,6 +92,10 @@ class TkocHttpinterp {
 
   ThttprecenOccur OnBlock, OnText, OnComment, OnScript, OnDTDTag;
   ThttptopOccur OnTag;
+  // Every text run as it stands in the page, neither trimmed nor converted, from its first
+  // byte to the next "<" (a stray ">" included), whatever ReadTextAfter says. Scripts and
+  // comments are no text runs. For readers that only need the page's bytes.
+  ThttprecenOccur OnRawText;
 
   // The tags whose attributes OnTag is given. Until a name is added every tag gets its
   // attributes; from then on only the named ones (ASCII letter case ignored), and every

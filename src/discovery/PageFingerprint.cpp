@@ -1,0 +1,108 @@
+#include "discovery/PageFingerprint.h"
+
+// The hash state lives on the stack.
+#define XXH_STATIC_LINKING_ONLY
+#include <xxhash.h>
+
+#include <cstddef>
+
+#include "discovery/xplicScan.h"
+#include "text/AsciiText.h"
+
+namespace {
+
+TFingerprint FromHash(const XXH128_hash_t& hash) { return TFingerprint{hash.low64, hash.high64}; }
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Keeps the pages' text buffer from holding on to a huge page's size.
+constexpr std::size_t KeptTextBytes = 1u << 20;
+
+}  // namespace
+
+std::string FingerprintText(const TFingerprint& fingerprint) {
+  static constexpr char Digits[] = "0123456789abcdef";
+  std::string text(32, '0');
+  for (int i = 0; i < 16; ++i) {
+    text[15 - i] = Digits[(fingerprint.High >> (4 * i)) & 15u];
+    text[31 - i] = Digits[(fingerprint.Low >> (4 * i)) & 15u];
+  }
+  return text;
+}
+
+std::optional<TFingerprint> ParseFingerprintText(std::string_view text) {
+  if (text.size() != 32) return std::nullopt;
+  TFingerprint fingerprint;
+  for (std::size_t i = 0; i < 32; ++i) {
+    const char c = text[i];
+    unsigned digit = 0;
+    if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
+    else if (c >= 'a' && c <= 'f') digit = static_cast<unsigned>(c - 'a' + 10);
+    else return std::nullopt;
+    std::uint64_t& half = i < 16 ? fingerprint.High : fingerprint.Low;
+    half = (half << 4) | digit;
+  }
+  return fingerprint;
+}
+
+void TVisibleTextHandler::Attach(TkocHttpinterp& parser) {
+  TkocHttpinterp::ThttptopOccur previous = std::move(parser.OnTag);
+  parser.OnTag = [this, previous = std::move(previous)](TkocHttpinterp& sender, std::string_view htmlTag,
+                                                        const TStringList& attributes) {
+    if (previous) previous(sender, htmlTag, attributes);
+    Tag(htmlTag);
+  };
+  parser.OnRawText = [this](TkocHttpinterp&, std::string_view run) { TakeRun(run); };
+}
+
+void TVisibleTextHandler::BeginPage() {
+  if (Collected.capacity() > KeptTextBytes) std::string().swap(Collected);
+  Collected.clear();
+  InStyle = false;
+}
+
+void TVisibleTextHandler::Tag(std::string_view htmlTag) {
+  InStyle = htmlTag.size() == 5 && EqualsLowerAscii(htmlTag, "style");
+}
+
+void TVisibleTextHandler::TakeRun(std::string_view run) {
+  if (InStyle) return;
+  const char* t = run.data();
+  std::size_t from = 0;
+  std::size_t n = run.size();
+  while (from < n && IsBlank(t[from])) ++from;
+  while (n > from && IsBlank(t[n - 1])) --n;
+  if (from == n) return;
+  if (!Collected.empty()) Collected.push_back(' ');
+  // Copied in spans between the places where blanks need collapsing.
+  for (;;) {
+    const std::size_t irregular = xplic::FindIrregularBlank(t, from, n);
+    Collected.append(t + from, irregular - from);
+    if (irregular >= n) return;
+    Collected.push_back(' ');
+    from = irregular;
+    while (from < n && IsBlank(t[from])) ++from;
+  }
+}
+
+TFingerprint TVisibleTextHandler::TextAndLinks(const TStringList& links) const {
+  XXH3_state_t state;
+  XXH3_128bits_reset(&state);
+  XXH3_128bits_update(&state, Collected.data(), Collected.size());
+  // A NUL ends the text and each link: none of them holds one, so no two pages run together.
+  for (const std::string& link : links) {
+    XXH3_128bits_update(&state, "", 1);
+    XXH3_128bits_update(&state, link.data(), link.size());
+  }
+  return FromHash(XXH3_128bits_digest(&state));
+}
+
+TFingerprint PageFingerprint(std::string_view title, const TFingerprint& textAndLinks) {
+  XXH3_state_t state;
+  XXH3_128bits_reset(&state);
+  XXH3_128bits_update(&state, title.data(), title.size());
+  const std::uint64_t halves[2] = {textAndLinks.Low, textAndLinks.High};
+  XXH3_128bits_update(&state, "", 1);
+  XXH3_128bits_update(&state, halves, sizeof halves);
+  return FromHash(XXH3_128bits_digest(&state));
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The fingerprint of what a reader of a page sees: its title, its text outside scripts,
+// style sheets and comments (blanks collapsed, so re-indenting changes nothing), and its
+// links in page order. Two readings of a page give the same fingerprint exactly when
+// these are the same; a re-crawl compares them to find the pages that changed.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "discovery/xplic.h"
+#include "text/StringLists.h"
+
+// An XXH3 128-bit hash.
+struct TFingerprint {
+  std::uint64_t Low = 0;
+  std::uint64_t High = 0;
+  bool operator==(const TFingerprint&) const = default;
+};
+
+// 32 lower-case hex digits, the high half first.
+std::string FingerprintText(const TFingerprint& fingerprint);
+// The value of FingerprintText's form; none for anything else.
+std::optional<TFingerprint> ParseFingerprintText(std::string_view text);
+
+// Collects a page's visible text while the tokenizer reads it, beside the page handlers.
+class TVisibleTextHandler {
+ public:
+  // Adds this handler to the tokenizer's tag event, after the handler already attached,
+  // and takes its raw text runs.
+  void Attach(TkocHttpinterp& parser);
+  // Forgets the text of the previous page.
+  void BeginPage();
+  // The hash of the text collected since BeginPage and of the links, in their order.
+  TFingerprint TextAndLinks(const TStringList& links) const;
+
+  // The text collected, blanks collapsed, runs separated by a space.
+  const std::string& Text() const { return Collected; }
+
+ private:
+  void Tag(std::string_view htmlTag);
+  void TakeRun(std::string_view run);
+
+  std::string Collected;
+  bool InStyle = false;  // the last tag opened a style sheet
+};
+
+// The page's fingerprint from its title and the hash TextAndLinks gave.
+TFingerprint PageFingerprint(std::string_view title, const TFingerprint& textAndLinks);
