@@ -20,6 +20,7 @@
 #include "crawl/CrawlQueue.h"
 #include "crawl/CrawlLimits.h"
 #include "crawl/CrawlObserver.h"
+#include "crawl/CrawlRecorder.h"
 #include "crawl/CrawlTick.h"
 #include "crawl/HostPacer.h"
 #include "crawl/SiteOrigin.h"
@@ -107,6 +108,12 @@ class TCrawlEngine : public QObject {
   void StopAllClients();
   // "Continue".
   void Continue() { StartSiteCrawl(false); }
+  // A fresh Start that goes on with a stored run: seed's queue, visited URLs and rows take
+  // the place of the starting URL alone.
+  void Resume(const TCrawlSettings& crawl, const THttpSettings& http, const TCrawlSeed& seed);
+  // The crawl's work is told to recorder from now on (null: nothing is recorded). It must
+  // outlive the engine or be unset first.
+  void SetRecorder(TCrawlRecorder* recorder) { Recorder = recorder; }
 
   // For each host whose robots.txt could not be read, the words the user is told.
   const std::vector<std::string>& RobotsMessages() const { return Robots.Messages(); }
@@ -223,6 +230,7 @@ class TCrawlEngine : public QObject {
   bool AdmitRefusedRedirect(const THttpClient& sender, const TClientSlot& slot);
 
   TCrawlObserver& Observer;
+  TCrawlRecorder* Recorder = nullptr;
   TCrawlServices Services;
   std::array<TClientSlot, MaxClientSlots> Slots;
   int Clients = ClientCountRange.Default;
