@@ -20,27 +20,21 @@ constexpr std::size_t KeptTextBytes = 1u << 20;
 
 }  // namespace
 
-std::string FingerprintText(const TFingerprint& fingerprint) {
-  static constexpr char Digits[] = "0123456789abcdef";
-  std::string text(32, '0');
-  for (int i = 0; i < 16; ++i) {
-    text[15 - i] = Digits[(fingerprint.High >> (4 * i)) & 15u];
-    text[31 - i] = Digits[(fingerprint.Low >> (4 * i)) & 15u];
+std::string FingerprintBytes(const TFingerprint& fingerprint) {
+  std::string bytes(16, '\0');
+  for (int i = 0; i < 8; ++i) {
+    bytes[7 - i] = static_cast<char>((fingerprint.High >> (8 * i)) & 0xFFu);
+    bytes[15 - i] = static_cast<char>((fingerprint.Low >> (8 * i)) & 0xFFu);
   }
-  return text;
+  return bytes;
 }
 
-std::optional<TFingerprint> ParseFingerprintText(std::string_view text) {
-  if (text.size() != 32) return std::nullopt;
+std::optional<TFingerprint> ParseFingerprintBytes(std::string_view bytes) {
+  if (bytes.size() != 16) return std::nullopt;
   TFingerprint fingerprint;
-  for (std::size_t i = 0; i < 32; ++i) {
-    const char c = text[i];
-    unsigned digit = 0;
-    if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
-    else if (c >= 'a' && c <= 'f') digit = static_cast<unsigned>(c - 'a' + 10);
-    else return std::nullopt;
-    std::uint64_t& half = i < 16 ? fingerprint.High : fingerprint.Low;
-    half = (half << 4) | digit;
+  for (std::size_t i = 0; i < 16; ++i) {
+    std::uint64_t& half = i < 8 ? fingerprint.High : fingerprint.Low;
+    half = (half << 8) | static_cast<unsigned char>(bytes[i]);
   }
   return fingerprint;
 }

@@ -19,10 +19,10 @@ struct TFingerprint {
   bool operator==(const TFingerprint&) const = default;
 };
 
-// 32 lower-case hex digits, the high half first.
-std::string FingerprintText(const TFingerprint& fingerprint);
-// The value of FingerprintText's form; none for anything else.
-std::optional<TFingerprint> ParseFingerprintText(std::string_view text);
+// 16 bytes, the high half first, each half big-endian: the form a store keeps.
+std::string FingerprintBytes(const TFingerprint& fingerprint);
+// The value of FingerprintBytes' form; none for anything else (an empty text included).
+std::optional<TFingerprint> ParseFingerprintBytes(std::string_view bytes);
 
 // Collects a page's visible text while the tokenizer reads it, beside the page handlers.
 class TVisibleTextHandler {
