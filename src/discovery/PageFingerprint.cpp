@@ -1,7 +1,5 @@
 #include "discovery/PageFingerprint.h"
 
-// The hash state lives on the stack.
-#define XXH_STATIC_LINKING_ONLY
 #include <xxhash.h>
 
 #include <cstddef>
@@ -40,27 +38,16 @@ std::optional<TFingerprint> ParseFingerprintBytes(std::string_view bytes) {
 }
 
 void TVisibleTextHandler::Attach(TkocHttpinterp& parser) {
-  TkocHttpinterp::ThttptopOccur previous = std::move(parser.OnTag);
-  parser.OnTag = [this, previous = std::move(previous)](TkocHttpinterp& sender, std::string_view htmlTag,
-                                                        const TStringList& attributes) {
-    if (previous) previous(sender, htmlTag, attributes);
-    Tag(htmlTag);
-  };
   parser.OnRawText = [this](TkocHttpinterp&, std::string_view run) { TakeRun(run); };
+  parser.SkipRawTextAfter("style");
 }
 
 void TVisibleTextHandler::BeginPage() {
   if (Collected.capacity() > KeptTextBytes) std::string().swap(Collected);
   Collected.clear();
-  InStyle = false;
-}
-
-void TVisibleTextHandler::Tag(std::string_view htmlTag) {
-  InStyle = htmlTag.size() == 5 && EqualsLowerAscii(htmlTag, "style");
 }
 
 void TVisibleTextHandler::TakeRun(std::string_view run) {
-  if (InStyle) return;
   const char* t = run.data();
   std::size_t from = 0;
   std::size_t n = run.size();
@@ -79,24 +66,20 @@ void TVisibleTextHandler::TakeRun(std::string_view run) {
   }
 }
 
-TFingerprint TVisibleTextHandler::TextAndLinks(const TStringList& links) const {
-  XXH3_state_t state;
-  XXH3_128bits_reset(&state);
-  XXH3_128bits_update(&state, Collected.data(), Collected.size());
+TFingerprint TVisibleTextHandler::TextAndLinks(const TStringList& links) {
   // A NUL ends the text and each link: none of them holds one, so no two pages run together.
+  // Appended to the text and hashed in one piece, which costs far less than a hash update
+  // per link.
   for (const std::string& link : links) {
-    XXH3_128bits_update(&state, "", 1);
-    XXH3_128bits_update(&state, link.data(), link.size());
+    Collected.push_back('\0');
+    Collected.append(link);
   }
-  return FromHash(XXH3_128bits_digest(&state));
+  return FromHash(XXH3_128bits(Collected.data(), Collected.size()));
 }
 
 TFingerprint PageFingerprint(std::string_view title, const TFingerprint& textAndLinks) {
-  XXH3_state_t state;
-  XXH3_128bits_reset(&state);
-  XXH3_128bits_update(&state, title.data(), title.size());
-  const std::uint64_t halves[2] = {textAndLinks.Low, textAndLinks.High};
-  XXH3_128bits_update(&state, "", 1);
-  XXH3_128bits_update(&state, halves, sizeof halves);
-  return FromHash(XXH3_128bits_digest(&state));
+  std::string input(title);
+  input.push_back('\0');
+  input += FingerprintBytes(textAndLinks);
+  return FromHash(XXH3_128bits(input.data(), input.size()));
 }

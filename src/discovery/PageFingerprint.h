@@ -27,23 +27,20 @@ std::optional<TFingerprint> ParseFingerprintBytes(std::string_view bytes);
 // Collects a page's visible text while the tokenizer reads it, beside the page handlers.
 class TVisibleTextHandler {
  public:
-  // Adds this handler to the tokenizer's tag event, after the handler already attached,
-  // and takes its raw text runs.
+  // Takes the tokenizer's raw text runs, but those of style sheets.
   void Attach(TkocHttpinterp& parser);
   // Forgets the text of the previous page.
   void BeginPage();
   // The hash of the text collected since BeginPage and of the links, in their order.
-  TFingerprint TextAndLinks(const TStringList& links) const;
+  TFingerprint TextAndLinks(const TStringList& links);
 
   // The text collected, blanks collapsed, runs separated by a space.
   const std::string& Text() const { return Collected; }
 
  private:
-  void Tag(std::string_view htmlTag);
   void TakeRun(std::string_view run);
 
   std::string Collected;
-  bool InStyle = false;  // the last tag opened a style sheet
 };
 
 // The page's fingerprint from its title and the hash TextAndLinks gave.

@@ -346,7 +346,7 @@ class TTokenScan {
       p = ScanToken(p, TagNameStops, tokenHasAmp, firstLt);
       if (p >= N) return FailAtEnd(THtmlError::UnclosedTag);
       token = Piece(begin, p - begin);
-      if (Owner.OnTag) {
+      if (Owner.OnTag || Owner.SkipsRawText) {
         // A tag name holds no blanks, so only decoding can change it. It is converted
         // first, as the attribute filter needs it.
         name = (tokenHasAmp && Owner.Translate) || Owner.Recode
@@ -359,6 +359,7 @@ class TTokenScan {
         if (p >= N) return FailAtEnd(THtmlError::UnclosedTag);
       }
       if (EqualsScript(token)) State = TState::Script;
+      if (Owner.SkipsRawText) Owner.RawTextWanted = !Owner.RawSkipTags.Contains(name);
     }
     P = p;
     // The stop character at p is ">" or "=", and the scans above noted every other "<".
@@ -516,7 +517,9 @@ class TTokenScan {
   }
 
   // The raw run from s to P, for OnRawText; false when a handler stopped the scan.
-  bool GiveRawText(std::size_t s) { return !Owner.OnRawText || P <= s || Fire(Owner.OnRawText, Piece(s, P - s)); }
+  bool GiveRawText(std::size_t s) {
+    return !Owner.OnRawText || !Owner.RawTextWanted || P <= s || Fire(Owner.OnRawText, Piece(s, P - s));
+  }
 
   void TextCycle() {
     const std::size_t s = P;
@@ -611,5 +614,6 @@ void TkocHttpinterp::Execute() {
     }
   } guard{*this};
   Running = true;
+  RawTextWanted = true;  // a style sheet left open ends with its page
   TTokenScan(*this, Cached).Run();
 }

@@ -93,9 +93,15 @@ class TkocHttpinterp {
   ThttprecenOccur OnBlock, OnText, OnComment, OnScript, OnDTDTag;
   ThttptopOccur OnTag;
   // Every text run as it stands in the page, neither trimmed nor converted, from its first
-  // byte to the next "<" (a stray ">" included), whatever ReadTextAfter says. Scripts and
-  // comments are no text runs. For readers that only need the page's bytes.
+  // byte to the next "<" (a stray ">" included), whatever ReadTextAfter says, except the
+  // runs after a tag named to SkipRawTextAfter. Scripts and comments are no text runs. For
+  // readers that only need the page's bytes.
   ThttprecenOccur OnRawText;
+  // OnRawText is not given the runs after a tag of this name (ASCII letter case ignored).
+  void SkipRawTextAfter(std::string_view tagName) {
+    RawSkipTags.Add(tagName);
+    SkipsRawText = true;
+  }
 
   // The tags whose attributes OnTag is given. Until a name is added every tag gets its
   // attributes; from then on only the named ones (ASCII letter case ignored), and every
@@ -162,6 +168,11 @@ class TkocHttpinterp {
   TTagNameSet TextTags;
   // Whether the text runs from here on go to OnText: ReadsTextAfter of the last tag given.
   bool TextWanted = true;
+  // The tags after which OnRawText is not given the runs, and whether there are any; whether
+  // the runs from here on go to it.
+  TTagNameSet RawSkipTags;
+  bool SkipsRawText = false;
+  bool RawTextWanted = true;
   // What OnTag gets for a tag without attributes; never filled.
   const TStringList NoAttributes;
   std::string NameBuffer;
