@@ -68,6 +68,14 @@ bool IsCurlHeaderCap(CURLcode result) {
   return result == CURLE_OUT_OF_MEMORY;
 }
 
+// A field that cannot end the header early or add fields of its own: a name of token
+// characters, a value without CR, LF or NUL (a stored ETag is text a server sent).
+bool SafeRequestField(const THttpHeaderField& field) {
+  if (field.first.empty() || field.first.find_first_of(" \t:\r\n") != std::string::npos) return false;
+  return field.second.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos &&
+         field.first.find('\0') == std::string::npos;
+}
+
 // The most that ReserveForBody sets aside ahead of a body.
 constexpr std::size_t MaxReservedBodyBytes = 4u * 1024u * 1024u;
 
@@ -136,11 +144,16 @@ std::uint64_t TCurlHttpCli::GetASync() {
     return CurrentRequestId;
   }
   curl_easy_setopt(Easy, CURLOPT_USERAGENT, Agent.empty() ? nullptr : Agent.c_str());
-  if (RequestHeaders == nullptr || RequestHeadersAccept != Accept) {
+  if (RequestHeaders == nullptr || RequestHeadersAccept != Accept || RequestHeadersFields != RequestFields) {
     curl_slist_free_all(RequestHeaders);
     // "Accept:" alone removes curl's own Accept header.
     RequestHeaders = curl_slist_append(nullptr, ("Accept: " + Accept).c_str());
+    for (const THttpHeaderField& field : RequestFields) {
+      if (!SafeRequestField(field)) continue;
+      RequestHeaders = curl_slist_append(RequestHeaders, (field.first + ": " + field.second).c_str());
+    }
     RequestHeadersAccept = Accept;
+    RequestHeadersFields = RequestFields;
     curl_easy_setopt(Easy, CURLOPT_HTTPHEADER, RequestHeaders);
   }
   RequestRunning = true;

@@ -59,6 +59,7 @@ class TCurlHttpCli : public QObject, public THttpClient, public TCurlTransfer {
   CURL* Easy = nullptr;
   curl_slist* RequestHeaders = nullptr;
   std::string RequestHeadersAccept;  // the Accept value RequestHeaders were built from
+  std::vector<THttpHeaderField> RequestHeadersFields;  // and the RequestFields
   THttpState CurrentState = THttpState::httpReady;
   int LastStatusCode = 0;
   std::string LastContentType;

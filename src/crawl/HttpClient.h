@@ -87,6 +87,10 @@ class THttpClient {
   // The final response's body is cut off (and the request ends normally) beyond this many
   // bytes; the backend buffers no more than a small fixed amount besides.
   std::size_t MaxBodyBytes = 32u * 1024u * 1024u;
+  // Header fields sent with every request besides User-Agent and Accept (the conditional
+  // ones of a re-crawl: If-None-Match, If-Modified-Since), on each redirect hop too. A field
+  // whose name or value holds a CR, LF or NUL is not sent.
+  std::vector<THttpHeaderField> RequestFields;
 
   // The final response's body is appended here (a redirect's body never is); the stream
   // must outlive the request.

@@ -135,6 +135,51 @@ TEST_F(HttpCliTest, SendsAgentAcceptHttp11AndNeverCookies) {
   }
 }
 
+TEST_F(HttpCliTest, ConditionalFieldsReachTheServerAndA304EndsAsAWholeResponse) {
+  const std::string etag = "\"v1\"";
+  const std::string date = "Sun, 06 Nov 1994 08:49:37 GMT";
+  server.RouteHandler("/page", [&](const TestRequest& request) {
+    if (request.Header("If-None-Match") == QByteArray::fromStdString(etag)) {
+      TestResponse notModified;
+      notModified.Status = 304;
+      return notModified.AddHeader("ETag", QByteArray::fromStdString(etag));
+    }
+    return TestResponse::Html("<title>T</title>").AddHeader("ETag", QByteArray::fromStdString(etag));
+  });
+  server.Route("/old", TestResponse::Redirect(301, "/page"));
+  Fetch(server.Url("/page"));
+  EXPECT_EQ(client->StatusCode(), 200);
+
+  // The fields are sent on the redirect's hop as well, and a field that could add header
+  // lines of its own is left out.
+  client->RequestFields = {{"If-None-Match", etag}, {"If-Modified-Since", date}, {"X-Bad", "a\r\nX-Injected: 1"}};
+  doneCount = 0;
+  stream.clear();
+  headers.clear();
+  Fetch(server.Url("/old"));
+  EXPECT_EQ(doneErr, 0);
+  EXPECT_EQ(client->StatusCode(), 304);
+  EXPECT_EQ(client->ResponseHeader("ETag"), etag);
+  EXPECT_EQ(stream, "");
+  ASSERT_EQ(headers.size(), 1u) << "the 304 is the final response";
+  ASSERT_EQ(server.Requests().size(), 3u);
+  for (std::size_t i = 1; i < 3; ++i) {
+    const TestRequest& request = server.Requests()[i];
+    EXPECT_EQ(request.Header("If-None-Match"), QByteArray::fromStdString(etag)) << i;
+    EXPECT_EQ(request.Header("If-Modified-Since"), QByteArray::fromStdString(date)) << i;
+    EXPECT_FALSE(request.HasHeader("X-Bad")) << i;
+    EXPECT_FALSE(request.HasHeader("X-Injected")) << i;
+    EXPECT_EQ(request.Header("Accept"), "image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*") << i;
+  }
+
+  // Emptied again, nothing conditional is sent.
+  client->RequestFields.clear();
+  doneCount = 0;
+  Fetch(server.Url("/page"));
+  EXPECT_EQ(client->StatusCode(), 200);
+  EXPECT_FALSE(server.Requests().back().HasHeader("If-None-Match"));
+}
+
 TEST_F(HttpCliTest, StatusAndLowerCasedContentType) {
   struct TCase {
     const char* Path;

@@ -29,6 +29,7 @@ std::uint64_t TFakeHttpClient::GetASync() {
   Running = true;
   Pool->Requested.push_back(URL);
   Pool->RequestedAt.push_back(Pool->NowMs);
+  Pool->RequestedFields.push_back(RequestFields);
   SetState(THttpState::httpWaitingHeader);
   return CurrentRequestId;
 }
@@ -141,6 +142,7 @@ void TFakeHttpPool::Answer(TFakeHttpClient& client) {
     seen.push_back(url);
     Requested.push_back(url);
     RequestedAt.push_back(NowMs);
+    RequestedFields.push_back(client.RequestFields);
   }
 }
 

@@ -126,6 +126,8 @@ class TFakeHttpPool {
   std::vector<std::string> Requested;
   // NowMs at each entry of Requested.
   std::vector<std::uint32_t> RequestedAt;
+  // The client's RequestFields at each entry of Requested.
+  std::vector<std::vector<THttpHeaderField>> RequestedFields;
   std::uint32_t NowMs = 1000;
 
  private:
