@@ -73,6 +73,8 @@ const std::vector<TOptionInfo>& KnownOptions() {
       {"--sitemap-url", true, "an http or https URL"},
       {"--format", true, "xml, html-url, html-title or txt"},
       {"--sort", true, "none, title or url"},
+      {"--lastmod", true, "content, header or none"},
+      {"--changes", true, "a file path"},
       {"-o", true, "a file path, or - for standard output"},
       {"--output", true, "a file path, or - for standard output"},
       {"--quiet", false, ""},
@@ -143,6 +145,14 @@ Output:
   --format FORMAT           xml (Sitemap protocol), html-url (links show URLs),
                             html-title (links show titles) or txt (xml)
   --sort none|title|url     order of the pages in the site map (none: as found)
+  --lastmod content|header|none
+                            the pages' lastmod: when what a reader sees last
+                            changed (content, the default with a crawl
+                            store), their Last-Modified header (header, the
+                            default without one) or none
+  --changes FILE            write what changed since the last complete crawl
+                            to FILE as CSV (url, change, reason,
+                            previous_lastmod, lastmod, status)
   -o, --output FILE         write the site map to FILE (standard output when
                             absent or -); an XML or text site map beyond
                             50,000 pages or 50 MiB is split into parts
@@ -291,6 +301,14 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& args, const ch
       else if (value == "title") options.Sort = TSortOrder::Title;
       else if (value == "url") options.Sort = TSortOrder::Url;
       else return fail(Refused(name, value, info->Allowed));
+    } else if (name == "--lastmod") {
+      if (value == "content") options.Lastmod = TLastmodSource::Content;
+      else if (value == "header") options.Lastmod = TLastmodSource::Header;
+      else if (value == "none") options.Lastmod = TLastmodSource::None;
+      else return fail(Refused(name, value, info->Allowed));
+    } else if (name == "--changes") {
+      if (value.empty()) return fail(Refused(name, value, info->Allowed));
+      options.ChangesPath = value;
     } else if (name == "-o" || name == "--output") {
       if (value.empty()) return fail(Refused(name, value, info->Allowed));
       options.OutputPath = value == "-" ? std::string() : value;
@@ -304,6 +322,11 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& args, const ch
   if (options.Http.UseProxy && proxyUserGiven && proxyPassword) options.Http.ProxyPassword = proxyPassword;
   if (!haveUrl) return fail("no starting URL given");
   return result;
+}
+
+TLastmodSource LastmodSourceFor(const std::optional<TLastmodSource>& chosen, bool hasStore) {
+  if (chosen) return *chosen;
+  return hasStore ? TLastmodSource::Content : TLastmodSource::Header;
 }
 
 const char* CliUsageText() {

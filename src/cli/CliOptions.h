@@ -1,11 +1,13 @@
 #pragma once
 // The command line of the headless crawl: what it asks for, and how it is read.
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "crawl/CrawlEngine.h"
 #include "crawl/CrawlLimits.h"
+#include "output/LastmodRule.h"
 #include "output/SitemapFormat.h"
 
 enum class TSortOrder { None, Title, Url };
@@ -21,6 +23,9 @@ struct TCliOptions {
   TSortOrder Sort = TSortOrder::None;
   std::string OutputPath;  // empty or "-": standard output
   std::string SitemapUrl;  // where the parts of a split site map are published; empty: the site's origin
+  // The site map's lastmod; none: content with a crawl store, header without (LastmodSourceFor).
+  std::optional<TLastmodSource> Lastmod;
+  std::string ChangesPath;  // --changes: the CSV of what changed since the last complete crawl
   bool Quiet = false;
 };
 
@@ -37,4 +42,7 @@ struct TCliParseResult {
 TCliParseResult ParseCliArguments(const std::vector<std::string>& args, const char* proxyPassword);
 
 const char* CliUsageText();
+// The lastmod a crawl uses: the one chosen, else content when it has a crawl store and the
+// Last-Modified header when it has none (as every crawl did before there was a store).
+TLastmodSource LastmodSourceFor(const std::optional<TLastmodSource>& chosen, bool hasStore);
 constexpr const char* ProxyPasswordVariable = "VARNHOLT_PROXY_PASSWORD";
