@@ -11,6 +11,7 @@ packages=(
   libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   liburiparser-dev
+  libsqlite3-dev
   zlib1g-dev
   fonts-dejavu-core
   dpkg-dev file lintian desktop-file-utils appstream

@@ -1,6 +1,7 @@
 #pragma once
 // The command line of the headless crawl: what it asks for, and how it is read.
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,10 @@ struct TCliOptions {
   std::string OutputPath;  // empty or "-": standard output
   std::string SitemapUrl;  // where the parts of a split site map are published; empty: the site's origin
   bool Quiet = false;
+  std::string StatePath;  // --state; empty: the site's default place
+  bool NoState = false;
+  bool Resume = false;
+  std::set<std::string> Given;  // the names of the options given, as typed ("--depth")
 };
 
 enum class TCliAction { Run, Help, Version, Error };
