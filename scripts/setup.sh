@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   liburiparser-dev
   libxxhash-dev
+  libsqlite3-dev
   zlib1g-dev
   fonts-dejavu-core
   dpkg-dev file lintian desktop-file-utils appstream

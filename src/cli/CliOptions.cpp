@@ -77,6 +77,9 @@ const std::vector<TOptionInfo>& KnownOptions() {
       {"--changes", true, "a file path"},
       {"-o", true, "a file path, or - for standard output"},
       {"--output", true, "a file path, or - for standard output"},
+      {"--state", true, "a file path"},
+      {"--no-state", false, ""},
+      {"--resume", false, ""},
       {"--quiet", false, ""},
       {"-q", false, ""},
       {"--help", false, ""},
@@ -141,6 +144,14 @@ Search engines:
   text += R"USAGE(  --sitemap-url URL         where the parts of a split site map are published
                             (the starting URL's origin)
 
+State:
+  --state FILE              keep this site's crawl state in FILE (by default
+                            $XDG_STATE_HOME/varnholt-sitemap/sites/, that is
+                            ~/.local/state/varnholt-sitemap/sites/ when unset)
+  --no-state                keep no crawl state: every crawl starts from zero
+  --resume                  continue the last unfinished crawl of the state
+                            file with its settings
+
 Output:
   --format FORMAT           xml (Sitemap protocol), html-url (links show URLs),
                             html-title (links show titles) or txt (xml)
@@ -163,7 +174,8 @@ Output:
   -h, --help                show this text
   --version                 show the program version
 
-Ctrl+C pauses the crawl, writes the pages found so far and exits.
+Ctrl+C pauses the crawl, writes the pages found so far and exits; with a
+state file, --resume continues it later.
 
 Exit status:
   0    the crawl ended and the site map was written
@@ -172,6 +184,7 @@ Exit status:
   3    the starting URL was refused
   4    nothing indexed: not a single page could be indexed; the reason is
        printed and the output file is not written
+  5    the state file named by --state could not be used
   130  interrupted; the pages found so far were written
 )USAGE";
   return text;
@@ -235,6 +248,7 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& args, const ch
       result.Action = TCliAction::Version;
       return result;
     }
+    options.Given.insert(name);
     if (name == "--depth") {
       if (value == "all") {
         options.Crawl.DepthLimit.reset();
@@ -312,6 +326,13 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& args, const ch
     } else if (name == "-o" || name == "--output") {
       if (value.empty()) return fail(Refused(name, value, info->Allowed));
       options.OutputPath = value == "-" ? std::string() : value;
+    } else if (name == "--state") {
+      if (value.empty()) return fail(Refused(name, value, info->Allowed));
+      options.StatePath = value;
+    } else if (name == "--no-state") {
+      options.NoState = true;
+    } else if (name == "--resume") {
+      options.Resume = true;
     } else if (name == "--quiet" || name == "-q") {
       options.Quiet = true;
     }
@@ -320,6 +341,8 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& args, const ch
   if (!options.Http.UseProxy && (proxyPortGiven || proxyUserGiven))
     return fail(std::string(proxyUserGiven ? "--proxy-user" : "--proxy-port") + " needs --proxy HOST as well");
   if (options.Http.UseProxy && proxyUserGiven && proxyPassword) options.Http.ProxyPassword = proxyPassword;
+  if (options.NoState && (options.Resume || !options.StatePath.empty()))
+    return fail(std::string(options.Resume ? "--resume" : "--state") + " cannot be given with --no-state");
   if (!haveUrl) return fail("no starting URL given");
   return result;
 }

@@ -2,6 +2,7 @@
 // The command line of the headless crawl: what it asks for, and how it is read.
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,10 @@ struct TCliOptions {
   std::optional<TLastmodSource> Lastmod;
   std::string ChangesPath;  // --changes: the CSV of what changed since the last complete crawl
   bool Quiet = false;
+  std::string StatePath;  // --state; empty: the site's default place
+  bool NoState = false;
+  bool Resume = false;
+  std::set<std::string> Given;  // the names of the options given, as typed ("--depth")
 };
 
 enum class TCliAction { Run, Help, Version, Error };

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "cli/CliObserver.h"
+#include "cli/CliState.h"
 #include "cli/InterruptPipe.h"
 #include "cli/ProgressLine.h"
 #include "cli/SitemapExport.h"
@@ -74,7 +75,8 @@ bool SaveSitemap(const TCliOptions& options, const TCrawlEngine& engine, const s
 
 }  // namespace
 
-int RunCliCrawl(const TCliOptions& options) {
+int RunCliCrawl(const TCliOptions& givenOptions) {
+  TCliOptions options = givenOptions;  // a resumed crawl takes its stored settings
   const TStartingUrlCheck check = CheckStartingUrl(options.StartingUrl);
   if (!check.Usable()) {
     PrintError("the starting URL \"" + options.StartingUrl + "\" was refused: " + check.Problem);
@@ -87,8 +89,18 @@ int RunCliCrawl(const TCliOptions& options) {
   }
   std::signal(SIGPIPE, SIG_IGN);  // a closed standard output is reported as a write error
 
+  TCliState state = OpenCliState(options, startingUrl);
+  if (state.Exit >= 0) return state.Exit;
+  TCrawlStore* store = state.Store.get();
+  // Everything the store holds is committed before the process ends.
+  auto endProcess = [&state](int status) {
+    state.Store.reset();
+    EndProcess(status);
+  };
+
   TCliObserver observer;
   TCrawlEngine engine(observer);
+  engine.SetRecorder(store);
   engine.SetTimeoutSeconds(options.TimeoutSeconds);
   engine.SetClientCount(options.Threads);
   engine.SetMaxPages(options.MaxPages);
@@ -115,11 +127,22 @@ int RunCliCrawl(const TCliOptions& options) {
                      [&] { progressLine.Draw(FormatProgress(engine.Progress())); });
     redraw.start(RedrawIntervalMs);
   }
+  // A quiet stretch of the crawl still commits its last pages within a second.
+  QTimer commit;
+  if (store != nullptr) {
+    QObject::connect(&commit, &QTimer::timeout, &loop, [store] { store->CommitIfDue(); });
+    commit.start(static_cast<int>(TCrawlStore::BatchMs));
+  }
 
-  engine.Start(crawl, options.Http);
+  if (state.Seed) engine.Resume(crawl, options.Http, *state.Seed);
+  else engine.Start(crawl, options.Http);
+  state.Seed.reset();
   if (!observer.Ended()) loop.exec();
   redraw.stop();
+  commit.stop();
   progressLine.Clear();
+  if (interrupted && store != nullptr) store->RunEnded(TRunOutcome::Interrupted);
+  const bool resumable = interrupted && store != nullptr && store->Usable();
 
   const TCrawlProgress progress = engine.Progress();
   const std::size_t pageCount = engine.IndexedList().Count();
@@ -131,13 +154,15 @@ int RunCliCrawl(const TCliOptions& options) {
                (interrupted ? std::string("interrupted before the first page arrived")
                             : NothingIndexedReason(progress, startingUrl)) +
                ".");
-    EndProcess(CliExit::NothingIndexed);
+    if (resumable) std::fprintf(stderr, "Run the same command with --resume to continue this crawl.\n");
+    endProcess(CliExit::NothingIndexed);
   }
   // A host whose robots.txt could not be read is a warning even for a quiet run.
   for (const std::string& message : engine.RobotsMessages()) PrintError(message);
   if (!options.Quiet) {
     if (interrupted)
       std::fprintf(stderr, "Crawl interrupted: %s so far\n", PageCountText(pageCount).c_str());
+    if (resumable) std::fprintf(stderr, "Run the same command with --resume to continue this crawl.\n");
     else
       std::fprintf(stderr, "Indexing pages has been finished!\n%s\n", PageCountText(pageCount).c_str());
     std::fprintf(stderr, "%s\n", CrawlSummaryText(engine.Results().size(), progress.Counts).c_str());
@@ -146,6 +171,8 @@ int RunCliCrawl(const TCliOptions& options) {
     std::fflush(stderr);
   }
 
+  engine.SetRecorder(nullptr);
+  state.Store.reset();
   if (!SaveSitemap(options, engine, startingUrl)) EndProcess(CliExit::OutputFailed);
   EndProcess(interrupted ? CliExit::Interrupted : CliExit::Ok);
 }

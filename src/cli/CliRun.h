@@ -11,6 +11,7 @@ constexpr int OutputFailed = 1;
 constexpr int BadArguments = 2;
 constexpr int UrlRefused = 3;
 constexpr int NothingIndexed = 4;  // not a single page; the output was not written
+constexpr int StateUnusable = 5;   // the state file named by --state could not be used
 constexpr int Interrupted = 130;
 }  // namespace CliExit
 

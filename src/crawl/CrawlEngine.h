@@ -48,6 +48,7 @@ struct TPageAnswer {
   int Status = 0;
   std::vector<std::string> RobotsTags;  // every X-Robots-Tag value
   std::string LastModified;
+  std::string ETag;  // kept only when a recorder takes it
 };
 
 // A page handed to the reader and not yet finished.
@@ -219,7 +220,12 @@ class TCrawlEngine : public QObject {
   bool RetriesBusyAnswer(const THttpClient& sender) const;  // 429 or 503, retries on
   // Lists the page when the listing test lets it; returns a link the test adds to the page's
   // own (a canonical URL that is another page), empty when none.
-  std::string ListPage(const TPendingPage& pending, const TPageFacts& facts);
+  // With a record, notes the listing decision there.
+  std::string ListPage(const TPendingPage& pending, const TPageFacts& facts, TPageRecord* record = nullptr);
+  // What the recorder is told of a page that was read, before its listing and links.
+  TPageRecord PageRecordOf(const TPendingPage& page, const TPageDone& done) const;
+  // A fresh Start fills its lists from this seed in place of the starting URL alone.
+  void PlantSeed(const TCrawlSeed& seed, const std::string& startUrl);
   // Admits one link as a link of the page at pageUrl and depth (into Admitted).
   void AdmitLink(std::string link, std::string_view pageUrl, int depth, std::string_view baseHref);
   // A redirect of a page is followed only on the site (http or https) and, with robots.txt
@@ -231,6 +237,7 @@ class TCrawlEngine : public QObject {
 
   TCrawlObserver& Observer;
   TCrawlRecorder* Recorder = nullptr;
+  const TCrawlSeed* PendingSeed = nullptr;  // set by Resume for the fresh Start it makes
   TCrawlServices Services;
   std::array<TClientSlot, MaxClientSlots> Slots;
   int Clients = ClientCountRange.Default;

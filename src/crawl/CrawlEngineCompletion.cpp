@@ -3,6 +3,7 @@
 #include <charconv>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "crawl/CrawlEngine.h"
@@ -95,6 +96,13 @@ void TCrawlEngine::HttpCli1RequestDone(THttpClient& sender, std::uint64_t reques
     return;
   }
   ReportProgress(TProgressCause::PageDone);
+  if (Recorder != nullptr) {
+    TPageRecord record;
+    record.Entry = slot->Entry();
+    record.FinalUrl = sender.FinalUrl();
+    record.Status = sender.StatusCode();
+    Recorder->EntryFinished(record);
+  }
   BodyBuffers.TakeBack(slot->ReceiveStream);
   FreeSlotAndDispatch(*slot);
 }
@@ -106,10 +114,14 @@ void TCrawlEngine::ReadPage(TClientSlot& slot, const THttpClient& sender) {
   // The links resolve against the URL that answered, which is visited as well so that it
   // is not fetched again.
   pending.Answer.FinalUrl = sender.FinalUrl();
-  if (!pending.Answer.FinalUrl.empty() && pending.Answer.FinalUrl != pending.Entry.Url) Visited.Add(pending.Answer.FinalUrl);
+  if (!pending.Answer.FinalUrl.empty() && pending.Answer.FinalUrl != pending.Entry.Url) {
+    Visited.Add(pending.Answer.FinalUrl);
+    if (Recorder != nullptr) Recorder->UrlVisited(pending.Answer.FinalUrl);
+  }
   pending.Answer.Status = sender.StatusCode();
   pending.Answer.RobotsTags = sender.ResponseHeaderValues("X-Robots-Tag");
   pending.Answer.LastModified = sender.ResponseHeader("Last-Modified");
+  if (Recorder != nullptr) pending.Answer.ETag = sender.ResponseHeader("ETag");
   if (PendingPages.size() >= MaxPagesAhead && slot.HoldForReader()) pending.HeldSlot = &slot;
 
   TPageJob job;
@@ -162,6 +174,8 @@ void TCrawlEngine::FinishPage(TPageDone& done) {
     } catch (const std::exception&) {
       // Whatever went wrong with this page, the crawl goes on.
     }
+  } else if (Recorder != nullptr) {
+    Recorder->EntryFinished(PageRecordOf(pending, done));
   }
   BodyBuffers.TakeBack(done.Body);
   PageStorage.TakeBack(done);
@@ -186,26 +200,45 @@ void TCrawlEngine::CountFailedRequest(const TClientSlot& /*slot*/, THttpFailure 
   }
 }
 
+TPageRecord TCrawlEngine::PageRecordOf(const TPendingPage& page, const TPageDone& done) const {
+  TPageRecord record;
+  record.Entry = page.Entry;
+  record.FinalUrl = page.Answer.FinalUrl;
+  record.Status = page.Answer.Status;
+  record.ETag = page.Answer.ETag;
+  record.LastModified = page.Answer.LastModified;
+  record.Title = done.Facts.Title;
+  return record;
+}
+
 void TCrawlEngine::ProcessPage(const TPendingPage& page, const TPageDone& done) {
   const TPageFacts& facts = done.Facts;
   // The listing test decides under which URL the page is listed.
   const std::string& finalUrl = page.Answer.FinalUrl.empty() ? page.Entry.Url : page.Answer.FinalUrl;
+  std::optional<TPageRecord> record;
+  if (Recorder != nullptr) record = PageRecordOf(page, done);
   std::string listingLink;
-  if (Rows.size() < PageLimit) listingLink = ListPage(page, facts);
+  if (Rows.size() < PageLimit) listingLink = ListPage(page, facts, record ? &*record : nullptr);
   if (Rows.size() >= PageLimit) {
     EndAtPageLimit();
   } else {
     Admitted.Clear();
     // The candidates found by the reader stand while the rules are the ones they were
     // found with.
-    if (done.Links.Rules && done.Links.Rules == LinkRules) {
+    const bool candidatesStand = done.Links.Rules && done.Links.Rules == LinkRules;
+    if (candidatesStand) {
       AdmitUnvisitedCandidates(done.Links.Candidates, Visited, Admitted);
     } else {
       AdmitPageLinks(facts.Links, finalUrl, page.Entry.Depth, Admission, Visited, SkipExt, Admitted, facts.BaseHref);
     }
+    if (record) {
+      if (candidatesStand) record->Links.assign(done.Links.Candidates.begin(), done.Links.Candidates.end());
+      else record->Links.assign(Admitted.begin(), Admitted.end());
+    }
     if (!listingLink.empty()) AdmitLink(std::move(listingLink), finalUrl, page.Entry.Depth, facts.BaseHref);
     QueueAdmittedLinks(page.Entry.Depth + 1);
   }
+  if (record) Recorder->EntryFinished(*record);
   ReportProgress(TProgressCause::PageDone);
 }
 
@@ -220,8 +253,8 @@ void TCrawlEngine::QueueAdmittedLinks(int depth) {
     } else if (Queue.Count() >= queueLimit && !Queue.Contains(entry)) {
       ++counts.QueueFull;
       LastReport.QueueLimitReached = true;
-    } else {
-      Queue.Add(entry);
+    } else if (Queue.Add(entry) && Recorder != nullptr) {
+      Recorder->EntryQueued(entry);
     }
   }
   Admitted.Clear();
@@ -257,6 +290,7 @@ void TCrawlEngine::ReportEndOfCrawl() {
   CrawlRunning = false;
   BodyBuffers.Clear();  // nothing is on its way that would use them
   ++NoticeCount;
+  if (Recorder != nullptr) Recorder->RunEnded(TRunOutcome::Complete);
   Observer.CrawlEnded(NoticeCount == 1);
 }
 

@@ -23,6 +23,27 @@ void TCrawlEngine::Start(const TCrawlSettings& crawl, const THttpSettings& http)
   ReportProgress(TProgressCause::Started);
 }
 
+void TCrawlEngine::Resume(const TCrawlSettings& crawl, const THttpSettings& http, const TCrawlSeed& seed) {
+  PendingSeed = &seed;
+  Start(crawl, http);
+  PendingSeed = nullptr;
+}
+
+void TCrawlEngine::PlantSeed(const TCrawlSeed& seed, const std::string& startUrl) {
+  for (const std::string& url : seed.Visited) Visited.Add(url);
+  for (const TQueueEntry& entry : seed.Queue) Queue.Add(entry);
+  for (const TResultRow& row : seed.Rows) {
+    if (!Indexed.Add(row.Url)) continue;
+    Rows.push_back(row);
+    Observer.RowAdded(Rows.size() - 1);
+  }
+  // The starting page is asked again: its redirects name the origin the site map lists.
+  // Its row and links are there already, so nothing of it is listed or queued twice.
+  const TQueueEntry start{0, startUrl};
+  Queue.Add(start);
+  if (Visited.Contains(startUrl)) Requeued.Add(start);
+}
+
 void TCrawlEngine::ClearResults() {
   if (Rows.empty()) return;
   Rows.clear();
@@ -57,7 +78,12 @@ void TCrawlEngine::StartSiteCrawl(bool fresh) {
     CrawlStartTick = HandOutTick();
     ResetSearchEngineRules();
     const TUrl start = TUrl::FromText(CrawlFields.StartingUrl);
-    Queue.Add(0, start.IsEmpty() ? StringManager.TextBefore("#", CrawlFields.StartingUrl, 1) : start.Text());
+    const std::string startUrl = start.IsEmpty() ? StringManager.TextBefore("#", CrawlFields.StartingUrl, 1) : start.Text();
+    if (PendingSeed != nullptr) {
+      PlantSeed(*PendingSeed, startUrl);
+    } else if (Queue.Add(0, startUrl) && Recorder != nullptr) {
+      Recorder->EntryQueued({0, startUrl});
+    }
     SiteOrigin.Reset(start.Text());
     const TCharSet separators = MakeCharSet(" ,;");
     Admission.MustContainList.clear();

@@ -50,6 +50,7 @@ void TCrawlEngine::DropRefetchesAtFront() {
 // decoding any escape again would ask for another resource.
 void TCrawlEngine::StartRequest(const TQueueEntry& entry, TClientSlot& slot) {
   Visited.Add(entry.Url);
+  if (Recorder != nullptr) Recorder->UrlVisited(entry.Url);
 
   THttpClient& client = *slot.Client;
   client.URL = entry.Url;

@@ -122,7 +122,7 @@ bool TCrawlEngine::ScheduleRetry(const THttpClient& sender, const TClientSlot& s
   return true;
 }
 
-std::string TCrawlEngine::ListPage(const TPendingPage& pending, const TPageFacts& facts) {
+std::string TCrawlEngine::ListPage(const TPendingPage& pending, const TPageFacts& facts, TPageRecord* record) {
   const TQueueEntry& entry = pending.Entry;
   const std::string& url = entry.Url;
   const bool listAll = !CrawlFields.Rules.ListIndexableOnly;
@@ -141,6 +141,10 @@ std::string TCrawlEngine::ListPage(const TPendingPage& pending, const TPageFacts
   page.FoldCase = CrawlFields.FoldCase;
   page.NowUnix = std::time(nullptr);
   TListingDecision decision = DecideListing(page, listAll);
+  if (record != nullptr) {
+    record->HasText = true;
+    record->Reason = decision.Reason;
+  }
   if (entry.Depth == 0 && decision.Reason != TListingReason::Listed)
     LastReport.Start.NotIndexable = ListingReasonText(decision.Reason);
   switch (decision.Reason) {
@@ -156,9 +160,16 @@ std::string TCrawlEngine::ListPage(const TPendingPage& pending, const TPageFacts
   }
   // Reached through a redirect: the final URL is this page, so it is not fetched again.
   const bool redirected = decision.Url != url;
-  if (redirected) Visited.Add(decision.Url);
+  if (redirected) {
+    Visited.Add(decision.Url);
+    if (Recorder != nullptr) Recorder->UrlVisited(decision.Url);
+  }
   if (Indexed.Add(decision.Url)) {
     Rows.push_back(TResultRow{facts.Title, decision.Url, ParseHttpDate(pending.Answer.LastModified)});
+    if (record != nullptr) {
+      record->Listed = true;
+      Recorder->RowListed(Rows.back());
+    }
     Observer.RowAdded(Rows.size() - 1);
   } else if (redirected) {
     ++counts.Redirected;  // the target was listed already

@@ -23,6 +23,7 @@
 #include "crawl/CrawlRecorder.h"
 
 class TSqliteDatabase;
+class TSqliteStatement;
 
 // The settings of a run that decide its set of pages, by option name ("--depth" → "3").
 using TRunSettings = std::map<std::string, std::string>;
@@ -115,6 +116,12 @@ class TCrawlStore final : public TCrawlRecorder {
  private:
   TCrawlStore(std::string path, TOptions options, std::unique_ptr<TSqliteDatabase> db, int lockFd);
   struct TStatements;
+  // Runs work inside the open batch (begun when none is); a failure switches the store off.
+  template <typename Work>
+  void Write(Work&& work);
+  void SwitchOff(const std::string& problem);
+  std::int64_t UrlId(std::string_view url);  // made when the URL is new
+  std::optional<TStoredRun> ReadRun(TSqliteStatement& query);
 
   std::string FilePath;
   TOptions Options;

@@ -1,8 +1,16 @@
 #include "ProgramRun.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include "support/TestHttpServer.h"
+
+QProcessEnvironment TestEnvironment() {
+  static QTemporaryDir stateHome;  // removed when the test program ends
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("XDG_STATE_HOME"), stateHome.path());
+  return environment;
+}
 
 TProgramRun RunProgram(const QStringList& args, const TProgramOptions& options) {
   EnsureCoreApplication();

@@ -16,8 +16,12 @@ struct TProgramRun {
   QByteArray Err;
 };
 
+// The test's environment, with XDG_STATE_HOME in a folder of the test program's own, so that
+// no crawl of a test keeps its state in the user's home.
+QProcessEnvironment TestEnvironment();
+
 struct TProgramOptions {
-  QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+  QProcessEnvironment Environment = TestEnvironment();
   int TimeLimitMs = 60000;
   // Called every few milliseconds while the program runs; may signal it.
   std::function<void(QProcess&)> WhileRunning;

@@ -1,0 +1,28 @@
+#pragma once
+// The command line's crawl state: which store a crawl uses, the settings a run keeps, and
+// whether it starts fresh or continues an unfinished run.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/CliOptions.h"
+#include "store/CrawlStore.h"
+
+// The settings that decide a crawl's set of pages, by option name, as a run stores them.
+TRunSettings RunSettingsOf(const TCliOptions& options);
+// The options given on the command line whose value differs from the stored run's.
+std::vector<std::string> DifferingOptions(const TRunSettings& stored, const TCliOptions& options);
+// Takes the stored run's settings into options.
+void ApplyRunSettings(const TRunSettings& stored, TCliOptions& options);
+
+struct TCliState {
+  std::unique_ptr<TCrawlStore> Store;  // null: the crawl runs without one
+  std::optional<TCrawlSeed> Seed;      // set: the crawl continues the stored run
+  int Exit = -1;                       // >= 0: the crawl must not start; exit with it
+};
+
+// Opens the store for the crawl of startingUrl and begins or resumes its run, telling on
+// stderr what the user should know; with --resume, options take the stored run's settings.
+TCliState OpenCliState(TCliOptions& options, const std::string& startingUrl);

@@ -1,0 +1,477 @@
+#include "store/CrawlStore.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <utility>
+
+#include "store/SqliteDatabase.h"
+#include "store/StateLock.h"
+#include "store/StoreSchema.h"
+
+// Every statement the store runs, prepared once when it opens.
+struct TCrawlStore::TStatements {
+  explicit TStatements(TSqliteDatabase& db)
+      : FindUrl(db.Prepare("SELECT id FROM urls WHERE url = ?1")),
+        AddUrl(db.Prepare("INSERT INTO urls(url, first_seen) VALUES(?1, ?2)")),
+        AddQueued(db.Prepare("INSERT OR IGNORE INTO queue(run_id, url_id, depth) VALUES(?1, ?2, ?3)")),
+        RemoveQueued(db.Prepare("DELETE FROM queue WHERE run_id = ?1 AND url_id = ?2 AND depth = ?3")),
+        AddVisited(db.Prepare("INSERT OR IGNORE INTO visited(run_id, url_id) VALUES(?1, ?2)")),
+        AddListed(db.Prepare("INSERT OR REPLACE INTO listed(run_id, position, url_id, title, lastmod) "
+                             "VALUES(?1, ?2, ?3, ?4, ?5)")),
+        PageFacts(db.Prepare("SELECT id, depth, status, final_url, has_text, reason, listed, title, etag, "
+                             "last_modified, fingerprint, first_seen, last_changed, last_fetched FROM urls "
+                             "WHERE url = ?1")),
+        PageLinks(db.Prepare("SELECT u.url FROM links l JOIN urls u ON u.id = l.to_id WHERE l.from_id = ?1 "
+                             "ORDER BY l.position")),
+        OldFingerprint(db.Prepare("SELECT fingerprint, last_changed FROM urls WHERE id = ?1")),
+        UpdateFetched(db.Prepare("UPDATE urls SET depth = ?2, status = ?3, final_url = ?4, has_text = ?5, "
+                                 "reason = ?6, listed = ?7, title = ?8, etag = ?9, last_modified = ?10, "
+                                 "fingerprint = ?11, last_changed = ?12, last_fetched = ?13 WHERE id = ?1")),
+        UpdateNotModified(db.Prepare("UPDATE urls SET depth = ?2, last_fetched = ?3, listed = ?4, "
+                                     "etag = coalesce(?5, etag), last_modified = coalesce(?6, last_modified) "
+                                     "WHERE id = ?1")),
+        ClearLinks(db.Prepare("DELETE FROM links WHERE from_id = ?1")),
+        AddLink(db.Prepare("INSERT OR REPLACE INTO links(from_id, position, to_id) VALUES(?1, ?2, ?3)")),
+        LastRun(db.Prepare("SELECT id, starting_url, started, ended, outcome FROM runs ORDER BY id DESC LIMIT 1")),
+        PreviousComplete(db.Prepare("SELECT id, starting_url, started, ended, outcome FROM runs WHERE id < ?1 AND "
+                                    "outcome = 0 ORDER BY id DESC LIMIT 1")),
+        RunSettings(db.Prepare("SELECT name, value FROM run_settings WHERE run_id = ?1")),
+        CountListed(db.Prepare("SELECT count(*) FROM listed WHERE run_id = ?1")),
+        CountQueued(db.Prepare("SELECT count(*) FROM queue WHERE run_id = ?1")),
+        Listed(db.Prepare("SELECT u.url, l.title, l.lastmod FROM listed l JOIN urls u ON u.id = l.url_id "
+                          "WHERE l.run_id = ?1 ORDER BY l.position")),
+        Queued(db.Prepare("SELECT u.url, q.depth FROM queue q JOIN urls u ON u.id = q.url_id WHERE q.run_id = ?1")),
+        // A URL whose entry was on its way when the run stopped is not visited: it is asked again.
+        Visited(db.Prepare("SELECT u.url FROM visited v JOIN urls u ON u.id = v.url_id WHERE v.run_id = ?1 AND "
+                           "NOT EXISTS (SELECT 1 FROM queue q WHERE q.run_id = ?1 AND q.url_id = v.url_id AND "
+                           "(u.last_fetched IS NULL OR u.last_fetched < ?2))")),
+        AddRun(db.Prepare("INSERT INTO runs(starting_url, started) VALUES(?1, ?2)")),
+        AddSetting(db.Prepare("INSERT OR REPLACE INTO run_settings(run_id, name, value) VALUES(?1, ?2, ?3)")),
+        EndRun(db.Prepare("UPDATE runs SET ended = ?2, outcome = ?3 WHERE id = ?1")),
+        // What a finished run leaves: its queue and visited set are done with; the rows of
+        // runs before the one kept for comparison go.
+        DropQueue(db.Prepare("DELETE FROM queue WHERE run_id <= ?1")),
+        DropVisited(db.Prepare("DELETE FROM visited WHERE run_id <= ?1")),
+        DropOldListed(db.Prepare("DELETE FROM listed WHERE run_id < ?1")) {}
+
+  TSqliteStatement FindUrl, AddUrl, AddQueued, RemoveQueued, AddVisited, AddListed, PageFacts, PageLinks,
+      OldFingerprint, UpdateFetched, UpdateNotModified, ClearLinks, AddLink, LastRun, PreviousComplete, RunSettings,
+      CountListed, CountQueued, Listed, Queued, Visited, AddRun, AddSetting, EndRun, DropQueue, DropVisited,
+      DropOldListed;
+};
+
+namespace {
+
+constexpr char SqliteMagic[] = "SQLite format 3";  // the first 16 bytes of every database, with its NUL
+
+std::int64_t SystemNowUnix() { return static_cast<std::int64_t>(std::time(nullptr)); }
+std::int64_t SteadyNowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+TStoreOpenResult Refused(TStoreProblem problem, std::string message) {
+  TStoreOpenResult result;
+  result.Problem = problem;
+  result.Message = std::move(message);
+  return result;
+}
+
+// What SQLite's error means for the user.
+TStoreOpenResult RefusedBySqlite(const std::string& path, const TSqliteError& error) {
+  switch (error.Code) {
+    case SQLITE_NOTADB: return Refused(TStoreProblem::NotADatabase, path + ": not a SQLite database");
+    case SQLITE_CORRUPT: return Refused(TStoreProblem::Corrupt, path + ": the database is damaged (" + error.Message + ")");
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN: return Refused(TStoreProblem::ReadOnly, path + ": cannot be written (" + error.Message + ")");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return Refused(TStoreProblem::Locked, path + ": in use by another program");
+    default: return Refused(TStoreProblem::Other, path + ": " + error.Message);
+  }
+}
+
+// A file that is there must start as SQLite does; an empty one becomes a new store.
+bool LooksLikeSqlite(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return true;  // SQLite says what is wrong with it
+  char head[sizeof SqliteMagic] = {};
+  const ssize_t got = ::read(fd, head, sizeof head);
+  ::close(fd);
+  return got == 0 || (got == static_cast<ssize_t>(sizeof head) && std::memcmp(head, SqliteMagic, sizeof head) == 0);
+}
+
+}  // namespace
+
+TStoreOpenResult TCrawlStore::Open(const std::string& path, TOptions options) {
+  if (!options.NowUnix) options.NowUnix = SystemNowUnix;
+  if (!options.NowMs) options.NowMs = SteadyNowMs;
+
+  struct stat info {};
+  const bool exists = ::stat(path.c_str(), &info) == 0;
+  if (exists && !S_ISREG(info.st_mode)) return Refused(TStoreProblem::Other, path + ": not a regular file");
+  // The file, its journal and the lock beside it must all be writable.
+  if ((exists && ::access(path.c_str(), R_OK | W_OK) != 0) || ::access(FolderOf(path).c_str(), W_OK | X_OK) != 0)
+    return Refused(TStoreProblem::ReadOnly, path + ": cannot be written (" + std::strerror(errno) + ")");
+  if (exists && !LooksLikeSqlite(path)) return Refused(TStoreProblem::NotADatabase, path + ": not a SQLite database");
+  if (!exists) {
+    // Made by us with the owner's rights only; SQLite gives its journal files the same.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0 && errno != EEXIST) return Refused(TStoreProblem::Other, path + ": " + std::strerror(errno));
+    if (fd >= 0) ::close(fd);
+  }
+
+  TStateLock lock = TakeStateLock(path);
+  if (lock.Fd < 0) {
+    if (!lock.Problem.empty()) return Refused(TStoreProblem::ReadOnly, lock.Problem);
+    TStoreOpenResult result = Refused(
+        TStoreProblem::Locked,
+        path + ": another crawl is using it" +
+            (lock.HolderPid > 0 ? " (process " + std::to_string(lock.HolderPid) + ")" : std::string()));
+    result.HolderPid = lock.HolderPid;
+    return result;
+  }
+
+  TSqliteError error;
+  std::unique_ptr<TSqliteDatabase> db = TSqliteDatabase::Open(path, error);
+  if (!db) {
+    ReleaseStateLock(lock.Fd);
+    return RefusedBySqlite(path, error);
+  }
+  try {
+    db->Execute("PRAGMA busy_timeout = 2000");
+    if (db->QueryText("PRAGMA quick_check") != "ok") {
+      ReleaseStateLock(lock.Fd);
+      return Refused(TStoreProblem::Corrupt, path + ": the database is damaged (its integrity check failed)");
+    }
+    const int version = StoredSchemaVersion(*db);
+    if (version > SchemaVersion) {
+      ReleaseStateLock(lock.Fd);
+      return Refused(TStoreProblem::NewerSchema, path + ": written by a newer version of this program (schema " +
+                                                     std::to_string(version) + "; this one reads up to " +
+                                                     std::to_string(SchemaVersion) + ")");
+    }
+    if (db->QueryText("PRAGMA journal_mode = WAL") != "wal") {
+      ReleaseStateLock(lock.Fd);
+      return Refused(TStoreProblem::ReadOnly, path + ": cannot be written (no write-ahead log)");
+    }
+    // In WAL mode a commit stays consistent after a power loss; only the last batches may go.
+    db->Execute("PRAGMA synchronous = NORMAL");
+    UpgradeSchema(*db, version);
+  } catch (const TSqliteFailure& failure) {
+    ReleaseStateLock(lock.Fd);
+    return RefusedBySqlite(path, failure.Error);
+  }
+  TStoreOpenResult result;
+  try {
+    result.Store.reset(new TCrawlStore(path, std::move(options), std::move(db), lock.Fd));
+  } catch (const TSqliteFailure& failure) {
+    ReleaseStateLock(lock.Fd);
+    return RefusedBySqlite(path, failure.Error);
+  }
+  return result;
+}
+
+TCrawlStore::TCrawlStore(std::string path, TOptions options, std::unique_ptr<TSqliteDatabase> db, int lockFd)
+    : FilePath(std::move(path)), Options(std::move(options)), Db(std::move(db)), LockFd(lockFd) {
+  Sql = std::make_unique<TStatements>(*Db);
+}
+
+TCrawlStore::~TCrawlStore() {
+  Commit();
+  Sql.reset();
+  Db.reset();
+  ReleaseStateLock(LockFd);
+}
+
+template <typename Work>
+void TCrawlStore::Write(Work&& work) {
+  if (!Db || RunId == 0) return;
+  try {
+    if (!InBatch) {
+      Db->Execute("BEGIN");
+      InBatch = true;
+      BatchStartMs = Options.NowMs();
+      BatchPageCount = 0;
+    }
+    work();
+  } catch (const TSqliteFailure& failure) {
+    SwitchOff(failure.Error.Message);
+  }
+}
+
+void TCrawlStore::SwitchOff(const std::string& problem) {
+  if (!Db) return;
+  // What was committed stays; the open batch goes.
+  try {
+    if (InBatch) Db->Execute("ROLLBACK");
+  } catch (const TSqliteFailure&) {
+  }
+  InBatch = false;
+  Sql.reset();
+  Db.reset();
+  ReleaseStateLock(LockFd);
+  LockFd = -1;
+  if (Options.OnFailure) Options.OnFailure(FilePath + ": " + problem);
+}
+
+void TCrawlStore::CommitIfDue() {
+  if (InBatch && (BatchPageCount >= BatchPages || Options.NowMs() - BatchStartMs >= BatchMs)) Commit();
+}
+
+void TCrawlStore::Commit() {
+  if (!Db || !InBatch) return;
+  try {
+    Db->Execute("COMMIT");
+    InBatch = false;
+  } catch (const TSqliteFailure& failure) {
+    SwitchOff(failure.Error.Message);
+  }
+}
+
+std::int64_t TCrawlStore::UrlId(std::string_view url) {
+  TSqliteStatement& find = Sql->FindUrl;
+  find.Bind(1, url);
+  if (find.Step()) {
+    const std::int64_t id = find.Int(0);
+    find.Reset();
+    return id;
+  }
+  find.Reset();
+  Sql->AddUrl.Bind(1, url).Bind(2, RunStarted).Run();
+  return Db->LastInsertId();
+}
+
+void TCrawlStore::EntryQueued(const TQueueEntry& entry) {
+  Write([&] { Sql->AddQueued.Bind(1, RunId).Bind(2, UrlId(entry.Url)).Bind(3, std::int64_t{entry.Depth}).Run(); });
+}
+
+void TCrawlStore::UrlVisited(std::string_view url) {
+  Write([&] { Sql->AddVisited.Bind(1, RunId).Bind(2, UrlId(url)).Run(); });
+}
+
+void TCrawlStore::EntryFinished(const TPageRecord& page) {
+  Write([&] {
+    const std::int64_t id = UrlId(page.Entry.Url);
+    const std::int64_t now = Options.NowUnix();
+    if (page.NotModified) {
+      TSqliteStatement& update = Sql->UpdateNotModified;
+      update.Bind(1, id).Bind(2, std::int64_t{page.Entry.Depth}).Bind(3, now).Bind(4, std::int64_t{page.Listed});
+      if (!page.ETag.empty()) update.Bind(5, page.ETag);
+      if (!page.LastModified.empty()) update.Bind(6, page.LastModified);
+      update.Run();
+    } else {
+      // The page changed when what a reader sees differs from the last fetch's (or it is new).
+      TSqliteStatement& old = Sql->OldFingerprint;
+      old.Bind(1, id);
+      std::optional<std::int64_t> lastChanged;
+      std::string oldFingerprint;
+      if (old.Step()) {
+        oldFingerprint = old.Text(0);
+        lastChanged = old.OptionalInt(1);
+      }
+      old.Reset();
+      if (!page.Fingerprint.empty() && (page.Fingerprint != oldFingerprint || !lastChanged)) lastChanged = now;
+      TSqliteStatement& update = Sql->UpdateFetched;
+      update.Bind(1, id).Bind(2, std::int64_t{page.Entry.Depth}).Bind(3, std::int64_t{page.Status});
+      update.Bind(4, page.FinalUrl).Bind(5, std::int64_t{page.HasText}).Bind(6, static_cast<std::int64_t>(page.Reason));
+      update.Bind(7, std::int64_t{page.Listed}).Bind(8, page.Title).Bind(9, page.ETag).Bind(10, page.LastModified);
+      update.BindBlob(11, page.Fingerprint).Bind(12, lastChanged).Bind(13, now).Run();
+      if (page.HasText) {
+        Sql->ClearLinks.Bind(1, id).Run();
+        std::int64_t position = 0;
+        for (const std::string& link : page.Links)
+          Sql->AddLink.Bind(1, id).Bind(2, position++).Bind(3, UrlId(link)).Run();
+      }
+    }
+    Sql->RemoveQueued.Bind(1, RunId).Bind(2, id).Bind(3, std::int64_t{page.Entry.Depth}).Run();
+    ++BatchPageCount;
+  });
+  CommitIfDue();
+}
+
+void TCrawlStore::RowListed(const TResultRow& row) {
+  Write([&] {
+    Sql->AddListed.Bind(1, RunId).Bind(2, ListedCount).Bind(3, UrlId(row.Url)).Bind(4, row.Title);
+    Sql->AddListed.Bind(5, row.LastModified).Run();
+    ++ListedCount;
+  });
+}
+
+void TCrawlStore::RunEnded(TRunOutcome outcome) {
+  Write([&] {
+    Sql->EndRun.Bind(1, RunId).Bind(2, Options.NowUnix()).Bind(3, static_cast<std::int64_t>(outcome)).Run();
+    if (outcome == TRunOutcome::Complete) {
+      Sql->DropQueue.Bind(1, RunId).Run();
+      Sql->DropVisited.Bind(1, RunId).Run();
+      Sql->DropOldListed.Bind(1, RunId).Run();
+    }
+  });
+  Commit();
+}
+
+std::optional<TStoredPage> TCrawlStore::RecallPage(std::string_view url) {
+  if (!Db) return std::nullopt;
+  try {
+    TSqliteStatement& facts = Sql->PageFacts;
+    facts.Bind(1, url);
+    if (!facts.Step() || facts.IsNull(13)) {  // met but never fetched
+      facts.Reset();
+      return std::nullopt;
+    }
+    TStoredPage page;
+    const std::int64_t id = facts.Int(0);
+    page.Depth = static_cast<int>(facts.Int(1));
+    page.Status = static_cast<int>(facts.Int(2));
+    page.FinalUrl = facts.Text(3);
+    page.HasText = facts.Int(4) != 0;
+    page.Reason = static_cast<TListingReason>(facts.Int(5));
+    page.Listed = facts.Int(6) != 0;
+    page.Title = facts.Text(7);
+    page.ETag = facts.Text(8);
+    page.LastModified = facts.Text(9);
+    page.Fingerprint = facts.Text(10);
+    page.FirstSeen = facts.OptionalInt(11);
+    page.LastChanged = facts.OptionalInt(12);
+    page.LastFetched = facts.OptionalInt(13);
+    facts.Reset();
+    TSqliteStatement& links = Sql->PageLinks;
+    links.Bind(1, id);
+    while (links.Step()) page.Links.push_back(links.Text(0));
+    links.Reset();
+    return page;
+  } catch (const TSqliteFailure& failure) {
+    SwitchOff(failure.Error.Message);
+    return std::nullopt;
+  }
+}
+
+std::optional<TStoredRun> TCrawlStore::ReadRun(TSqliteStatement& query) {
+  if (!query.Step()) {
+    query.Reset();
+    return std::nullopt;
+  }
+  TStoredRun run;
+  run.Id = query.Int(0);
+  run.StartingUrl = query.Text(1);
+  run.Started = query.Int(2);
+  run.Ended = query.OptionalInt(3);
+  if (!query.IsNull(4)) run.Outcome = static_cast<TRunOutcome>(query.Int(4));
+  query.Reset();
+  TSqliteStatement& settings = Sql->RunSettings;
+  settings.Bind(1, run.Id);
+  while (settings.Step()) run.Settings[settings.Text(0)] = settings.Text(1);
+  settings.Reset();
+  Sql->CountListed.Bind(1, run.Id);
+  if (Sql->CountListed.Step()) run.Listed = static_cast<std::size_t>(Sql->CountListed.Int(0));
+  Sql->CountListed.Reset();
+  Sql->CountQueued.Bind(1, run.Id);
+  if (Sql->CountQueued.Step()) run.Queued = static_cast<std::size_t>(Sql->CountQueued.Int(0));
+  Sql->CountQueued.Reset();
+  return run;
+}
+
+std::optional<TStoredRun> TCrawlStore::UnfinishedRun() {
+  if (!Db) return std::nullopt;
+  try {
+    std::optional<TStoredRun> run = ReadRun(Sql->LastRun);
+    if (run && run->Outcome == TRunOutcome::Complete) return std::nullopt;
+    return run;
+  } catch (const TSqliteFailure& failure) {
+    SwitchOff(failure.Error.Message);
+    return std::nullopt;
+  }
+}
+
+std::optional<TStoredRun> TCrawlStore::PreviousCompleteRun() {
+  if (!Db) return std::nullopt;
+  try {
+    Sql->PreviousComplete.Bind(1, RunId != 0 ? RunId : INT64_MAX);
+    return ReadRun(Sql->PreviousComplete);
+  } catch (const TSqliteFailure& failure) {
+    SwitchOff(failure.Error.Message);
+    return std::nullopt;
+  }
+}
+
+std::vector<TListedPage> TCrawlStore::ListedPages(std::int64_t runId) {
+  std::vector<TListedPage> pages;
+  if (!Db) return pages;
+  try {
+    TSqliteStatement& listed = Sql->Listed;
+    listed.Bind(1, runId);
+    while (listed.Step()) pages.push_back({listed.Text(0), listed.Text(1), listed.OptionalInt(2)});
+    listed.Reset();
+  } catch (const TSqliteFailure& failure) {
+    SwitchOff(failure.Error.Message);
+    pages.clear();
+  }
+  return pages;
+}
+
+std::int64_t TCrawlStore::BeginRun(const std::string& startingUrl, const TRunSettings& settings) {
+  if (!Db) return 0;
+  Commit();
+  try {
+    Db->Execute("BEGIN");
+    // An unfinished run before this one can no longer be resumed: it ends as interrupted,
+    // and its queue and visited set go.
+    if (std::optional<TStoredRun> last = ReadRun(Sql->LastRun); last && !last->Outcome)
+      Sql->EndRun.Bind(1, last->Id).Bind(2, Options.NowUnix()).Bind(3, std::int64_t{1}).Run();
+    const std::int64_t now = Options.NowUnix();
+    Sql->AddRun.Bind(1, startingUrl).Bind(2, now).Run();
+    const std::int64_t id = Db->LastInsertId();
+    for (const auto& [name, value] : settings) Sql->AddSetting.Bind(1, id).Bind(2, name).Bind(3, value).Run();
+    Sql->DropQueue.Bind(1, id - 1).Run();
+    Sql->DropVisited.Bind(1, id - 1).Run();
+    Db->Execute("COMMIT");
+    RunId = id;
+    RunStarted = now;
+    ListedCount = 0;
+  } catch (const TSqliteFailure& failure) {
+    SwitchOff(failure.Error.Message);
+    return 0;
+  }
+  return RunId;
+}
+
+std::optional<TCrawlSeed> TCrawlStore::ResumeRun() {
+  std::optional<TStoredRun> run = UnfinishedRun();
+  if (!run || !Db) return std::nullopt;
+  try {
+    TCrawlSeed seed;
+    TSqliteStatement& queued = Sql->Queued;
+    queued.Bind(1, run->Id);
+    while (queued.Step()) seed.Queue.push_back({static_cast<int>(queued.Int(1)), queued.Text(0)});
+    queued.Reset();
+    TSqliteStatement& visited = Sql->Visited;
+    visited.Bind(1, run->Id).Bind(2, run->Started);
+    while (visited.Step()) seed.Visited.push_back(visited.Text(0));
+    visited.Reset();
+    for (TListedPage& page : ListedPages(run->Id))
+      seed.Rows.push_back({std::move(page.Title), std::move(page.Url), page.LastModified});
+    // Going on again: the run is unfinished until it ends once more.
+    Sql->EndRun.Bind(1, run->Id).BindNull(2).BindNull(3).Run();
+    RunId = run->Id;
+    RunStarted = Options.NowUnix();
+    ListedCount = static_cast<std::int64_t>(seed.Rows.size());
+    return seed;
+  } catch (const TSqliteFailure& failure) {
+    SwitchOff(failure.Error.Message);
+    return std::nullopt;
+  }
+}

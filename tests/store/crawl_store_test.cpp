@@ -1,0 +1,334 @@
+// The crawl store: what a run records comes back, a resumed run finds what it left, and a
+// file that cannot be used is refused with the reason, never half used.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "store/CrawlStore.h"
+
+namespace {
+
+class TempFolder {
+ public:
+  TempFolder() {
+    char name[] = "/tmp/varnholt-store-XXXXXX";
+    Path = ::mkdtemp(name);
+  }
+  ~TempFolder() { std::filesystem::remove_all(Path); }
+  std::string File(const std::string& name) const { return Path + "/" + name; }
+
+ private:
+  std::string Path;
+};
+
+void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+// Runs constant SQL on a database through SQLite directly, beside the store.
+void RunSql(const std::string& path, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+struct TClock {
+  std::int64_t Unix = 1'700'000'000;
+  std::int64_t Ms = 0;
+  TCrawlStore::TOptions Options() {
+    TCrawlStore::TOptions options;
+    options.NowUnix = [this] { return Unix; };
+    options.NowMs = [this] { return Ms; };
+    return options;
+  }
+};
+
+TPageRecord Page(const std::string& url, const std::string& fingerprint, std::vector<std::string> links = {}) {
+  TPageRecord page;
+  page.Entry = {1, url};
+  page.Status = 200;
+  page.HasText = true;
+  page.Listed = true;
+  page.Title = "Title of " + url;
+  page.ETag = "\"e1\"";
+  page.LastModified = "Mon, 01 Jan 2024 00:00:00 GMT";
+  page.Fingerprint = fingerprint;
+  page.Links = std::move(links);
+  return page;
+}
+
+TEST(CrawlStore, NewFileIsPrivateWalAndHoldsTheSchemaVersion) {
+  TempFolder folder;
+  const std::string path = folder.File("site.sqlite");
+  {
+    TStoreOpenResult opened = TCrawlStore::Open(path);
+    ASSERT_TRUE(opened.Store) << opened.Message;
+  }
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* statement = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &statement, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(statement, 0), TCrawlStore::SchemaVersion);
+  sqlite3_finalize(statement);
+  ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &statement, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "wal");
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+}
+
+TEST(CrawlStore, RecallsWhatAPageLeftAndWhenItChanged) {
+  TempFolder folder;
+  TClock clock;
+  const std::string path = folder.File("site.sqlite");
+  const std::string a = "http://h/a", b = "http://h/b", c = "http://h/c";
+  {
+    TStoreOpenResult opened = TCrawlStore::Open(path, clock.Options());
+    ASSERT_TRUE(opened.Store) << opened.Message;
+    TCrawlStore& store = *opened.Store;
+    store.BeginRun("http://h/", {{"--depth", "all"}});
+    store.EntryQueued({1, a});
+    store.UrlVisited(a);
+    store.EntryFinished(Page(a, "fingerprint-one!", {c, b}));
+    store.RunEnded(TRunOutcome::Complete);
+
+    clock.Unix += 86400;  // the next day: the same page again, then a changed one
+    store.BeginRun("http://h/", {{"--depth", "all"}});
+    store.EntryFinished(Page(a, "fingerprint-one!", {c, b}));
+    store.EntryFinished(Page(b, "fingerprint-two!"));
+    clock.Unix += 60;
+    store.EntryFinished(Page(b, "fingerprint-new!"));
+    store.RunEnded(TRunOutcome::Complete);
+  }
+  TStoreOpenResult opened = TCrawlStore::Open(path, clock.Options());
+  ASSERT_TRUE(opened.Store) << opened.Message;
+  const std::optional<TStoredPage> pageA = opened.Store->RecallPage(a);
+  ASSERT_TRUE(pageA);
+  EXPECT_EQ(pageA->Title, "Title of " + a);
+  EXPECT_EQ(pageA->ETag, "\"e1\"");
+  EXPECT_EQ(pageA->LastModified, "Mon, 01 Jan 2024 00:00:00 GMT");
+  EXPECT_EQ(pageA->Fingerprint, "fingerprint-one!");
+  EXPECT_EQ(pageA->Links, (std::vector<std::string>{c, b}));  // in page order
+  EXPECT_EQ(pageA->FirstSeen, 1'700'000'000);
+  EXPECT_EQ(pageA->LastChanged, 1'700'000'000);  // unchanged the day after
+  EXPECT_EQ(pageA->LastFetched, 1'700'000'000 + 86400);
+  const std::optional<TStoredPage> pageB = opened.Store->RecallPage(b);
+  ASSERT_TRUE(pageB);
+  EXPECT_EQ(pageB->LastChanged, 1'700'000'000 + 86400 + 60);
+  EXPECT_FALSE(opened.Store->RecallPage(c)) << "linked, never fetched";
+  EXPECT_FALSE(opened.Store->RecallPage("http://h/never"));
+}
+
+TEST(CrawlStore, ResumeFindsTheQueueVisitedSetAndRowsOfTheUnfinishedRun) {
+  TempFolder folder;
+  TClock clock;
+  const std::string path = folder.File("site.sqlite");
+  const std::string start = "http://h/", a = "http://h/a", b = "http://h/b", c = "http://h/c";
+  {
+    TStoreOpenResult opened = TCrawlStore::Open(path, clock.Options());
+    ASSERT_TRUE(opened.Store);
+    TCrawlStore& store = *opened.Store;
+    store.BeginRun(start, {{"--depth", "3"}});
+    store.EntryQueued({0, start});
+    store.UrlVisited(start);
+    store.EntryQueued({1, a});
+    store.EntryQueued({1, b});
+    store.EntryQueued({1, c});
+    TPageRecord home = Page(start, "home-fingerprint", {a, b, c});
+    home.Entry.Depth = 0;
+    store.EntryFinished(home);
+    store.RowListed({"Home", start, 1'600'000'000});
+    store.UrlVisited(a);  // on its way when the run stopped
+    store.UrlVisited(b);
+    store.EntryFinished(Page(b, "b-fingerprint---"));
+    store.RowListed({"B", b, std::nullopt});
+    store.RunEnded(TRunOutcome::Interrupted);
+  }
+  TStoreOpenResult opened = TCrawlStore::Open(path, clock.Options());
+  ASSERT_TRUE(opened.Store);
+  TCrawlStore& store = *opened.Store;
+  const std::optional<TStoredRun> run = store.UnfinishedRun();
+  ASSERT_TRUE(run);
+  EXPECT_EQ(run->StartingUrl, start);
+  EXPECT_EQ(run->Settings, (TRunSettings{{"--depth", "3"}}));
+  EXPECT_EQ(run->Listed, 2u);
+  const std::optional<TCrawlSeed> seed = store.ResumeRun();
+  ASSERT_TRUE(seed);
+  std::vector<std::string> queued;
+  for (const TQueueEntry& entry : seed->Queue) queued.push_back(std::to_string(entry.Depth) + entry.Url);
+  std::sort(queued.begin(), queued.end());
+  EXPECT_EQ(queued, (std::vector<std::string>{"1" + a, "1" + c}));
+  std::vector<std::string> visited = seed->Visited;
+  std::sort(visited.begin(), visited.end());
+  EXPECT_EQ(visited, (std::vector<std::string>{start, b})) << "a was on its way: it is fetched again";
+  ASSERT_EQ(seed->Rows.size(), 2u);
+  EXPECT_EQ(seed->Rows[0].Url, start);
+  EXPECT_EQ(seed->Rows[0].Title, "Home");
+  EXPECT_EQ(seed->Rows[0].LastModified, 1'600'000'000);
+  EXPECT_EQ(seed->Rows[1].Url, b);
+
+  // Ended, the run is no longer resumable, and a fresh one finds the last for comparison.
+  store.RowListed({"A", a, std::nullopt});
+  store.RunEnded(TRunOutcome::Complete);
+  EXPECT_FALSE(store.UnfinishedRun());
+  store.BeginRun(start, {});
+  const std::optional<TStoredRun> previous = store.PreviousCompleteRun();
+  ASSERT_TRUE(previous);
+  EXPECT_EQ(previous->Id, run->Id);
+  EXPECT_EQ(store.ListedPages(previous->Id).size(), 3u);
+}
+
+TEST(CrawlStore, AKillLosesOnlyTheOpenBatch) {
+  TempFolder folder;
+  TClock clock;
+  const std::string path = folder.File("site.sqlite");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    TStoreOpenResult opened = TCrawlStore::Open(path, clock.Options());
+    if (!opened.Store) std::_Exit(2);
+    opened.Store->BeginRun("http://h/", {});
+    for (int i = 0; i < 1500; ++i) {  // the first 1,000 make a batch of their own
+      const std::string url = "http://h/p" + std::to_string(i);
+      opened.Store->EntryQueued({1, url});
+      opened.Store->RowListed({"T", url, std::nullopt});  // the engine lists a page before it finishes it
+      opened.Store->EntryFinished(Page(url, "same-fingerprint"));
+    }
+    ::kill(::getpid(), SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  TStoreOpenResult opened = TCrawlStore::Open(path, clock.Options());
+  ASSERT_TRUE(opened.Store) << opened.Message << " (the lock of the killed process is gone)";
+  const std::optional<TStoredRun> run = opened.Store->UnfinishedRun();
+  ASSERT_TRUE(run);
+  EXPECT_EQ(run->Listed, TCrawlStore::BatchPages);
+  EXPECT_EQ(run->Queued, 0u);
+}
+
+// Each file that cannot be a store, as the user would meet it.
+TEST(CrawlStore, RefusesFilesItCannotUse) {
+  struct TCase {
+    const char* Name;
+    std::function<void(const std::string&)> Make;
+    TStoreProblem Problem;
+    const char* Says;
+  };
+  const std::vector<TCase> cases{
+      {"text file", [](const std::string& p) { WriteFile(p, "<html>not a database</html>\n"); },
+       TStoreProblem::NotADatabase, "not a SQLite database"},
+      {"damaged database",
+       [](const std::string& p) {
+         RunSql(p, "PRAGMA page_size = 1024; CREATE TABLE t(x); INSERT INTO t SELECT randomblob(900) FROM "
+                   "(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50) SELECT i FROM n);");
+         std::fstream file(p, std::ios::in | std::ios::out | std::ios::binary);
+         file.seekp(1024 * 3);
+         for (int k = 0; k < 2048; ++k) file.put(static_cast<char>(0x5a));
+       },
+       TStoreProblem::Corrupt, "damaged"},
+      {"newer schema", [](const std::string& p) { RunSql(p, "PRAGMA user_version = 99"); },
+       TStoreProblem::NewerSchema, "newer version"},
+  };
+  for (const TCase& test : cases) {
+    SCOPED_TRACE(test.Name);
+    TempFolder folder;
+    const std::string path = folder.File("site.sqlite");
+    test.Make(path);
+    const TStoreOpenResult opened = TCrawlStore::Open(path);
+    EXPECT_FALSE(opened.Store);
+    EXPECT_EQ(opened.Problem, test.Problem);
+    EXPECT_NE(opened.Message.find(test.Says), std::string::npos) << opened.Message;
+    EXPECT_NE(opened.Message.find(path), std::string::npos) << opened.Message;
+  }
+}
+
+TEST(CrawlStore, RefusesAReadOnlyFile) {
+  if (::geteuid() == 0) GTEST_SKIP() << "the superuser writes read-only files";
+  TempFolder folder;
+  const std::string path = folder.File("site.sqlite");
+  { ASSERT_TRUE(TCrawlStore::Open(path).Store); }
+  ::chmod(path.c_str(), 0400);
+  const TStoreOpenResult opened = TCrawlStore::Open(path);
+  EXPECT_FALSE(opened.Store);
+  EXPECT_EQ(opened.Problem, TStoreProblem::ReadOnly);
+}
+
+TEST(CrawlStore, ASecondUserLearnsWhichProcessHoldsIt) {
+  TempFolder folder;
+  const std::string path = folder.File("site.sqlite");
+  TStoreOpenResult first = TCrawlStore::Open(path);
+  ASSERT_TRUE(first.Store);
+  const TStoreOpenResult second = TCrawlStore::Open(path);
+  EXPECT_FALSE(second.Store);
+  EXPECT_EQ(second.Problem, TStoreProblem::Locked);
+  EXPECT_EQ(second.HolderPid, ::getpid());
+  EXPECT_NE(second.Message.find("process " + std::to_string(::getpid())), std::string::npos) << second.Message;
+  first.Store.reset();
+  EXPECT_TRUE(TCrawlStore::Open(path).Store) << "free again once the first is closed";
+}
+
+// A write that fails (here: the file size limit, as a full disk) switches the store off;
+// what was committed stays whole.
+TEST(CrawlStore, AFailedWriteSwitchesItOffAndKeepsTheCommittedState) {
+  TempFolder folder;
+  TClock clock;
+  const std::string path = folder.File("site.sqlite");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    TCrawlStore::TOptions options = clock.Options();
+    std::string told;
+    options.OnFailure = [&told](const std::string& problem) { told = problem; };
+    TStoreOpenResult opened = TCrawlStore::Open(path, options);
+    if (!opened.Store) std::_Exit(2);
+    opened.Store->BeginRun("http://h/", {});
+    opened.Store->Commit();
+    const rlimit limit{256 * 1024, 256 * 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    for (int i = 0; i < 20000 && opened.Store->Usable(); ++i) {
+      const std::string url = "http://h/" + std::string(200, 'x') + std::to_string(i);
+      opened.Store->EntryQueued({1, url});
+      opened.Store->EntryFinished(Page(url, "same-fingerprint"));
+      opened.Store->RowListed({"T", url, std::nullopt});
+    }
+    opened.Store->Commit();  // nothing more once switched off
+    std::_Exit(!opened.Store->Usable() && !told.empty() ? 0 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: not opened, 3: the failure was not noticed";
+  TStoreOpenResult opened = TCrawlStore::Open(path, clock.Options());
+  ASSERT_TRUE(opened.Store) << opened.Message;
+  const std::optional<TStoredRun> run = opened.Store->UnfinishedRun();
+  ASSERT_TRUE(run);
+  EXPECT_EQ(run->Listed % TCrawlStore::BatchPages, 0u) << "whole batches only";
+}
+
+TEST(DefaultStatePath, FollowsXdgStateHomeAndNamesTheSite) {
+  ::setenv("XDG_STATE_HOME", "/state", 1);
+  EXPECT_EQ(DefaultStatePath("https://Example.COM/a/b?c"), "/state/varnholt-sitemap/sites/https_example.com_443.sqlite");
+  EXPECT_EQ(DefaultStatePath("http://127.0.0.1:8080/"), "/state/varnholt-sitemap/sites/http_127.0.0.1_8080.sqlite");
+  EXPECT_EQ(DefaultStatePath("http://[::1]:81/"), "/state/varnholt-sitemap/sites/http____1__81.sqlite");
+  ::setenv("XDG_STATE_HOME", "", 1);
+  ::setenv("HOME", "/home/u", 1);
+  EXPECT_EQ(DefaultStatePath("http://h/"), "/home/u/.local/state/varnholt-sitemap/sites/http_h_80.sqlite");
+  EXPECT_EQ(DefaultStatePath("not a url"), "");
+}
+
+}  // namespace
