@@ -31,6 +31,7 @@
 #include "crawl/RobotsGate.h"
 #include "crawl/SearchEngineRules.h"
 #include "discovery/LinkAdmission.h"
+#include "output/LastmodRule.h"
 #include "output/ResultRows.h"
 #include "text/StringLists.h"
 
@@ -57,6 +58,7 @@ struct TPendingPage {
   TQueueEntry Entry;
   TPageAnswer Answer;
   TClientSlot* HeldSlot = nullptr;  // the client waits for this page (the reader was far behind)
+  std::optional<TStoredPage> Stored;  // what earlier runs found of the URL (with a recorder)
 };
 
 // Connection settings of the Settings tab, applied to all 30 clients at every fresh Start.
@@ -89,6 +91,7 @@ struct TCrawlSettings {
   bool MustNotContainAll = false;
   TSearchEngineRules Rules;  // robots.txt, listing test, delay and retries
   bool FoldCase = false;     // URLs that differ only in letter case are one page
+  TLastmodSource Lastmod = TLastmodSource::Header;  // where the rows' lastmod comes from
 };
 
 class TCrawlEngine : public QObject {
@@ -143,6 +146,10 @@ class TCrawlEngine : public QObject {
   const TCrawlQueue& QueueList() const { return Queue; }
   const TSortedStringList& VisitedList() const { return Visited; }
   const TSortedStringList& IndexedList() const { return Indexed; }
+  // With a recorder: the pages listed whose fingerprint differs from an earlier run's, and
+  // the URLs robots.txt left out, in this crawl.
+  const TSortedStringList& ChangedList() const { return ChangedUrls; }
+  const TSortedStringList& RobotsLeftOutList() const { return RobotsLeftOut; }
 
  private:
   // The tests' view of the slots, the timers and the lists no front end needs.
@@ -224,6 +231,22 @@ class TCrawlEngine : public QObject {
   std::string ListPage(const TPendingPage& pending, const TPageFacts& facts, TPageRecord* record = nullptr);
   // What the recorder is told of a page that was read, before its listing and links.
   TPageRecord PageRecordOf(const TPendingPage& page, const TPageDone& done) const;
+  // Re-crawls (CrawlEngineRecrawl.cpp). Recalls what earlier runs found of the entry's URL
+  // and asks the server to answer 304 when it has not changed since.
+  void PrepareConditionalRequest(const TQueueEntry& entry, TClientSlot& slot);
+  // A 304 for a page read before: its stored title, listing decision and links stand, and
+  // its links are queued as if it had been read. False when nothing of it is stored.
+  bool ApplyNotModified(TClientSlot& slot, const THttpClient& sender);
+  std::optional<TStoredPage>& StoredOf(const TClientSlot& slot) {
+    return SlotStored[static_cast<std::size_t>(&slot - Slots.data())];
+  }
+  // The row's lastmod under the crawl's lastmod rule, and whether the page changed since an
+  // earlier run read it.
+  struct TPageDating {
+    std::optional<std::int64_t> Lastmod;
+    bool Changed = false;
+  };
+  TPageDating DatePage(const TPendingPage& page, const TPageFacts& facts) const;
   // A fresh Start fills its lists from this seed in place of the starting URL alone.
   void PlantSeed(const TCrawlSeed& seed, const std::string& startUrl);
   // Admits one link as a link of the page at pageUrl and depth (into Admitted).
@@ -257,6 +280,9 @@ class TCrawlEngine : public QObject {
   TCrawlSettings CrawlFields;  // the Site Map tab as the last Start took it over
   TSiteOrigin SiteOrigin;  // the one origin the site map lists
   TResultRows Rows;
+  // Of the request each slot waits for: what earlier runs found of its URL.
+  std::array<std::optional<TStoredPage>, MaxClientSlots> SlotStored;
+  TSortedStringList ChangedUrls{TLetterCase::Exact}, RobotsLeftOut{TLetterCase::Exact};
   TCrawlProgress LastReport;        // its URL, client state and counts are kept up to date
   std::uint32_t CrawlStartTick = 0;  // of the last fresh Start
   std::unique_ptr<TPageReader> Reader;

@@ -34,6 +34,10 @@ void TCrawlEngine::HttpCli1HeaderEnd(THttpClient& sender) {
     slot->HeaderPassed(requestId);
     return;
   }
+  if (sender.StatusCode() == 304 && StoredOf(*slot)) {  // not modified: the stored page stands
+    slot->HeaderPassed(requestId);
+    return;
+  }
   if (sender.StatusCode() == 404 || !IsPageMediaType(sender.ContentType())) {
     if (!slot->HeaderRefused(requestId)) return;
     ++(sender.StatusCode() == 404 ? LastReport.Counts.NotFound : LastReport.Counts.NotText);
@@ -92,6 +96,7 @@ void TCrawlEngine::HttpCli1RequestDone(THttpClient& sender, std::uint64_t reques
 
   // Only a whole final response that passed the header test is a page.
   if (failure == THttpFailure::None && !abortedByEngine && !retriesExhausted) {
+    if (sender.StatusCode() == 304 && ApplyNotModified(*slot, sender)) return;
     ReadPage(*slot, sender);
     return;
   }
@@ -122,6 +127,8 @@ void TCrawlEngine::ReadPage(TClientSlot& slot, const THttpClient& sender) {
   pending.Answer.RobotsTags = sender.ResponseHeaderValues("X-Robots-Tag");
   pending.Answer.LastModified = sender.ResponseHeader("Last-Modified");
   if (Recorder != nullptr) pending.Answer.ETag = sender.ResponseHeader("ETag");
+  pending.Stored = std::move(StoredOf(slot));
+  StoredOf(slot).reset();
   if (PendingPages.size() >= MaxPagesAhead && slot.HoldForReader()) pending.HeldSlot = &slot;
 
   TPageJob job;
@@ -208,6 +215,10 @@ TPageRecord TCrawlEngine::PageRecordOf(const TPendingPage& page, const TPageDone
   record.ETag = page.Answer.ETag;
   record.LastModified = page.Answer.LastModified;
   record.Title = done.Facts.Title;
+  if (!done.Failed) {
+    record.Fingerprint = FingerprintBytes(PageFingerprint(done.Facts.Title, done.Facts.TextAndLinks));
+    record.Lastmod = DatePage(page, done.Facts).Lastmod;
+  }
   return record;
 }
 

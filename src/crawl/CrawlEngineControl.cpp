@@ -73,6 +73,8 @@ void TCrawlEngine::StartSiteCrawl(bool fresh) {
     Queue.Reset(urlCase);
     Requeued.Reset(urlCase);
     Admitted.Reset(urlCase);
+    ChangedUrls.Reset(urlCase);
+    RobotsLeftOut.Reset(urlCase);
     LastReport = TCrawlProgress{};
     RequestsMade = 0;
     CrawlStartTick = HandOutTick();

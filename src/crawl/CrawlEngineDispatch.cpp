@@ -54,6 +54,7 @@ void TCrawlEngine::StartRequest(const TQueueEntry& entry, TClientSlot& slot) {
 
   THttpClient& client = *slot.Client;
   client.URL = entry.Url;
+  PrepareConditionalRequest(entry, slot);
   slot.ReceiveStream.clear();
   client.SetReceiveStream(&slot.ReceiveStream);
   ++RequestsMade;

@@ -38,6 +38,7 @@ TCrawlEngine::THandOut TCrawlEngine::CheckHandOut(const TQueueEntry& entry) {
       case TRobotsCheck::HostBlocked:
         Visited.Add(std::string(url));  // never requested, and never queued again
         ++LastReport.Counts.Robots;
+        if (Recorder != nullptr) RobotsLeftOut.Add(std::string(url));
         if (entry.Depth == 0) NoteStartLeftOutByRobots(url);
         return THandOut::Drop;
       case TRobotsCheck::Allowed:
@@ -165,7 +166,9 @@ std::string TCrawlEngine::ListPage(const TPendingPage& pending, const TPageFacts
     if (Recorder != nullptr) Recorder->UrlVisited(decision.Url);
   }
   if (Indexed.Add(decision.Url)) {
-    Rows.push_back(TResultRow{facts.Title, decision.Url, ParseHttpDate(pending.Answer.LastModified)});
+    const TPageDating dating = DatePage(pending, facts);
+    Rows.push_back(TResultRow{facts.Title, decision.Url, dating.Lastmod});
+    if (dating.Changed) ChangedUrls.Add(decision.Url);
     if (record != nullptr) {
       record->Listed = true;
       Recorder->RowListed(Rows.back());

@@ -29,6 +29,7 @@ struct TPageRecord {
   std::string ETag;          // the response's header values as sent; empty when none
   std::string LastModified;
   std::string Fingerprint;   // what a reader of the page sees, 16 raw bytes; empty: none made
+  std::optional<std::int64_t> Lastmod;  // the lastmod the page was given (seconds since 1970)
   // The page's links on the site that passed admission (visited or not), in page order, in
   // normal form.
   std::vector<std::string> Links;
@@ -47,6 +48,7 @@ struct TStoredPage {
   std::string LastModified;
   std::string Fingerprint;
   // Seconds since 1970 (UTC); none when never so.
+  std::optional<std::int64_t> Lastmod;      // the lastmod given at the last fetch
   std::optional<std::int64_t> FirstSeen;    // the first run that met the URL (queued or fetched)
   std::optional<std::int64_t> LastChanged;  // the last fetch whose fingerprint differed from the one before
   std::optional<std::int64_t> LastFetched;

@@ -27,14 +27,14 @@ struct TCrawlStore::TStatements {
         AddListed(db.Prepare("INSERT OR REPLACE INTO listed(run_id, position, url_id, title, lastmod) "
                              "VALUES(?1, ?2, ?3, ?4, ?5)")),
         PageFacts(db.Prepare("SELECT id, depth, status, final_url, has_text, reason, listed, title, etag, "
-                             "last_modified, fingerprint, first_seen, last_changed, last_fetched FROM urls "
+                             "last_modified, fingerprint, first_seen, last_changed, last_fetched, lastmod FROM urls "
                              "WHERE url = ?1")),
         PageLinks(db.Prepare("SELECT u.url FROM links l JOIN urls u ON u.id = l.to_id WHERE l.from_id = ?1 "
                              "ORDER BY l.position")),
         OldFingerprint(db.Prepare("SELECT fingerprint, last_changed FROM urls WHERE id = ?1")),
         UpdateFetched(db.Prepare("UPDATE urls SET depth = ?2, status = ?3, final_url = ?4, has_text = ?5, "
                                  "reason = ?6, listed = ?7, title = ?8, etag = ?9, last_modified = ?10, "
-                                 "fingerprint = ?11, last_changed = ?12, last_fetched = ?13 WHERE id = ?1")),
+                                 "fingerprint = ?11, last_changed = ?12, last_fetched = ?13, lastmod = ?14 WHERE id = ?1")),
         UpdateNotModified(db.Prepare("UPDATE urls SET depth = ?2, last_fetched = ?3, listed = ?4, "
                                      "etag = coalesce(?5, etag), last_modified = coalesce(?6, last_modified) "
                                      "WHERE id = ?1")),
@@ -60,7 +60,8 @@ struct TCrawlStore::TStatements {
         // runs before the one kept for comparison go.
         DropQueue(db.Prepare("DELETE FROM queue WHERE run_id <= ?1")),
         DropVisited(db.Prepare("DELETE FROM visited WHERE run_id <= ?1")),
-        DropOldListed(db.Prepare("DELETE FROM listed WHERE run_id < ?1")) {}
+        DropOldListed(db.Prepare("DELETE FROM listed WHERE run_id < (SELECT coalesce(max(id), ?1) FROM runs "
+                                 "WHERE id < ?1 AND outcome = 0)")) {}
 
   TSqliteStatement FindUrl, AddUrl, AddQueued, RemoveQueued, AddVisited, AddListed, PageFacts, PageLinks,
       OldFingerprint, UpdateFetched, UpdateNotModified, ClearLinks, AddLink, LastRun, PreviousComplete, RunSettings,
@@ -290,7 +291,7 @@ void TCrawlStore::EntryFinished(const TPageRecord& page) {
       update.Bind(1, id).Bind(2, std::int64_t{page.Entry.Depth}).Bind(3, std::int64_t{page.Status});
       update.Bind(4, page.FinalUrl).Bind(5, std::int64_t{page.HasText}).Bind(6, static_cast<std::int64_t>(page.Reason));
       update.Bind(7, std::int64_t{page.Listed}).Bind(8, page.Title).Bind(9, page.ETag).Bind(10, page.LastModified);
-      update.BindBlob(11, page.Fingerprint).Bind(12, lastChanged).Bind(13, now).Run();
+      update.BindBlob(11, page.Fingerprint).Bind(12, lastChanged).Bind(13, now).Bind(14, page.Lastmod).Run();
       if (page.HasText) {
         Sql->ClearLinks.Bind(1, id).Run();
         std::int64_t position = 0;
@@ -348,6 +349,7 @@ std::optional<TStoredPage> TCrawlStore::RecallPage(std::string_view url) {
     page.FirstSeen = facts.OptionalInt(11);
     page.LastChanged = facts.OptionalInt(12);
     page.LastFetched = facts.OptionalInt(13);
+    page.Lastmod = facts.OptionalInt(14);
     facts.Reset();
     TSqliteStatement& links = Sql->PageLinks;
     links.Bind(1, id);

@@ -40,7 +40,8 @@ CREATE TABLE urls(
   fingerprint BLOB,
   first_seen INTEGER NOT NULL,
   last_changed INTEGER,
-  last_fetched INTEGER
+  last_fetched INTEGER,
+  lastmod INTEGER            -- the lastmod given at the last fetch
 );
 CREATE TABLE links(
   from_id INTEGER NOT NULL,

@@ -1,0 +1,102 @@
+// Re-crawls: conditional requests from what earlier runs stored, the pages a 304 keeps, and
+// the rows' lastmod from the pages' fingerprints.
+#include <ctime>
+#include <string>
+
+#include "crawl/CrawlEngine.h"
+#include "discovery/PageFingerprint.h"
+#include "output/HttpDate.h"
+
+void TCrawlEngine::PrepareConditionalRequest(const TQueueEntry& entry, TClientSlot& slot) {
+  std::optional<TStoredPage>& stored = StoredOf(slot);
+  stored.reset();
+  THttpClient& client = *slot.Client;
+  client.RequestFields.clear();
+  if (Recorder == nullptr) return;
+  stored = Recorder->RecallPage(entry.Url);
+  // Only a page that was read has what a 304 keeps: its title, listing decision and links.
+  if (!stored || !stored->HasText || stored->Fingerprint.empty()) return;
+  if (!stored->ETag.empty()) client.RequestFields.emplace_back("If-None-Match", stored->ETag);
+  if (!stored->LastModified.empty()) client.RequestFields.emplace_back("If-Modified-Since", stored->LastModified);
+}
+
+bool TCrawlEngine::ApplyNotModified(TClientSlot& slot, const THttpClient& sender) {
+  std::optional<TStoredPage>& stored = StoredOf(slot);
+  if (!stored || !stored->HasText) return false;
+  const TQueueEntry entry = slot.Entry();
+  const std::string finalUrl = sender.FinalUrl().empty() ? entry.Url : sender.FinalUrl();
+  if (finalUrl != entry.Url) {
+    Visited.Add(finalUrl);
+    if (Recorder != nullptr) Recorder->UrlVisited(finalUrl);
+  }
+  TPageRecord record;
+  record.Entry = entry;
+  record.FinalUrl = sender.FinalUrl();
+  record.Status = stored->Status;
+  record.HasText = true;
+  record.NotModified = true;
+  record.Reason = stored->Reason;
+  record.Title = stored->Title;
+  record.ETag = sender.ResponseHeader("ETag");
+  record.LastModified = sender.ResponseHeader("Last-Modified");
+  record.Fingerprint = stored->Fingerprint;
+  record.Lastmod = stored->Lastmod;
+
+  // The stored decision stands and is counted as the listing test counts it.
+  TCrawlCounts& counts = LastReport.Counts;
+  switch (stored->Reason) {
+    case TListingReason::Listed: break;
+    case TListingReason::Redirected:
+    case TListingReason::Refreshed: ++counts.Redirected; break;
+    case TListingReason::Status: ++counts.Status; break;
+    case TListingReason::NoIndex: ++counts.NoIndex; break;
+    case TListingReason::OtherOrigin: ++counts.OtherOrigin; break;
+    case TListingReason::Canonical: ++counts.Canonical; break;
+  }
+  if (stored->Reason == TListingReason::Listed && Rows.size() < PageLimit) {
+    // Listed under the URL that answered, or with every page listed, the one requested.
+    const std::string& listUrl = CrawlFields.Rules.ListIndexableOnly ? finalUrl : entry.Url;
+    if (Indexed.Add(listUrl)) {
+      TLastmodFacts dates;
+      dates.FetchTime = std::time(nullptr);
+      dates.Header = ParseHttpDate(record.LastModified.empty() ? stored->LastModified : record.LastModified);
+      dates.SeenBefore = true;
+      dates.PreviousLastmod = stored->Lastmod;
+      dates.PreviousFetch = stored->LastFetched;
+      Rows.push_back(TResultRow{stored->Title, listUrl, DecideLastmod(CrawlFields.Lastmod, dates)});
+      record.Listed = true;
+      if (Recorder != nullptr) Recorder->RowListed(Rows.back());
+      Observer.RowAdded(Rows.size() - 1);
+    }
+  }
+  if (Rows.size() >= PageLimit) {
+    EndAtPageLimit();
+  } else {
+    // The stored links passed the rules of their run; those of this run decide again.
+    Admitted.Clear();
+    AdmitPageLinks(stored->Links, finalUrl, entry.Depth, Admission, Visited, SkipExt, Admitted, "");
+    QueueAdmittedLinks(entry.Depth + 1);
+  }
+  record.Links = std::move(stored->Links);
+  stored.reset();
+  if (Recorder != nullptr) Recorder->EntryFinished(record);
+  ReportProgress(TProgressCause::PageDone);
+  BodyBuffers.TakeBack(slot.ReceiveStream);
+  FreeSlotAndDispatch(slot);
+  return true;
+}
+
+TCrawlEngine::TPageDating TCrawlEngine::DatePage(const TPendingPage& page, const TPageFacts& facts) const {
+  TLastmodFacts dates;
+  dates.FetchTime = std::time(nullptr);
+  dates.Header = ParseHttpDate(page.Answer.LastModified);
+  bool changed = false;
+  if (page.Stored && !page.Stored->Fingerprint.empty()) {
+    dates.SeenBefore = true;
+    changed = page.Stored->Fingerprint != FingerprintBytes(PageFingerprint(facts.Title, facts.TextAndLinks));
+    dates.Changed = changed;
+    dates.PreviousLastmod = page.Stored->Lastmod;
+    dates.PreviousFetch = page.Stored->LastFetched;
+  }
+  return {DecideLastmod(CrawlFields.Lastmod, dates), changed};
+}
