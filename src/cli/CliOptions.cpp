@@ -341,6 +341,8 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& args, const ch
   if (!options.Http.UseProxy && (proxyPortGiven || proxyUserGiven))
     return fail(std::string(proxyUserGiven ? "--proxy-user" : "--proxy-port") + " needs --proxy HOST as well");
   if (options.Http.UseProxy && proxyUserGiven && proxyPassword) options.Http.ProxyPassword = proxyPassword;
+  if (options.NoState && !options.ChangesPath.empty())
+    return fail("--changes needs the crawl store and cannot be given with --no-state");
   if (options.NoState && (options.Resume || !options.StatePath.empty()))
     return fail(std::string(options.Resume ? "--resume" : "--state") + " cannot be given with --no-state");
   if (!haveUrl) return fail("no starting URL given");

@@ -7,12 +7,15 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #include "cli/CliObserver.h"
 #include "cli/CliState.h"
 #include "cli/InterruptPipe.h"
 #include "cli/ProgressLine.h"
 #include "cli/SitemapExport.h"
+#include "output/SaveFile.h"
+#include "store/RunChanges.h"
 #include "crawl/CrawlEngine.h"
 #include "crawl/CrawlOutcome.h"
 #include "crawl/DateText.h"
@@ -106,6 +109,10 @@ int RunCliCrawl(const TCliOptions& givenOptions) {
   engine.SetMaxPages(options.MaxPages);
   TCrawlSettings crawl = options.Crawl;
   crawl.StartingUrl = startingUrl;
+  crawl.Lastmod = LastmodSourceFor(options.Lastmod, store != nullptr);
+  if (!options.ChangesPath.empty() && store == nullptr)
+    PrintError("no crawl store: what changed cannot be told, and " + options.ChangesPath + " is not written");
+  const std::int64_t crawlStarted = std::time(nullptr);
 
   QEventLoop loop;
   bool interrupted = false;
@@ -159,13 +166,31 @@ int RunCliCrawl(const TCliOptions& givenOptions) {
   }
   // A host whose robots.txt could not be read is a warning even for a quiet run.
   for (const std::string& message : engine.RobotsMessages()) PrintError(message);
+  // A complete crawl with a store tells what changed since the last complete one.
+  std::string changesText;
+  bool changesFailed = false;
+  if (!interrupted && store != nullptr && store->Usable()) {
+    const TRunChanges changes = CompareWithPreviousRun(
+        *store, {engine.Results(), engine.IndexedList(), engine.ChangedList(), engine.RobotsLeftOutList(), crawlStarted},
+        !options.ChangesPath.empty());
+    changesText = (changes.HasPrevious ? "; since the last crawl: " : "; first crawl of this site: ") +
+                  ChangeSummaryText(changes.Counts);
+    if (!options.ChangesPath.empty()) {
+      if (TSaveResult saved = SaveFileBytes(options.ChangesPath, ChangesCsv(changes.Pages)); !saved.Ok) {
+        PrintError(saved.Error);
+        changesFailed = true;
+      }
+    }
+  }
   if (!options.Quiet) {
-    if (interrupted)
+    if (interrupted) {
       std::fprintf(stderr, "Crawl interrupted: %s so far\n", PageCountText(pageCount).c_str());
-    if (resumable) std::fprintf(stderr, "Run the same command with --resume to continue this crawl.\n");
-    else
+      if (resumable) std::fprintf(stderr, "Run the same command with --resume to continue this crawl.\n");
+    } else {
       std::fprintf(stderr, "Indexing pages has been finished!\n%s\n", PageCountText(pageCount).c_str());
-    std::fprintf(stderr, "%s\n", CrawlSummaryText(engine.Results().size(), progress.Counts).c_str());
+    }
+    std::fprintf(stderr, "%s%s\n", CrawlSummaryText(engine.Results().size(), progress.Counts).c_str(),
+                 changesText.c_str());
     if (const std::string note = LimitNote(progress, engine.MaxPages()); !note.empty())
       std::fprintf(stderr, "Note: %s\n", note.c_str());
     std::fflush(stderr);
@@ -173,6 +198,6 @@ int RunCliCrawl(const TCliOptions& givenOptions) {
 
   engine.SetRecorder(nullptr);
   state.Store.reset();
-  if (!SaveSitemap(options, engine, startingUrl)) EndProcess(CliExit::OutputFailed);
+  if (!SaveSitemap(options, engine, startingUrl) || changesFailed) EndProcess(CliExit::OutputFailed);
   EndProcess(interrupted ? CliExit::Interrupted : CliExit::Ok);
 }

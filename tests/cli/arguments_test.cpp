@@ -57,6 +57,7 @@ TEST(CliArguments, BadArgumentsExitTwoNamingTheOptionAndWhatItAllows) {
       {{"--sort", "date", Unreachable}, "--sort", "title"},
       {{"--lastmod", "server", Unreachable}, "--lastmod", "content, header or none"},
       {{"--changes=", Unreachable}, "--changes", "a file path"},
+      {{"--changes", "c.csv", "--no-state", Unreachable}, "--changes", "--no-state"},
       {{"--proxy", "127.0.0.1", "--proxy-port", "99999", Unreachable}, "--proxy-port", "65535"},
       {{"--proxy-user", "bob", Unreachable}, "--proxy-user", "--proxy"},
       {{"--bogus", Unreachable}, "--bogus", "unknown option"},

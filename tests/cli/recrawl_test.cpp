@@ -1,0 +1,151 @@
+// A site crawled twice with one crawl store: the second crawl asks with the stored ETag and
+// Last-Modified, the server's 304 keeps the page, and what changed in between is counted,
+// dated and written as CSV.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <map>
+#include <string>
+
+#include "ProgramRun.h"
+#include "support/TestHttpServer.h"
+
+namespace {
+
+constexpr const char* OldDate = "Sun, 06 Nov 1994 08:49:37 GMT";
+
+QByteArray ReadFileBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Pages that answer 304 when asked with their current ETag. Every page sends its ETag
+// (the page's text's hash) and Last-Modified (OldDate) unless it is told to send none.
+class ChangingSite {
+ public:
+  explicit ChangingSite(TestHttpServer& server) : Server(server) {}
+
+  void Set(const std::string& path, std::string body, bool sendsDates = true) {
+    Pages[path] = {std::move(body), sendsDates};
+    Server.RouteHandler(QByteArray::fromStdString(path), [this, path](const TestRequest& request) {
+      const auto found = Pages.find(path);
+      if (found == Pages.end()) return TestResponse::Html("<title>Not found</title>", 404);
+      const TPage& page = found->second;
+      const QByteArray etag = "\"" + QByteArray::number(qHash(QByteArray::fromStdString(page.Body))) + "\"";
+      if (page.SendsDates && request.Header("If-None-Match") == etag) {
+        TestResponse notModified;
+        notModified.Status = 304;
+        return notModified.AddHeader("ETag", etag);
+      }
+      TestResponse response = TestResponse::Html(QByteArray::fromStdString(page.Body));
+      if (page.SendsDates) response.AddHeader("ETag", etag).AddHeader("Last-Modified", OldDate);
+      return response;
+    });
+  }
+  void Remove(const std::string& path) { Pages.erase(path); }
+
+ private:
+  struct TPage {
+    std::string Body;
+    bool SendsDates;
+  };
+  TestHttpServer& Server;
+  std::map<std::string, TPage> Pages;
+};
+
+class CliRecrawl : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureCoreApplication();
+    ASSERT_TRUE(Server.Start());
+    ASSERT_TRUE(Dir.isValid());
+  }
+  QString Url(const std::string& path) const { return QString::fromStdString(Server.Url(path)); }
+  // One crawl with the test's store; the site map goes to map.xml.
+  TProgramRun Crawl(const QStringList& more = {}) {
+    return RunCli(QStringList{"--threads", "1", "--state", Dir.filePath("site.sqlite"), "-o", Dir.filePath("map.xml")} +
+                  more + QStringList{Url("/")});
+  }
+  // The requests of path since the last ClearRequests.
+  std::vector<TestRequest> RequestsOf(const char* path) const {
+    std::vector<TestRequest> found;
+    for (const TestRequest& request : Server.Requests())
+      if (request.Path == path) found.push_back(request);
+    return found;
+  }
+
+  TestHttpServer Server;
+  QTemporaryDir Dir;
+};
+
+TEST_F(CliRecrawl, SecondCrawlAsksConditionallyCountsTheChangesAndDatesThem) {
+  ChangingSite site(Server);
+  site.Set("/", "<title>Home</title><a href=\"/a\">a</a> <a href=\"/b\">b</a> <a href=\"/c\">c</a> <a href=\"/d\">d</a>");
+  site.Set("/a", "<title>A</title>first text", false);
+  site.Set("/b", "<title>B</title>");
+  site.Set("/c", "<title>C</title>");
+  site.Set("/d", "<title>D</title><a href=\"/d2\">more</a>");
+  site.Set("/d2", "<title>D2</title>");
+
+  TProgramRun first = Crawl();
+  ASSERT_EQ(first.ExitCode, 0) << first.Err.toStdString();
+  EXPECT_TRUE(first.Err.contains("first crawl of this site: 6 new, 0 changed, 0 unchanged, 0 gone"))
+      << first.Err.toStdString();
+  for (const char* path : {"/", "/d"}) EXPECT_FALSE(RequestsOf(path).at(0).HasHeader("If-None-Match")) << path;
+
+  // Between the crawls: a page changed, one removed, one turned noindex, one added.
+  site.Set("/", "<title>Home</title><a href=\"/a\">a</a> <a href=\"/b\">b</a> <a href=\"/c\">c</a> <a href=\"/d\">d</a>"
+                " <a href=\"/e\">e</a>");
+  site.Set("/a", "<title>A</title>second text", false);
+  site.Remove("/b");
+  site.Set("/c", "<title>C</title><meta name=\"robots\" content=\"noindex\">");
+  site.Set("/e", "<title>E</title>", false);
+  Server.ClearRequests();
+
+  TProgramRun second = Crawl({"--changes", Dir.filePath("changes.csv")});
+  ASSERT_EQ(second.ExitCode, 0) << second.Err.toStdString();
+  EXPECT_TRUE(second.Err.contains("since the last crawl: 1 new, 2 changed, 2 unchanged, 2 gone (404: 1, noindex: 1)"))
+      << second.Err.toStdString();
+
+  // The conditional fields as the server received them; the unchanged page's 304 kept its
+  // links, so the page only it links to was reached again.
+  const std::vector<TestRequest> d = RequestsOf("/d");
+  ASSERT_EQ(d.size(), 1u);
+  EXPECT_TRUE(d[0].Header("If-None-Match").startsWith("\""));
+  EXPECT_EQ(d[0].Header("If-Modified-Since"), OldDate);
+  ASSERT_EQ(RequestsOf("/d2").size(), 1u);
+  EXPECT_FALSE(RequestsOf("/a").at(0).HasHeader("If-None-Match")) << "it sent no ETag";
+
+  const QByteArray map = ReadFileBytes(Dir.filePath("map.xml"));
+  EXPECT_TRUE(map.contains(Url("/d").toUtf8() + "</loc>\r\n  <lastmod>1994-11-06T08:49:37+00:00</lastmod>"))
+      << "the unchanged page keeps the date its Last-Modified gave it\n" << map.toStdString();
+  EXPECT_TRUE(map.contains(Url("/d2").toUtf8())) << map.toStdString();
+  EXPECT_FALSE(map.contains(Url("/b").toUtf8() + "<")) << map.toStdString();
+  EXPECT_FALSE(map.contains(Url("/e").toUtf8() + "</loc>\r\n  <lastmod>"))
+      << "a new page without Last-Modified has no lastmod\n" << map.toStdString();
+
+  const QByteArray csv = ReadFileBytes(Dir.filePath("changes.csv"));
+  EXPECT_TRUE(csv.startsWith("url,change,reason,previous_lastmod,lastmod,status\r\n")) << csv.toStdString();
+  for (const QByteArray& line : {Url("/e").toUtf8() + ",new,,,,200\r\n",
+                                 Url("/d").toUtf8() + ",unchanged,,1994-11-06T08:49:37+00:00,1994-11-06T08:49:37+00:00,200\r\n",
+                                 Url("/b").toUtf8() + ",gone,404,1994-11-06T08:49:37+00:00,,404\r\n",
+                                 Url("/c").toUtf8() + ",gone,noindex,1994-11-06T08:49:37+00:00,,200\r\n"})
+    EXPECT_TRUE(csv.contains(line)) << line.toStdString() << "\n" << csv.toStdString();
+  // The changed page that sends no date is dated by this crawl.
+  EXPECT_TRUE(csv.contains(Url("/a").toUtf8() + ",changed,,,20")) << csv.toStdString();
+}
+
+TEST_F(CliRecrawl, WithoutAStoreNothingIsAskedConditionallyAndNoChangesAreTold) {
+  ChangingSite site(Server);
+  site.Set("/", "<title>Home</title>");
+  for (int run = 0; run < 2; ++run) {
+    TProgramRun crawl = RunCli({"--no-state", "--threads", "1", "-o", Dir.filePath("map.xml"), Url("/")});
+    ASSERT_EQ(crawl.ExitCode, 0) << crawl.Err.toStdString();
+    EXPECT_FALSE(crawl.Err.contains("crawl")) << crawl.Err.toStdString();
+  }
+  for (const TestRequest& request : Server.Requests()) EXPECT_FALSE(request.HasHeader("If-None-Match"));
+  EXPECT_TRUE(ReadFileBytes(Dir.filePath("map.xml")).contains("<lastmod>1994-11-06T08:49:37+00:00</lastmod>"));
+}
+
+}  // namespace
