@@ -5,9 +5,8 @@
 #include <vector>
 
 #include "crawl/CrawlEngine.h"
+#include "output/ResultRows.h"
 #include "output/SitemapFormat.h"
-
-enum class TSortOrder { None, Title, Url };
 
 struct TCliOptions {
   std::string StartingUrl;  // as typed; cleaned later by the engine's own check

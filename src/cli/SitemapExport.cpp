@@ -5,45 +5,51 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
-#include "crawl/CrawlOutcome.h"
-#include "output/SitemapFiles.h"
-#include "output/SitemapFormat.h"
+#include "crawl/DateText.h"
+#include "output/SaveFile.h"
+#include "output/SitemapOutput.h"
 
 namespace {
-// A million rows are hundreds of megabytes: they are copied only to be sorted.
-bool NeedsSort(TSortOrder sort) { return sort == TSortOrder::Title || sort == TSortOrder::Url; }
-TResultRows SortedCopy(const TResultRows& rows, TSortOrder sort) {
-  TResultRows sorted = rows;
-  SortRows(sorted, sort == TSortOrder::Title ? 0 : 1);
-  return sorted;
-}
+void PrintError(const std::string& message) { std::fprintf(stderr, "varnholt-sitemap: %s\n", message.c_str()); }
 }  // namespace
 
-std::string BuildSitemapBytes(const TResultRows& rows, std::size_t pageCount, TSitemapFormat format, TSortOrder sort,
-                              std::string_view dateText) {
-  if (!NeedsSort(sort)) return BuildSitemap(format, rows, pageCount, TSitemapTemplates{}, dateText);
-  return BuildSitemap(format, SortedCopy(rows, sort), pageCount, TSitemapTemplates{}, dateText);
-}
-
-TSitemapSet BuildSitemapFileSet(const TResultRows& rows, std::size_t pageCount, TSitemapFormat format, TSortOrder sort,
-                                std::string_view dateText, const std::string& path, std::string_view locationPrefix) {
-  if (!NeedsSort(sort))
-    return BuildSitemapFiles(format, rows, pageCount, TSitemapTemplates{}, dateText, path, locationPrefix);
-  return BuildSitemapFiles(format, SortedCopy(rows, sort), pageCount, TSitemapTemplates{}, dateText, path,
-                           locationPrefix);
-}
-
-TSaveResult WriteSitemapBytes(const std::string& path, std::string_view bytes) {
-  if (!path.empty()) return SaveFileBytes(path, bytes);
-  TSaveResult result;
-  if (!WriteAllBytes(STDOUT_FILENO, bytes)) {
-    result.Error = std::string("cannot write the site map to standard output: ") + std::strerror(errno);
-    return result;
+bool ExportSitemap(const TCliOptions& options, const TResultRows& rows, std::size_t pageCount,
+                   const std::string& startingUrl) {
+  // The crawl's rows stay as they arrived: the output's order is a view of them.
+  TResultRows ordered;
+  ordered.BorrowRows(rows);
+  SortRows(ordered, options.Sort);
+  const std::string dateText = TodayDateText();
+  const std::string prefix = SitemapLocationPrefix(startingUrl, options.SitemapUrl);
+  TSitemapRequest request;
+  request.Format = options.Format;
+  request.DateText = dateText;
+  request.PageCount = pageCount;
+  request.LocationPrefix = prefix;
+  if (options.OutputPath.empty()) {
+    const TSitemapWritten written = WriteSitemapStream(ordered, request, STDOUT_FILENO, {});
+    if (!written.Result.Ok) {
+      PrintError(written.Result.Error);
+      return false;
+    }
+    // Standard output is one stream: it cannot be split, but the user learns why a search
+    // engine may refuse it.
+    if (written.BeyondLimits)
+      PrintError("the site map exceeds 50,000 pages or 52,428,800 bytes; give -o FILE to split it into parts");
+    return true;
   }
-  result.Ok = true;
-  return result;
+  const TSitemapWritten written = SaveSitemapFiles(ordered, request, options.OutputPath);
+  if (!written.Result.Ok) {
+    PrintError(written.Result.Error);
+    return false;
+  }
+  if (!options.Quiet) {
+    for (const std::string& path : written.Paths) std::fprintf(stderr, "Written: %s\n", path.c_str());
+  }
+  return true;
 }
 
 std::string OutputPathProblem(const std::string& path) {

@@ -172,7 +172,7 @@ class TCrawlEngine : public QObject {
   bool NoDepthLimit() const { return Admission.NoDepthLimit; }
   int FinishedNoticeCount() const { return NoticeCount; }
   const TResultRows& Results() const { return Rows; }
-  TResultRows& Results() { return Rows; }  // the front end sorts these in place
+  TResultRows& Results() { return Rows; }  // tests add rows through it; the front ends only read
   const TSortedStringList& QueueList() const { return Queue; }
   const TSortedStringList& VisitedList() const { return Visited; }
   const TSortedStringList& IndexedList() const { return Indexed; }

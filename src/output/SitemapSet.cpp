@@ -5,6 +5,7 @@
 #include "output/Gzip.h"
 #include "output/MarkupEscape.h"
 #include "output/TemplateText.h"
+#include "output/UrlForFile.h"
 #include "output/XmlSitemapParts.h"
 
 namespace {
@@ -166,8 +167,11 @@ TSitemapSet BuildXmlSitemapSet(const TResultRows& rows, std::string_view headerT
 }
 
 TSitemapSet BuildTextSitemapSet(const TResultRows& rows, const std::string& path, const TSitemapLimits& limits) {
-  // Each row is its URL and CR LF, as BuildTextSitemap writes it.
-  const auto lineText = [&rows](std::size_t i, std::string& out) { out.append(rows[i].Url).append("\r\n"); };
+  // Each row is its URL in its file form and CR LF.
+  const auto lineText = [&rows](std::size_t i, std::string& out) {
+    AppendFileUrl(out, rows.Url(i));
+    out.append("\r\n");
+  };
   TSetFinisher finisher(path);
   std::size_t number = 0;
   std::vector<TFileBytes> files = SplitIntoParts(

@@ -5,6 +5,7 @@
 // the set gzip-compressed; the limits count the bytes before compression.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,8 @@
 struct TSitemapLimits {
   std::size_t MaxRows = 50000;       // URLs in one file
   std::size_t MaxBytes = 52428800;   // bytes of one file, uncompressed
+  // No limit: the set is always one file (a stream, which cannot be split).
+  static TSitemapLimits OneFile() { return {SIZE_MAX, SIZE_MAX}; }
 };
 
 struct TSitemapSet {
@@ -24,7 +27,7 @@ struct TSitemapSet {
   bool Ok() const { return Error.empty(); }
 };
 
-// The XML site map of the rows from the two templates (as BuildXmlSitemap writes it). When it
+// The XML site map of the rows from the two templates. When it
 // would break a limit, the rows go to parts, each a complete site map within both limits,
 // and the file at path becomes a sitemap index whose entries are locationPrefix followed by
 // each part's file name (see SitemapLocationPrefix). A single entry larger than the byte
@@ -33,7 +36,7 @@ TSitemapSet BuildXmlSitemapSet(const TResultRows& rows, std::string_view headerT
                                std::string_view entryTemplate, const std::string& path,
                                std::string_view locationPrefix, const TSitemapLimits& limits = {});
 
-// The text list (as BuildTextSitemap writes it), split into parts the same way; a text list
+// The text list, one URL (in its file form) and CR LF per row, split into parts the same way; a text list
 // has no index, so a split set is only the parts.
 TSitemapSet BuildTextSitemapSet(const TResultRows& rows, const std::string& path, const TSitemapLimits& limits = {});
 

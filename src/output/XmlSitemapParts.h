@@ -14,8 +14,6 @@ class TXmlEntryWriter {
   // Appends the row's entry (its URL made well-formed and escaped, its date when known),
   // followed by CR LF.
   void Append(std::string& out, const TResultRow& row);
-  // About the bytes Append adds for the row (exact unless the URL needs escapes).
-  std::size_t EstimatedSize(const TResultRow& row) const;
 
  private:
   TXmlEntryTemplate Entry;

@@ -1,0 +1,54 @@
+#include "output/SitemapOutput.h"
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <utility>
+
+#include "output/Gzip.h"
+#include "output/SitemapFiles.h"
+
+namespace {
+
+std::string StreamError(const std::string& name, const char* reason) {
+  if (name.empty()) return std::string("cannot write the site map to standard output: ") + reason;
+  return "Cannot save \"" + name + "\": " + reason;
+}
+
+}  // namespace
+
+TSitemapWritten SaveSitemapFiles(const TResultRows& rows, const TSitemapRequest& request, const std::string& path) {
+  TSitemapWritten written;
+  const TSitemapSet set = BuildSitemapFiles(request.Format, rows, request.PageCount, request.Templates,
+                                            request.DateText, path, request.LocationPrefix, request.Limits);
+  written.Result = SaveSitemapSet(set);
+  if (written.Result.Ok) {
+    for (const TFileBytes& file : set.Files) written.Paths.push_back(file.Path);
+  }
+  return written;
+}
+
+TSitemapWritten WriteSitemapStream(const TResultRows& rows, const TSitemapRequest& request, int fd,
+                                   const std::string& name) {
+  TSitemapWritten written;
+  // Built without a name, so uncompressed: the limits count the bytes before compression.
+  TSitemapSet one = BuildSitemapFiles(request.Format, rows, request.PageCount, request.Templates, request.DateText,
+                                      {}, request.LocationPrefix, TSitemapLimits::OneFile());
+  std::string bytes = std::move(one.Files.front().Bytes);
+  const bool splittable = request.Format == TSitemapFormat::Xml || request.Format == TSitemapFormat::Text;
+  written.BeyondLimits = splittable && (rows.size() > request.Limits.MaxRows || bytes.size() > request.Limits.MaxBytes);
+  if (IsGzipPath(name)) {
+    std::optional<std::string> compressed = GzipBytes(bytes);
+    if (!compressed) {
+      written.Result.Error = StreamError(name, "compression failed");
+      return written;
+    }
+    bytes = std::move(*compressed);
+  }
+  if (!WriteAllBytes(fd, bytes)) {
+    written.Result.Error = StreamError(name, std::strerror(errno));
+    return written;
+  }
+  written.Result.Ok = true;
+  return written;
+}
