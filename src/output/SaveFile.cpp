@@ -6,11 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <random>
+
+#include "output/SaveTarget.h"
 
 namespace {
 
@@ -21,15 +21,6 @@ std::string SaveError(const std::string& path, int error) {
 std::string NameOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// A symbolic link is followed, so saving replaces the file it points to, not the link.
-std::string ResolveTarget(const std::string& path) {
-  struct stat linkInfo{};
-  if (lstat(path.c_str(), &linkInfo) != 0 || !S_ISLNK(linkInfo.st_mode)) return path;
-  char resolved[PATH_MAX];
-  if (realpath(path.c_str(), resolved) == nullptr) return path;
-  return resolved;
 }
 
 // Creates a new file with a unique name beside the target; returns its descriptor or -1.
@@ -57,11 +48,12 @@ void SyncFolder(const std::string& folder) {
   close(fd);
 }
 
-// A device or named pipe (such as /dev/null) is written into: renaming a file over it
-// would replace the device itself.
-TSaveResult WriteIntoSpecialFile(const std::string& path, const std::string& target, std::string_view bytes) {
+// A device, pipe or another owner's file behind a link is written into through the path, as
+// open() follows it: renaming a file over it would replace the device, or the other
+// owner's file, itself.
+TSaveResult WriteIntoFile(const std::string& path, std::string_view bytes) {
   TSaveResult result;
-  const int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) {
     result.Error = SaveError(path, errno);
     return result;
@@ -76,42 +68,36 @@ TSaveResult WriteIntoSpecialFile(const std::string& path, const std::string& tar
   return result;
 }
 
-}  // namespace
-
-namespace {
-
-// One file of a set on its way: written to TempPath, waiting to be renamed over Target.
+// One file of a set on its way: written to TempPath, waiting to be renamed over its real path.
 struct TPendingFile {
   const std::string* Path;
   std::string_view Bytes;
-  std::string Target;
-  std::string TempPath;  // empty for a device or pipe, which is written into at commit time
+  TSaveTarget Target;
+  std::string TempPath;  // empty for a file written into at commit time
 };
 
-// Writes the bytes to a new temporary file beside the target; false with result.Error set.
+bool WrittenInPlace(const TSaveTarget& target) {
+  return target.Kind == TSaveKind::WriteInto || target.Kind == TSaveKind::Stream;
+}
+
+// Writes the bytes to a new temporary file beside the real target; false with result.Error set.
 bool WriteTemporary(TPendingFile& file, TSaveResult& result) {
   const std::string& path = *file.Path;
-  if (path.empty()) {
-    result.Error = SaveError(path, ENOENT);
+  file.Target = PlanSaveTarget(path);
+  if (file.Target.Kind == TSaveKind::Refused) {
+    result.Error = SaveError(path, file.Target.Error);
     return false;
   }
-  file.Target = ResolveTarget(path);
-  struct stat existing{};
-  const bool replacing = stat(file.Target.c_str(), &existing) == 0;
-  if (replacing && S_ISDIR(existing.st_mode)) {
-    result.Error = SaveError(path, EISDIR);
-    return false;
-  }
-  if (replacing && !S_ISREG(existing.st_mode)) return true;
+  if (WrittenInPlace(file.Target)) return true;
 
-  const int fd = CreateTemporary(file.Target, file.TempPath);
+  const int fd = CreateTemporary(file.Target.RealPath, file.TempPath);
   if (fd < 0) {
     file.TempPath.clear();
     result.Error = SaveError(path, errno);
     return false;
   }
   int error = 0;
-  if (replacing && fchmod(fd, existing.st_mode & 07777) != 0) error = errno;
+  if (file.Target.Kind == TSaveKind::Replace && fchmod(fd, file.Target.Mode) != 0) error = errno;
   if (error == 0 && !WriteAllBytes(fd, file.Bytes)) error = errno;
   if (error == 0 && fsync(fd) != 0) error = errno;
   if (close(fd) != 0 && error == 0) error = errno;
@@ -138,15 +124,15 @@ TSaveResult SavePending(std::vector<TPendingFile>& files) {
   }
   for (std::size_t i = 0; i < files.size(); ++i) {
     TPendingFile& file = files[i];
-    if (file.TempPath.empty()) {
-      result = WriteIntoSpecialFile(*file.Path, file.Target, file.Bytes);
+    if (WrittenInPlace(file.Target)) {
+      result = WriteIntoFile(*file.Path, file.Bytes);
       if (!result.Ok) {
         RemoveTemporaries(files, i + 1);
         return result;
       }
       continue;
     }
-    if (rename(file.TempPath.c_str(), file.Target.c_str()) != 0) {
+    if (rename(file.TempPath.c_str(), file.Target.RealPath.c_str()) != 0) {
       result.Error = SaveError(*file.Path, errno);
       RemoveTemporaries(files, i);
       return result;
@@ -155,7 +141,7 @@ TSaveResult SavePending(std::vector<TPendingFile>& files) {
   }
   std::vector<std::string> folders;
   for (const TPendingFile& file : files) {
-    const std::string folder = FolderOf(file.Target);
+    const std::string folder = FolderOf(file.Target.RealPath);
     if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
   }
   for (const std::string& folder : folders) SyncFolder(folder);

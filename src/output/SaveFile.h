@@ -9,7 +9,8 @@ struct TSaveResult {
 };
 
 // Writes bytes to path in one piece through a temporary file in the same folder that is
-// renamed over the target, so a failed save never replaces a good file.
+// renamed over the target, so a failed save never replaces a good file. A symbolic link,
+// device or pipe at path is handled as SaveTarget.h says.
 TSaveResult SaveFileBytes(const std::string& path, std::string_view bytes);
 
 // The folder a file path names its file in: "." for a bare name, "/" for a file in the root.
