@@ -45,7 +45,7 @@ int RunCliCrawl(const TCliOptions& options) {
     PrintError("the starting URL \"" + options.StartingUrl + "\" was refused: " + problem);
     return CliExit::UrlRefused;
   }
-  if (std::string problem = OutputPathProblem(options.OutputPath); !problem.empty()) {
+  if (std::string problem = OutputPathProblem(options.OutputPath, options.Format); !problem.empty()) {
     PrintError(problem);
     return CliExit::OutputFailed;
   }

@@ -1,7 +1,6 @@
 #include "cli/SitemapExport.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,7 +8,7 @@
 #include <cstring>
 
 #include "crawl/DateText.h"
-#include "output/SaveFile.h"
+#include "output/SaveTarget.h"
 #include "output/SitemapOutput.h"
 
 namespace {
@@ -52,17 +51,31 @@ bool ExportSitemap(const TCliOptions& options, const TResultRows& rows, std::siz
   return true;
 }
 
-std::string OutputPathProblem(const std::string& path) {
+std::string OutputPathProblem(const std::string& path, TSitemapFormat format) {
   if (path.empty()) return {};
-  const std::string prefix = "cannot write the site map to \"" + path + "\": ";
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return prefix + std::strerror(EISDIR);
-  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return {};  // a device or pipe
-
-  const std::string folder = FolderOf(path);
-  if (::stat(folder.c_str(), &info) != 0) return prefix + std::strerror(errno);
-  if (!S_ISDIR(info.st_mode)) return prefix + std::strerror(ENOTDIR);
-  // The file is written beside itself and renamed over the target, so the folder must be writable.
-  if (::access(folder.c_str(), W_OK) != 0) return prefix + std::strerror(errno);
-  return {};
+  // The same decision as the save's: the file a link leads to is the one whose folder counts.
+  const TSaveTarget target = PlanSaveTarget(path);
+  int error = 0;
+  switch (target.Kind) {
+    case TSaveKind::Refused:
+      error = target.Error;
+      break;
+    case TSaveKind::Stream:
+      break;
+    case TSaveKind::WriteInto:
+      if (::access(target.RealPath.c_str(), F_OK) == 0)
+        error = ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+      else
+        error = FolderProblem(target.RealPath);
+      break;
+    case TSaveKind::Create:
+    case TSaveKind::Replace:
+      error = FolderProblem(target.RealPath);
+      break;
+  }
+  // The parts of a split set go beside the path as given.
+  const bool splittable = format == TSitemapFormat::Xml || format == TSitemapFormat::Text;
+  if (error == 0 && splittable && target.Kind != TSaveKind::Stream) error = FolderProblem(path);
+  if (error == 0) return {};
+  return "cannot write the site map to \"" + path + "\": " + std::strerror(error);
 }

@@ -13,6 +13,7 @@
 bool ExportSitemap(const TCliOptions& options, const TResultRows& rows, std::size_t pageCount,
                    const std::string& startingUrl);
 
-// Empty when a site map can be written to path later; otherwise why not, naming the path.
-// Checked before crawling, so a long crawl is not wasted on a mistyped folder.
-std::string OutputPathProblem(const std::string& path);
+// Empty when a site map of the format can be written to path later; otherwise why not,
+// naming the path. Checked before crawling, so a long crawl is not wasted on a mistyped
+// folder or a link into a folder the user cannot write.
+std::string OutputPathProblem(const std::string& path, TSitemapFormat format);

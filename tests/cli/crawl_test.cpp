@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -274,6 +276,44 @@ TEST_F(CliSmallSite, OutputIntoAPipeOrThroughASymbolicLink) {
   EXPECT_EQ(linked.ExitCode, 0) << linked.Err.toStdString();
   EXPECT_EQ(ReadFileBytes(target).toStdString(), expected);
   EXPECT_EQ(QFileInfo(link).symLinkTarget(), target);
+}
+
+// An -o link is checked where it leads before the crawl: a link into a folder that cannot
+// take the file is refused at once (exit 1, no request made), not after the whole crawl.
+TEST_F(CliSmallSite, ALinkIntoAFolderThatCannotTakeTheFileIsRefusedBeforeTheCrawl) {
+  { QFile plain(Dir.filePath("plain")); ASSERT_TRUE(plain.open(QIODevice::WriteOnly)); }
+  ASSERT_TRUE(QDir(Dir.path()).mkdir("locked"));
+  { QFile old(Dir.filePath("locked/map.xml")); ASSERT_TRUE(old.open(QIODevice::WriteOnly)); old.write("old"); }
+  struct TCase {
+    const char* Target;
+    const char* Reason;
+    bool NeedsPermissions;
+  };
+  const TCase cases[] = {
+      {"missing/map.xml", "No such file or directory", false},
+      {"plain/map.xml", "Not a directory", false},
+      {"locked/map.xml", "Permission denied", true},  // replaced whole, so its folder must take a new file
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Target);
+    if (c.NeedsPermissions && ::geteuid() == 0) {
+      std::cerr << "[ SKIPPED ] " << c.Target << ": root may write into any folder\n";
+      continue;
+    }
+    if (c.NeedsPermissions) {
+      ASSERT_EQ(::chmod(Dir.filePath("locked").toLocal8Bit().constData(), 0555), 0);
+    }
+    const QString link = Dir.filePath("link.xml");
+    QFile::remove(link);
+    ASSERT_TRUE(QFile::link(Dir.filePath(c.Target), link));
+    const std::size_t requestsBefore = Server.Requests().size();
+    TProgramRun run = RunCli({"--quiet", "-o", link, Url("/")});
+    if (c.NeedsPermissions) ::chmod(Dir.filePath("locked").toLocal8Bit().constData(), 0755);
+    EXPECT_EQ(run.ExitCode, 1) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains(link.toUtf8())) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains(c.Reason)) << run.Err.toStdString();
+    EXPECT_EQ(Server.Requests().size(), requestsBefore);
+  }
 }
 
 TEST_F(CliSmallSite, SortOrders) {
