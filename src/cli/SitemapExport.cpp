@@ -28,24 +28,17 @@ bool ExportSitemap(const TCliOptions& options, const TResultRows& rows, std::siz
   request.DateText = dateText;
   request.PageCount = pageCount;
   request.LocationPrefix = prefix;
-  if (options.OutputPath.empty()) {
-    const TSitemapWritten written = WriteSitemapStream(ordered, request, STDOUT_FILENO, {});
-    if (!written.Result.Ok) {
-      PrintError(written.Result.Error);
-      return false;
-    }
-    // Standard output is one stream: it cannot be split, but the user learns why a search
-    // engine may refuse it.
-    if (written.BeyondLimits)
-      PrintError("the site map exceeds 50,000 pages or 52,428,800 bytes; give -o FILE to split it into parts");
-    return true;
-  }
-  const TSitemapWritten written = SaveSitemapFiles(ordered, request, options.OutputPath);
+  const TSitemapWritten written = options.OutputPath.empty()
+                                      ? WriteSitemapStream(ordered, request, STDOUT_FILENO, {})
+                                      : SaveSitemapFiles(ordered, request, options.OutputPath);
   if (!written.Result.Ok) {
     PrintError(written.Result.Error);
     return false;
   }
-  if (!options.Quiet) {
+  // A stream cannot be split, but the user learns why a search engine may refuse it.
+  if (written.BeyondLimits)
+    PrintError("the site map exceeds 50,000 pages or 52,428,800 bytes; give -o FILE to split it into parts");
+  if (!options.Quiet && !options.OutputPath.empty()) {
     for (const std::string& path : written.Paths) std::fprintf(stderr, "Written: %s\n", path.c_str());
   }
   return true;

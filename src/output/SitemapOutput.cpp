@@ -1,11 +1,15 @@
 #include "output/SitemapOutput.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <optional>
 #include <utility>
 
 #include "output/Gzip.h"
+#include "output/SaveTarget.h"
 #include "output/SitemapFiles.h"
 
 namespace {
@@ -18,6 +22,19 @@ std::string StreamError(const std::string& name, const char* reason) {
 }  // namespace
 
 TSitemapWritten SaveSitemapFiles(const TResultRows& rows, const TSitemapRequest& request, const std::string& path) {
+  // A device or pipe cannot hold parts beside it: it takes one stream, as standard output.
+  if (PlanSaveTarget(path).Kind == TSaveKind::Stream) {
+    const int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+      TSitemapWritten failed;
+      failed.Result.Error = StreamError(path, std::strerror(errno));
+      return failed;
+    }
+    TSitemapWritten written = WriteSitemapStream(rows, request, fd, path);
+    if (close(fd) != 0 && written.Result.Ok) written.Result = {false, StreamError(path, std::strerror(errno))};
+    if (written.Result.Ok) written.Paths.push_back(path);
+    return written;
+  }
   TSitemapWritten written;
   const TSitemapSet set = BuildSitemapFiles(request.Format, rows, request.PageCount, request.Templates,
                                             request.DateText, path, request.LocationPrefix, request.Limits);

@@ -27,9 +27,10 @@ struct TSitemapRequest {
 struct TSitemapWritten {
   TSaveResult Result;
   std::vector<std::string> Paths;  // the files saved, parts first and the index last
-  bool BeyondLimits = false;       // a stream larger than one site-map file may be
+  bool BeyondLimits = false;       // a stream (standard output, a device or pipe) larger than one site-map file may be
 };
 
+// A device or pipe at path (also behind a link) is written one stream, as standard output.
 TSitemapWritten SaveSitemapFiles(const TResultRows& rows, const TSitemapRequest& request, const std::string& path);
 
 // name: the stream's file name, or empty for standard output; a name ending in ".gz"

@@ -4,6 +4,7 @@
 // make is written as it stands.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -131,6 +132,31 @@ TEST_F(SitemapOutput, AStreamBeyondTheLimitsIsWrittenWholeAndSaysSo) {
   close(closed);
   EXPECT_FALSE(refused.Result.Ok);
   EXPECT_NE(refused.Result.Error.find("standard output"), std::string::npos) << refused.Result.Error;
+}
+
+// A pipe or device as the file is one stream, as standard output: no parts beside it.
+TEST_F(SitemapOutput, ASplitOntoAPipeIsOneStream) {
+  const fs::path fifo = Dir / "map.xml";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  TSitemapRequest request;
+  request.Limits = {2, 52428800};
+  for (const TFormCase& form : {Forms[0], Forms[3]}) {
+    request.Format = form.Format;
+    const TSitemapWritten written = SaveSitemapFiles(OddRows, request, fifo.string());
+    ASSERT_TRUE(written.Result.Ok) << written.Result.Error;
+    EXPECT_EQ(written.Paths, std::vector<std::string>{fifo.string()});
+    EXPECT_TRUE(written.BeyondLimits);
+    std::string received(65536, '\0');
+    const ssize_t size = read(reader, received.data(), received.size());
+    ASSERT_GT(size, 0);
+    received.resize(static_cast<std::size_t>(size));
+    EXPECT_EQ(received, Streamed(OddRows, request)) << form.Name;
+  }
+  close(reader);
+  EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 1);
+  EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
 }  // namespace
