@@ -111,6 +111,7 @@ int RunCliCrawl(const TCliOptions& options) {
     std::fflush(stderr);
   }
 
+  TInterruptPipe::EndProcessOnInterrupt(CliExit::Interrupted);
   if (!ExportSitemap(options, engine.Results(), pageCount, startingUrl)) EndProcess(CliExit::OutputFailed);
   EndProcess(interrupted ? CliExit::Interrupted : CliExit::Ok);
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -314,6 +315,35 @@ TEST_F(CliSmallSite, ALinkIntoAFolderThatCannotTakeTheFileIsRefusedBeforeTheCraw
     EXPECT_TRUE(run.Err.contains(c.Reason)) << run.Err.toStdString();
     EXPECT_EQ(Server.Requests().size(), requestsBefore);
   }
+}
+
+// An output that blocks (a named pipe nobody opens for reading) still ends on Ctrl+C or
+// SIGTERM, with exit 130. The signal is sent again until the program ends, so it does not
+// matter whether the first one arrives during the crawl (which it pauses) or the output.
+TEST_F(CliSmallSite, AnInterruptEndsABlockedOutput) {
+  const QByteArray fifo = Dir.filePath("nobody-reads").toLocal8Bit();
+  ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+  for (int signalNumber : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signalNumber);
+    Server.ClearRequests();
+    TProgramOptions options;
+    options.TimeLimitMs = 20000;
+    QElapsedTimer sinceLastSignal;
+    options.WhileRunning = [&](QProcess& process) {
+      if (Server.CountRequests("/a") == 0) return;  // the last page of the crawl
+      if (sinceLastSignal.isValid() && sinceLastSignal.elapsed() < 250) return;
+      ::kill(static_cast<pid_t>(process.processId()), signalNumber);
+      sinceLastSignal.start();
+    };
+    TProgramRun run = RunCli({"--quiet", "--threads", "1", "-o", QString::fromLocal8Bit(fifo), Url("/")}, options);
+    ASSERT_TRUE(run.Finished) << "still blocked after the signals";
+    EXPECT_EQ(run.ExitCode, 130) << run.Err.toStdString();
+  }
+  struct stat info {};
+  ASSERT_EQ(::lstat(fifo.constData(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  EXPECT_EQ(QDir(Dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{"nobody-reads"});
 }
 
 TEST_F(CliSmallSite, SortOrders) {
