@@ -14,6 +14,10 @@
 
 namespace {
 
+void (*AfterRename)(std::size_t) = nullptr;
+
+constexpr std::size_t TemporaryNameLimit = 100;  // keeps temporary names within the file system's limit
+
 std::string SaveError(const std::string& path, int error) {
   return "Cannot save \"" + path + "\": " + std::strerror(error);
 }
@@ -28,7 +32,7 @@ int CreateTemporary(const std::string& target, std::string& tempPath) {
   std::random_device seed;
   std::mt19937_64 random(seed());
   // The name is shortened so the temporary one stays within the file system's name limit.
-  const std::string stem = FolderOf(target) + "/." + NameOf(target).substr(0, 100) + ".";
+  const std::string stem = FolderOf(target) + "/." + NameOf(target).substr(0, TemporaryNameLimit) + ".";
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[17];
     std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
@@ -80,16 +84,20 @@ bool WrittenInPlace(const TSaveTarget& target) {
   return target.Kind == TSaveKind::WriteInto || target.Kind == TSaveKind::Stream;
 }
 
+// Decides where the file goes; false with result.Error set when it cannot go there.
+bool PlanFile(TPendingFile& file, TSaveResult& result) {
+  file.Target = PlanSaveTarget(*file.Path);
+  if (file.Target.Kind == TSaveKind::Refused) {
+    result.Error = SaveError(*file.Path, file.Target.Error);
+    return false;
+  }
+  return true;
+}
+
 // Writes the bytes to a new temporary file beside the real target; false with result.Error set.
 bool WriteTemporary(TPendingFile& file, TSaveResult& result) {
   const std::string& path = *file.Path;
-  file.Target = PlanSaveTarget(path);
-  if (file.Target.Kind == TSaveKind::Refused) {
-    result.Error = SaveError(path, file.Target.Error);
-    return false;
-  }
   if (WrittenInPlace(file.Target)) return true;
-
   const int fd = CreateTemporary(file.Target.RealPath, file.TempPath);
   if (fd < 0) {
     file.TempPath.clear();
@@ -114,8 +122,19 @@ void RemoveTemporaries(std::vector<TPendingFile>& files, std::size_t from) {
   }
 }
 
+// The files a failed save had already created anew (none of them existed before it).
+void RemoveCreated(std::vector<TPendingFile>& files, std::size_t before) {
+  for (std::size_t i = 0; i < before; ++i) {
+    if (files[i].Target.Kind == TSaveKind::Create) RemoveOwnFile(files[i].Target.RealPath);
+  }
+}
+
 TSaveResult SavePending(std::vector<TPendingFile>& files) {
   TSaveResult result;
+  // Every target is checked before anything is written.
+  for (TPendingFile& file : files) {
+    if (!PlanFile(file, result)) return result;
+  }
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (!WriteTemporary(files[i], result)) {
       RemoveTemporaries(files, 0);
@@ -128,6 +147,7 @@ TSaveResult SavePending(std::vector<TPendingFile>& files) {
       result = WriteIntoFile(*file.Path, file.Bytes);
       if (!result.Ok) {
         RemoveTemporaries(files, i + 1);
+        RemoveCreated(files, i);
         return result;
       }
       continue;
@@ -135,9 +155,11 @@ TSaveResult SavePending(std::vector<TPendingFile>& files) {
     if (rename(file.TempPath.c_str(), file.Target.RealPath.c_str()) != 0) {
       result.Error = SaveError(*file.Path, errno);
       RemoveTemporaries(files, i);
+      RemoveCreated(files, i);
       return result;
     }
     file.TempPath.clear();
+    if (AfterRename) AfterRename(i + 1);
   }
   std::vector<std::string> folders;
   for (const TPendingFile& file : files) {
@@ -163,6 +185,13 @@ TSaveResult SaveFileSet(const std::vector<TFileBytes>& files) {
   for (const TFileBytes& file : files) pending.push_back({&file.Path, file.Bytes, {}, {}});
   return SavePending(pending);
 }
+
+void RemoveOwnFile(const std::string& path) {
+  struct stat info{};
+  if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid()) unlink(path.c_str());
+}
+
+void SetAfterRenameHook(void (*hook)(std::size_t renamed)) { AfterRename = hook; }
 
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');

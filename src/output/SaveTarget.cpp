@@ -81,6 +81,11 @@ TSaveTarget PlanSaveTarget(const std::string& path) {
       return target;
     }
   }
+  // In a sticky folder only the file's or the folder's owner may rename over the file.
+  struct stat folder{};
+  if (geteuid() != 0 && info.st_uid != geteuid() && stat(FolderOf(target.RealPath).c_str(), &folder) == 0 &&
+      (folder.st_mode & S_ISVTX) != 0 && folder.st_uid != geteuid())
+    return Refused(EPERM);
   target.Kind = TSaveKind::Replace;
   target.Mode = info.st_mode & 07777;
   return target;

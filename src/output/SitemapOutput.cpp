@@ -11,6 +11,7 @@
 #include "output/Gzip.h"
 #include "output/SaveTarget.h"
 #include "output/SitemapFiles.h"
+#include "output/SitemapReplace.h"
 
 namespace {
 
@@ -36,12 +37,12 @@ TSitemapWritten SaveSitemapFiles(const TResultRows& rows, const TSitemapRequest&
     return written;
   }
   TSitemapWritten written;
+  const std::string tag = request.Format == TSitemapFormat::Xml ? FreshPartTag(path) : std::string();
   const TSitemapSet set = BuildSitemapFiles(request.Format, rows, request.PageCount, request.Templates,
-                                            request.DateText, path, request.LocationPrefix, request.Limits);
+                                            request.DateText, path, request.LocationPrefix, request.Limits, tag);
   written.Result = SaveSitemapSet(set);
-  if (written.Result.Ok) {
-    for (const TFileBytes& file : set.Files) written.Paths.push_back(file.Path);
-  }
+  if (!written.Result.Ok) return written;
+  for (const TFileBytes& file : set.Files) written.Paths.push_back(file.Path);
   return written;
 }
 

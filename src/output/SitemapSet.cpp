@@ -97,14 +97,51 @@ std::vector<TFileBytes> SplitIntoParts(std::size_t rowCount, const TSitemapLimit
 
 }  // namespace
 
-std::string SitemapPartPath(const std::string& path, std::size_t number) {
+namespace {
+
+// Where a part's number goes in path: the name up to its extension ("map" of "map.xml.gz").
+std::size_t PartInsertPosition(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
   std::size_t end = path.size();
   if (IsGzipPath(path) && end - nameStart > 3) end -= 3;
-  std::size_t dot = path.rfind('.', end - 1);
+  std::size_t dot = end == 0 ? std::string::npos : path.rfind('.', end - 1);
   if (dot == std::string::npos || dot <= nameStart || end == nameStart) dot = end;  // no extension
-  return path.substr(0, dot) + "-" + std::to_string(number) + path.substr(dot);
+  return dot;
+}
+
+bool AllOf(std::string_view text, bool (*test)(char)) {
+  if (text.empty()) return false;
+  for (const char c : text)
+    if (!test(c)) return false;
+  return true;
+}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLowerHex(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f'); }
+
+}  // namespace
+
+std::string SitemapPartPath(const std::string& path, std::size_t number, std::string_view tag) {
+  const std::size_t dot = PartInsertPosition(path);
+  std::string part = path.substr(0, dot) + "-";
+  if (!tag.empty()) part.append(tag).append("-");
+  return part + std::to_string(number) + path.substr(dot);
+}
+
+bool IsSitemapPartName(const std::string& path, std::string_view name, bool& tagged) {
+  const std::size_t dot = PartInsertPosition(path);
+  const std::size_t slash = path.rfind('/');
+  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  const std::string_view stem = std::string_view(path).substr(nameStart, dot - nameStart);
+  const std::string_view extension = std::string_view(path).substr(dot);
+  if (name.size() <= stem.size() + 1 + extension.size() || !name.starts_with(stem) || name[stem.size()] != '-' ||
+      !name.ends_with(extension))
+    return false;
+  std::string_view middle = name.substr(stem.size() + 1, name.size() - stem.size() - 1 - extension.size());
+  tagged = middle.size() > PartTagSize + 1 && middle[PartTagSize] == '-' &&
+           AllOf(middle.substr(0, PartTagSize), IsLowerHex);
+  if (tagged) middle.remove_prefix(PartTagSize + 1);
+  return AllOf(middle, IsDigit) && middle.front() != '0';
 }
 
 std::string SitemapLocationPrefix(std::string_view startUrl, std::string_view publishedAt) {
@@ -139,7 +176,8 @@ std::string BuildSitemapIndex(const std::vector<std::string>& locations) {
 
 TSitemapSet BuildXmlSitemapSet(const TResultRows& rows, std::string_view headerTemplate,
                                std::string_view entryTemplate, const std::string& path,
-                               std::string_view locationPrefix, const TSitemapLimits& limits) {
+                               std::string_view locationPrefix, const TSitemapLimits& limits,
+                               std::string_view partTag) {
   // Each entry is built with its line breaks as the whole file would have them, so the
   // size of a part is known before it is put together.
   TXmlEntryWriter writer(entryTemplate);
@@ -153,7 +191,7 @@ TSitemapSet BuildXmlSitemapSet(const TResultRows& rows, std::string_view headerT
   std::size_t number = 0;
   std::vector<TFileBytes> files =
       SplitIntoParts(rows.size(), limits, entryText, partSize, [&](const std::string& part) {
-        return finisher.Make(SitemapPartPath(path, ++number), WrapXmlSitemapEntries(headerTemplate, part));
+        return finisher.Make(SitemapPartPath(path, ++number, partTag), WrapXmlSitemapEntries(headerTemplate, part));
       });
   if (files.size() == 1) {
     files.front().Path = path;

@@ -309,14 +309,21 @@ TEST_F(TWindowTest, EverySaveFormAndASplitSetAreTheBytesOfTheOneOutputPath) {
     ASSERT_EQ(expected.Paths.size(), static_cast<std::size_t>(c.Files));
     Catcher->FileAnswers = {FilePath(c.Name)};
     PickSaveEntry(c.Entry);
-    const auto savedPath = [&](const std::string& expectedPath) {
-      return FilePath(QFileInfo(QString::fromStdString(expectedPath)).fileName());
-    };
-    ASSERT_TRUE(WaitFor([&] { return QFile::exists(savedPath(expected.Paths.back())); }, 5000)) << c.Name.toStdString();
-    for (const std::string& path : expected.Paths) {
-      const QByteArray saved = ReadFileBytes(savedPath(path));
-      EXPECT_EQ(saved.toStdString(), ReadFileBytes(QString::fromStdString(path)).toStdString()) << path;
-      EXPECT_FALSE(saved.contains("caf\xC3\xA9 ")) << path;
+    ASSERT_TRUE(WaitFor([&] { return Form->StatusBar1->PanelText(0).startsWith("Saved: "); }, 5000));
+    const QStringList savedNames = Form->StatusBar1->PanelText(0).mid(7).split(", ");
+    Form->StatusBar1->SetPanelText(0, {});
+    ASSERT_EQ(savedNames.size(), c.Files);
+    // The parts of an XML set are tagged anew by each save: the same bytes but for the tag.
+    const auto tagOf = [](const QString& firstPart) { return firstPart.section('-', 1, 1).toUtf8(); };
+    for (int k = 0; k < c.Files; ++k) {
+      const QString expectedPath = QString::fromStdString(expected.Paths[static_cast<std::size_t>(k)]);
+      QByteArray expectedBytes = ReadFileBytes(expectedPath);
+      if (c.Format == TSitemapFormat::Xml)
+        expectedBytes.replace(tagOf(QFileInfo(QString::fromStdString(expected.Paths[0])).fileName()),
+                              tagOf(savedNames[0]));
+      const QByteArray saved = ReadFileBytes(FilePath(savedNames[k]));
+      EXPECT_EQ(saved.toStdString(), expectedBytes.toStdString()) << savedNames[k].toStdString();
+      EXPECT_FALSE(saved.contains("caf\xC3\xA9 ")) << savedNames[k].toStdString();
     }
   }
   EXPECT_TRUE(ReadFileBytes(FilePath("l-2.txt")).contains("http://h/caf%C3%A9%20menu.html\r\n"));

@@ -101,7 +101,10 @@ TEST_F(SitemapOutput, SplitPartsAreTheSameBytesAsTheStreamOfTheirRows) {
   ASSERT_EQ(xml.Paths.size(), 3u);
   EXPECT_EQ(Read(xml.Paths[0]), Streamed(firstTwo, request));
   EXPECT_EQ(Read(xml.Paths[1]), Streamed(lastTwo, request));
-  EXPECT_NE(Read(xml.Paths[2]).find("<loc>http://h/maps/map-2.xml</loc>"), std::string::npos);
+  const std::string secondPart = fs::path(xml.Paths[1]).filename().string();
+  EXPECT_NE(Read(xml.Paths[2]).find("<loc>http://h/maps/" + secondPart + "</loc>"), std::string::npos);
+  bool tagged = false;
+  EXPECT_TRUE(IsSitemapPartName(xml.Paths[2], secondPart, tagged) && tagged) << secondPart;
 
   request.Format = TSitemapFormat::Text;
   const TSitemapWritten text = SaveSitemapFiles(OddRows, request, (Dir / "urls.txt").string());
