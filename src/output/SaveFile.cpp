@@ -1,5 +1,6 @@
 #include "output/SaveFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,6 +53,19 @@ void SyncFolder(const std::string& folder) {
   close(fd);
 }
 
+// Removes the caller's temporary files of the target's name that a killed save left behind.
+void RemoveLeftoverTemporaries(const std::string& target) {
+  const std::string folder = FolderOf(target), name = NameOf(target);
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  std::vector<std::string> leftovers;
+  while (const dirent* entry = readdir(dir)) {
+    if (IsTemporaryOf(entry->d_name, name)) leftovers.push_back(folder + "/" + entry->d_name);
+  }
+  closedir(dir);
+  for (const std::string& leftover : leftovers) RemoveOwnFile(leftover);
+}
+
 // A device, pipe or another owner's file behind a link is written into through the path, as
 // open() follows it: renaming a file over it would replace the device, or the other
 // owner's file, itself.
@@ -84,13 +98,15 @@ bool WrittenInPlace(const TSaveTarget& target) {
   return target.Kind == TSaveKind::WriteInto || target.Kind == TSaveKind::Stream;
 }
 
-// Decides where the file goes; false with result.Error set when it cannot go there.
+// Decides where the file goes and clears the caller's leftovers there; false with
+// result.Error set when it cannot go there.
 bool PlanFile(TPendingFile& file, TSaveResult& result) {
   file.Target = PlanSaveTarget(*file.Path);
   if (file.Target.Kind == TSaveKind::Refused) {
     result.Error = SaveError(*file.Path, file.Target.Error);
     return false;
   }
+  if (!WrittenInPlace(file.Target)) RemoveLeftoverTemporaries(file.Target.RealPath);
   return true;
 }
 
@@ -184,6 +200,20 @@ TSaveResult SaveFileSet(const std::vector<TFileBytes>& files) {
   pending.reserve(files.size());
   for (const TFileBytes& file : files) pending.push_back({&file.Path, file.Bytes, {}, {}});
   return SavePending(pending);
+}
+
+bool IsTemporaryOf(std::string_view entryName, std::string_view fileName) {
+  constexpr std::size_t HexDigits = 16;
+  constexpr std::string_view Suffix = ".tmp";
+  const std::string_view stem = fileName.substr(0, TemporaryNameLimit);
+  if (entryName.size() != 1 + stem.size() + 1 + HexDigits + Suffix.size()) return false;
+  if (entryName[0] != '.' || entryName.substr(1, stem.size()) != stem || entryName[1 + stem.size()] != '.' ||
+      !entryName.ends_with(Suffix))
+    return false;
+  for (const char c : entryName.substr(2 + stem.size(), HexDigits)) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
 }
 
 void RemoveOwnFile(const std::string& path) {

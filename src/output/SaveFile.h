@@ -27,7 +27,12 @@ struct TFileBytes {
 // others last: its rename is the moment the set changes). A failure removes every temporary
 // file, and the files it had newly created, and replaces nothing the old set holds unless
 // the set's files share names with it.
+// Temporary files are named ".<name>.<16 hex digits>.tmp"; a save removes the caller's
+// leftovers of its own names (from a save that was killed) first.
 TSaveResult SaveFileSet(const std::vector<TFileBytes>& files);
+
+// Whether entryName is a temporary file of a save of the file named fileName.
+bool IsTemporaryOf(std::string_view entryName, std::string_view fileName);
 
 // Removes path if it is a regular file (not a link) of the caller's; quietly does nothing
 // otherwise.

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <optional>
 #include <utility>
 
@@ -37,12 +38,17 @@ TSitemapWritten SaveSitemapFiles(const TResultRows& rows, const TSitemapRequest&
     return written;
   }
   TSitemapWritten written;
+  // Only a set that may be split has parts to clear; an HTML page's neighbours are left alone.
+  const bool splittable = request.Format == TSitemapFormat::Xml || request.Format == TSitemapFormat::Text;
+  const std::time_t started = std::time(nullptr);
+  const std::vector<std::string> listedBefore = splittable ? PartsListedAt(path) : std::vector<std::string>{};
   const std::string tag = request.Format == TSitemapFormat::Xml ? FreshPartTag(path) : std::string();
   const TSitemapSet set = BuildSitemapFiles(request.Format, rows, request.PageCount, request.Templates,
                                             request.DateText, path, request.LocationPrefix, request.Limits, tag);
   written.Result = SaveSitemapSet(set);
   if (!written.Result.Ok) return written;
   for (const TFileBytes& file : set.Files) written.Paths.push_back(file.Path);
+  if (splittable) RemoveStaleParts(path, set, listedBefore, started);
   return written;
 }
 

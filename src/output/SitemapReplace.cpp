@@ -1,7 +1,9 @@
 #include "output/SitemapReplace.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -9,10 +11,16 @@
 #include <random>
 
 #include "output/Gzip.h"
+#include "output/SaveFile.h"
 
 namespace {
 
 constexpr std::size_t MaxIndexBytes = 64u << 20;  // 50,000 entries are a few megabytes
+
+std::string NameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -51,6 +59,29 @@ std::string FileNameOfLocation(std::string_view location) {
     }
   }
   return name;
+}
+
+std::vector<std::string> EntriesOf(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return names;
+  while (const dirent* entry = readdir(dir)) names.emplace_back(entry->d_name);
+  closedir(dir);
+  return names;
+}
+
+// The file name a temporary file of a save stands for: ".<name>.<16 hex>.tmp" gives <name>.
+std::optional<std::string> TemporaryFor(const std::string& entry) {
+  constexpr std::size_t Tail = 1 + 16 + 4;  // ".<16 hex>.tmp"
+  if (entry.size() <= 1 + Tail || entry[0] != '.') return std::nullopt;
+  const std::string name = entry.substr(1, entry.size() - 1 - Tail);
+  if (!IsTemporaryOf(entry, name)) return std::nullopt;
+  return name;
+}
+
+bool OlderThan(const std::string& path, std::time_t started) {
+  struct stat info{};
+  return lstat(path.c_str(), &info) == 0 && info.st_mtime < started;
 }
 
 }  // namespace
@@ -92,4 +123,23 @@ std::string FreshPartTag(const std::string& path) {
     if (lstat(SitemapPartPath(path, 1, tag).c_str(), &info) != 0) break;
   }
   return tag;
+}
+
+void RemoveStaleParts(const std::string& path, const TSitemapSet& set, const std::vector<std::string>& listedBefore,
+                      std::time_t started) {
+  std::vector<std::string> kept;
+  for (const TFileBytes& file : set.Files) kept.push_back(NameOf(file.Path));
+  const auto isKept = [&kept](const std::string& name) { return std::find(kept.begin(), kept.end(), name) != kept.end(); };
+  const std::string folder = FolderOf(path) + "/";
+  for (const std::string& name : listedBefore) {
+    if (!isKept(name)) RemoveOwnFile(folder + name);
+  }
+  // Left by a save that was killed: its tagged parts, which no index lists, and temporaries.
+  for (const std::string& entry : EntriesOf(FolderOf(path))) {
+    bool tagged = false;
+    const std::optional<std::string> temporaryFor = TemporaryFor(entry);
+    const bool stale = temporaryFor ? IsSitemapPartName(path, *temporaryFor, tagged)
+                                    : IsSitemapPartName(path, entry, tagged) && tagged && !isKept(entry);
+    if (stale && OlderThan(folder + entry, started)) RemoveOwnFile(folder + entry);
+  }
 }

@@ -143,6 +143,23 @@ TEST_F(SaveFileBytesTest, LinksOfOtherUsersAreFollowedOnlyAsOpenWould) {
   EXPECT_EQ(after.st_ino, before.st_ino);
 }
 
+// A save killed midway leaves its temporary file; the next save of that name removes the
+// caller's such leftovers, and nothing else.
+TEST_F(SaveFileBytesTest, TheNextSaveRemovesItsOwnLeftoverTemporaries) {
+  Write(Dir / ".map.htm.0123456789abcdef.tmp", "killed");
+  Write(Dir / ".map.htm.0123456789abcdeF.tmp", "not our naming");
+  Write(Dir / ".other.htm.0123456789abcdef.tmp", "another name's");
+  Write(Dir / ".map.htm.fedcba9876543210.tmp", "another user's");
+  const bool otherUser = chown((Dir / ".map.htm.fedcba9876543210.tmp").c_str(), 65534, 65534) == 0;
+  ASSERT_TRUE(SaveFileBytes((Dir / "map.htm").string(), "new").Ok);
+  EXPECT_FALSE(fs::exists(Dir / ".map.htm.0123456789abcdef.tmp"));
+  EXPECT_TRUE(fs::exists(Dir / ".map.htm.0123456789abcdeF.tmp"));
+  EXPECT_TRUE(fs::exists(Dir / ".other.htm.0123456789abcdef.tmp"));
+  // Without a second user the last leftover is the caller's own and goes too.
+  EXPECT_EQ(fs::exists(Dir / ".map.htm.fedcba9876543210.tmp"), otherUser);
+  EXPECT_EQ(Read(Dir / "map.htm"), "new");
+}
+
 TEST_F(SaveFileBytesTest, NamedPipeIsWrittenIntoNotReplaced) {
   const fs::path pipe = Dir / "pipe";
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);

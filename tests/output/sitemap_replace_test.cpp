@@ -1,10 +1,12 @@
 // Replacing a split site map: the index is the one commit point, so a kill at any moment
-// leaves what a reader sees (the index and the files it lists) wholly old or wholly new;
-// every target is checked before the first rename.
+// leaves what a reader sees (the index and the files it lists) wholly old or wholly new; the
+// next save clears what the old set and a killed save left; every target is checked before
+// the first rename.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -106,7 +108,35 @@ TEST_F(SitemapReplace, AKillAfterAnyRenameLeavesTheOldSetOrTheNew) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 9);
     EXPECT_EQ(SeenAt(folder / "map.xml"), limit < 3 ? Old : New);
+
+    // The next save, once the killed one is in the past, leaves nothing but its own set.
+    const timeval hourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    for (const std::string& name : Names(folder)) ASSERT_EQ(utimes((folder / name).c_str(), hourAgo), 0);
+    const TSitemapWritten next = Save(folder / "map.xml", Rows("new", 3));
+    ASSERT_TRUE(next.Result.Ok) << next.Result.Error;
+    EXPECT_EQ(SeenAt(folder / "map.xml"), New);
+    std::vector<std::string> expected;
+    for (const std::string& path : next.Paths) expected.push_back(fs::path(path).filename().string());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(folder), expected);
   }
+}
+
+// The new set's parts are new files: the old index and its parts stand until the new index
+// replaces it; the parts it listed are then removed. A part-like file that no index listed
+// and the user's other files stay.
+TEST_F(SitemapReplace, TheOldPartsGoOnceTheNewIndexIsInPlace) {
+  const fs::path index = Dir / "map.xml.gz";
+  ASSERT_TRUE(Save(index, Rows("old", 5)).Result.Ok);
+  const std::vector<std::string> oldSet = Names(Dir);
+  ASSERT_EQ(oldSet.size(), 4u);
+  std::ofstream(Dir / "map-9.xml.gz") << "not listed by the index";
+  std::ofstream(Dir / "notes.txt") << "the user's";
+
+  const TSitemapWritten smaller = Save(index, Rows("new", 1));
+  ASSERT_TRUE(smaller.Result.Ok) << smaller.Result.Error;
+  EXPECT_EQ(smaller.Paths, std::vector<std::string>{index.string()});  // one file: no index needed
+  EXPECT_EQ(Names(Dir), (std::vector<std::string>{"map-9.xml.gz", "map.xml.gz", "notes.txt"}));
 }
 
 // Every target is checked before the first rename: a part that belongs to another user in a
