@@ -14,6 +14,7 @@
 #include "cli/SitemapExport.h"
 #include "crawl/CrawlEngine.h"
 #include "crawl/CrawlOutcome.h"
+#include "crawl/StartingUrl.h"
 
 namespace {
 
@@ -37,14 +38,12 @@ std::string PageCountText(std::size_t pages) {
 }  // namespace
 
 int RunCliCrawl(const TCliOptions& options) {
-  std::string startingUrl = options.StartingUrl;
-  std::string problem;
-  if (!TCrawlEngine::ValidateStartingUrl(startingUrl)) problem = "it is not an http or https URL";
-  else problem = TCrawlEngine::StartingUrlProblem(startingUrl);
-  if (!problem.empty()) {
-    PrintError("the starting URL \"" + options.StartingUrl + "\" was refused: " + problem);
+  const TStartingUrlCheck check = CheckStartingUrl(options.StartingUrl);
+  if (!check.Usable()) {
+    PrintError("the starting URL \"" + options.StartingUrl + "\" was refused: " + check.Problem);
     return CliExit::UrlRefused;
   }
+  const std::string& startingUrl = check.Url;
   if (std::string problem = OutputPathProblem(options.OutputPath, options.Format); !problem.empty()) {
     PrintError(problem);
     return CliExit::OutputFailed;
@@ -56,7 +55,6 @@ int RunCliCrawl(const TCliOptions& options) {
   engine.SetTimeoutSeconds(options.TimeoutSeconds);
   engine.SetClientCount(options.Threads);
   engine.SetMaxPages(options.MaxPages);
-  engine.SetStartingUrlText(startingUrl);
   TCrawlSettings crawl = options.Crawl;
   crawl.StartingUrl = startingUrl;
 

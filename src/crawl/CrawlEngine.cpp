@@ -4,7 +4,7 @@
 #include "discovery/SameSite.h"
 #include "discovery/Url.h"
 
-#include <charconv>
+#include <algorithm>
 #include <utility>
 
 TCrawlEngine::TCrawlEngine(TCrawlObserver& observer, std::string extensionTemplate, TCrawlServices services,
@@ -12,19 +12,19 @@ TCrawlEngine::TCrawlEngine(TCrawlObserver& observer, std::string extensionTempla
     : QObject(parent),
       Observer(observer),
       Services(std::move(services)),
-      Robots([this] { return Services.MakeClient(); }, [this] { return Services.Clock(); },
-             [this](std::vector<std::string> entries) { RobotsReleased(std::move(entries)); }) {
+      Robots(Hosts, [this] { return Services.MakeClient(); }, [this] { return Services.Clock(); },
+             [this](std::vector<TQueueEntry> entries) { RobotsReleased(std::move(entries)); }),
+      Pacer(Hosts) {
   if (!Services.MakeClient) Services.MakeClient = MakeCurlHttpClient;
   if (!Services.Clock) Services.Clock = CurrentTickCount;
   if (!Services.MakeReader) Services.MakeReader = [] { return MakeThreadedPageReader(); };
   Reader = Services.MakeReader();
   // Posted to the engine's thread; Qt drops it if the engine is gone by then.
   Reader->OnDone = [this] { QMetaObject::invokeMethod(this, [this] { PagesRead(); }, Qt::QueuedConnection); };
-  Clients = 10;
-  Timeout = 60000;
   CreateClientPool();
   SetCurlConnectionLimit(Clients);
   Robots.Configure = [this](THttpClient& client) { ApplyHttpSettings(client, Http); };
+  Robots.OnRetryLater = [this](std::uint32_t waitMs) { WakeAfter(std::max<std::uint32_t>(waitMs, 1)); };
 
   for (std::string& line : SplitLines(extensionTemplate)) {
     if (!line.empty()) SkipExt.Add(std::move(line));
@@ -62,12 +62,6 @@ void TCrawlEngine::CreateClientPool() {
     };
     client.OnStateChange = [this](THttpClient& sender) { HttpCli1StateChange(sender); };
     client.RedirectAllowed = [this](const std::string& target) { return RedirectTargetAllowed(target); };
-    slot.ReceiveStream.clear();
-    slot.Busy = 0;
-    slot.StartTick = 0;
-    slot.Entry = {};
-    slot.AbortedBy = TEngineAbort::None;
-    slot.RequestId = 0;
   }
 }
 
@@ -93,43 +87,22 @@ void TCrawlEngine::ApplyHttpSettings(THttpClient& client, const THttpSettings& h
   }
 }
 
-void TCrawlEngine::SetTimeoutSeconds(int seconds) {
-  if (seconds < 5) seconds = 5;
-  if (seconds > 300) seconds = 300;
-  Timeout = seconds * 1000;
-}
+void TCrawlEngine::SetTimeoutSeconds(int seconds) { Timeout = TimeoutSecondsRange.Clamp(seconds) * 1000; }
 
 void TCrawlEngine::SetClientCount(int count) {
-  if (count < 1) count = 1;
-  if (count > MaxClientSlots) count = MaxClientSlots;
-  Clients = count;
+  Clients = ClientCountRange.Clamp(count);
   SetCurlConnectionLimit(Clients);
 }
 
-void TCrawlEngine::SetMaxPages(std::size_t pages) { PageLimit = pages < 1 ? 1 : pages; }
+void TCrawlEngine::SetMaxPages(std::size_t pages) {
+  PageLimit = std::clamp<std::size_t>(pages, MaxPagesRange.Min, MaxPagesRange.Max);
+}
 
 // A redirect is followed only to an http or https URL of the crawled site; the same test
 // as for links, so that a redirect never takes the crawl to another host.
 bool TCrawlEngine::RedirectStaysOnSite(const std::string& target) const {
   const TUrl url = TUrl::FromText(target);
   return !url.IsEmpty() && IsSameSite(TUrl::FromText(Admission.StartingUrl).Host(), url.Host());
-}
-
-TQueueEntry TQueueEntry::FromText(std::string_view text) {
-  TQueueEntry entry;
-  const std::size_t bang = text.find('!');
-  if (bang == std::string_view::npos) {
-    entry.Url = std::string(text);
-    return entry;
-  }
-  std::from_chars(text.data(), text.data() + bang, entry.Depth);
-  entry.Url = std::string(text.substr(bang + 1));
-  return entry;
-}
-
-void TCrawlEngine::SetStartingUrlText(std::string text) {
-  Admission.StartingUrl = std::move(text);
-  LinkRules.reset();
 }
 
 bool TCrawlEngine::Running() const { return CrawlRunning && !Stopped; }

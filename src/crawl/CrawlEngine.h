@@ -10,14 +10,20 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "crawl/BodyBufferPool.h"
+#include "crawl/ClientSlot.h"
+#include "crawl/CrawlQueue.h"
+#include "crawl/CrawlLimits.h"
 #include "crawl/CrawlObserver.h"
 #include "crawl/CrawlTick.h"
 #include "crawl/HostPacer.h"
+#include "crawl/SiteOrigin.h"
+#include "crawl/HostTable.h"
 #include "crawl/HttpClient.h"
 #include "crawl/PageReader.h"
 #include "crawl/PageStoragePool.h"
@@ -27,25 +33,12 @@
 #include "output/ResultRows.h"
 #include "text/StringLists.h"
 
-constexpr int MaxClientSlots = 30;
 // Limits that no normal site reaches; they bound a crawler trap.
-constexpr std::size_t DefaultMaxPages = 1000000;  // rows
 constexpr std::size_t QueuePerPageLimit = 10;      // the queue holds at most this times the page limit
+// A crawl makes at most this times the page limit requests, so that pages that are never
+// listed (a noindex calendar, an endless chain of canonical links) still end it.
+constexpr std::size_t RequestsPerPageLimit = 10;
 constexpr std::size_t MaxUrlBytes = 4096;          // longer links are not admitted
-
-// One queue entry as a value: the depth of the page and its URL text in normal form. The
-// queue keeps entries as their Text(), so that its order (the depth as decimal text, then
-// the URL, letter case ignored) decides what is dispatched first.
-struct TQueueEntry {
-  int Depth = 0;
-  std::string Url;
-
-  static TQueueEntry FromText(std::string_view text);
-  std::string Text() const { return std::to_string(Depth) + "!" + Url; }
-};
-
-// Why the engine itself ended a request: its completion is then no failure of the site.
-enum class TEngineAbort { None, HeaderTest, Watchdog };
 
 // What the engine keeps of a page's response while the page is read: the listing test
 // and the row need it after the client has moved on.
@@ -56,25 +49,12 @@ struct TPageAnswer {
   std::string LastModified;
 };
 
-struct TClientSlot;
-
 // A page handed to the reader and not yet finished.
 struct TPendingPage {
   std::uint64_t Ticket = 0;
   TQueueEntry Entry;
   TPageAnswer Answer;
   TClientSlot* HeldSlot = nullptr;  // the client waits for this page (the reader was far behind)
-};
-
-struct TClientSlot {
-  std::unique_ptr<THttpClient> Client;
-  std::string ReceiveStream;
-  std::int32_t Busy = 0;
-  std::uint32_t StartTick = 0;
-  TQueueEntry Entry;            // the entry this slot was given; its URL is the one requested
-  TEngineAbort AbortedBy = TEngineAbort::None;
-  std::uint64_t RequestId = 0;  // the request whose completion this slot waits for
-  bool HeldForReading = false;  // busy until its page is read: the reader was far behind
 };
 
 // Connection settings of the Settings tab, applied to all 30 clients at every fresh Start.
@@ -98,13 +78,15 @@ struct TCrawlServices {
 
 // What a fresh Start takes over from the Site Map tab.
 struct TCrawlSettings {
-  std::string StartingUrl;  // already cleaned by ValidateStartingUrl
-  int DepthIndex = 0;       // "Searching depth:" index, 0 = all pages, k = depth k-1
+  std::string StartingUrl;  // as CheckStartingUrl cleaned it; the same-site test reads it
+  // The deepest depth queued (0 to MaxDepthLimit, 0: the starting page alone); none: no limit.
+  std::optional<int> DepthLimit;
   std::string MustContain;  // "URL must contain:" text, split at space, comma, semicolon
   bool MustContainAll = false;
   std::string MustNotContain;
   bool MustNotContainAll = false;
   TSearchEngineRules Rules;  // robots.txt, listing test, delay and retries
+  bool FoldCase = false;     // URLs that differ only in letter case are one page
 };
 
 class TCrawlEngine : public QObject {
@@ -117,13 +99,6 @@ class TCrawlEngine : public QObject {
                         TCrawlServices services = {}, QObject* parent = nullptr);
   ~TCrawlEngine() override;
 
-  // Cleans the starting address in place (trim, "www" -> "http://www", spaces -> "%20")
-  // and tells whether it may be crawled ("http:" or "https:", exact case).
-  static bool ValidateStartingUrl(std::string& text);
-  // For an address that passed ValidateStartingUrl: why it still cannot be crawled (no host
-  // that parses as a name or an address, or a port outside 1-65535), or empty when it can.
-  static std::string StartingUrlProblem(std::string_view cleaned);
-
   // Start on the Site Map tab, engine side: ApplyHttpSettings, ClearResults, depth,
   // StartSiteCrawl(true), FinishedNoticeCount := 0, then a Started report.
   void Start(const TCrawlSettings& crawl, const THttpSettings& http);
@@ -133,34 +108,19 @@ class TCrawlEngine : public QObject {
   // "Continue".
   void Continue() { StartSiteCrawl(false); }
 
-  void ApplyHttpSettings(const THttpSettings& http);
-  static void ApplyHttpSettings(THttpClient& client, const THttpSettings& http);
-  void ClearResults();
-  void StartSiteCrawl(bool fresh);
-  bool DispatchQueue();
-  int CountActiveClients() const;
-  static std::string ClientStateName(const THttpClient& client);
-  void AbortStalledRequests();
-  // The once-a-second timer's work: the active-client count and the watchdog.
-  void Timer1Timer();
-  // The wake timer's work: retries whose time has come and requests that waited for the
-  // pause of their host are handed out.
-  void ResumeWaitingRequests();
   // For each host whose robots.txt could not be read, the words the user is told.
   const std::vector<std::string>& RobotsMessages() const { return Robots.Messages(); }
-  const TSearchEngineRules& SearchRules() const { return CrawlFields.Rules; }
   // The starting URL of the last Start.
   const std::string& CrawlStartingUrl() const { return CrawlFields.StartingUrl; }
 
-  // Take effect at once. Out-of-range values are clamped (5..300 s, 1..30 clients).
+  // Take effect at once. Out-of-range values count as the nearest bound (CrawlLimits.h).
   void SetTimeoutSeconds(int seconds);
   void SetClientCount(int count);
-  // The most rows a crawl lists (at least 1); the queue holds at most QueuePerPageLimit
-  // times as many entries. Read at every completion.
+  // The most rows a crawl lists; the queue holds at most QueuePerPageLimit times as many
+  // entries, and at most RequestsPerPageLimit times as many requests are made. Read at
+  // every completion and hand-out.
   void SetMaxPages(std::size_t pages);
   std::size_t MaxPages() const { return PageLimit; }
-  // The starting address as the field shows it now; the same-site test reads it.
-  void SetStartingUrlText(std::string text);
 
   // State, read by the front ends and the tests.
   TCrawlProgress Progress() const;
@@ -170,20 +130,30 @@ class TCrawlEngine : public QObject {
   int TimeoutMs() const { return Timeout; }
   int DepthLimit() const { return Admission.DepthLimit; }
   bool NoDepthLimit() const { return Admission.NoDepthLimit; }
-  int FinishedNoticeCount() const { return NoticeCount; }
   const TResultRows& Results() const { return Rows; }
   TResultRows& Results() { return Rows; }  // tests add rows through it; the front ends only read
-  const TSortedStringList& QueueList() const { return Queue; }
+  const TCrawlQueue& QueueList() const { return Queue; }
   const TSortedStringList& VisitedList() const { return Visited; }
   const TSortedStringList& IndexedList() const { return Indexed; }
-  const TSortedStringList& SkipExtList() const { return SkipExt; }
-  const TClientSlot& Slot(int k) const { return Slots.at(k - 1); }  // k = 1..30
-  const TAdmissionSettings& AdmissionSettings() const { return Admission; }
-  bool TimerActive() const { return Timer1.isActive(); }
 
  private:
+  // The tests' view of the slots, the timers and the lists no front end needs.
+  friend class TCrawlEngineProbe;
+
+  void ApplyHttpSettings(const THttpSettings& http);
+  static void ApplyHttpSettings(THttpClient& client, const THttpSettings& http);
+  void ClearResults();
+  void StartSiteCrawl(bool fresh);
+  bool DispatchQueue();
+  int CountActiveClients() const;
+  void AbortStalledRequests();
+  // The once-a-second timer's work: the active-client count and the watchdog.
+  void Timer1Timer();
+  // The wake timer's work: retries whose time has come and requests that waited for the
+  // pause of their host are handed out.
+  void ResumeWaitingRequests();
   void CreateClientPool();
-  void StartRequest(const std::string& entry, TClientSlot& slot);
+  void StartRequest(const TQueueEntry& entry, TClientSlot& slot);
   void HttpCli1HeaderEnd(THttpClient& sender);
   void HttpCli1RequestDone(THttpClient& sender, std::uint64_t requestId, int errCode);
   // A completion that ended without a whole response: counted by reason, nothing listed.
@@ -203,15 +173,21 @@ class TCrawlEngine : public QObject {
   // The link rules as they stand, made once after each change; pages read with older ones
   // have their links tested again here.
   const std::shared_ptr<const TLinkRules>& CurrentLinkRules();
-  // Moves the links admitted for one page into the queue within the limits.
-  void QueueAdmittedLinks();
+  // Moves the links admitted for one page into the queue at depth, within the limits.
+  void QueueAdmittedLinks(int depth);
   // The page limit was reached: nothing more is requested or listed.
   void EndAtPageLimit();
+  // The request limit was reached: nothing more is requested; the requests on their way
+  // still list their pages.
+  void EndAtRequestLimit();
+  // Empties the queue and the entries waiting for a retry or a held host; how many there were.
+  std::size_t DropWaitingEntries();
   bool RedirectStaysOnSite(const std::string& target) const;
   void HttpCli1StateChange(THttpClient& sender);
-  // Never 0 at hand-out: 0 marks a slot that was never used.
+  // Never 0: 0 marks a crawl that never started and a slot never handed out.
   std::uint32_t HandOutTick() const;
-  // The last steps of a completion: free the slot, hand out work, detect the end of the crawl.
+  // The last steps of a completion: release the slot and, unless paused, hand out work and
+  // detect the end of the crawl.
   void FreeSlotAndDispatch(TClientSlot& slot);
   void ReportEndOfCrawl();
   void ReportProgress(TProgressCause cause);
@@ -219,18 +195,19 @@ class TCrawlEngine : public QObject {
   bool AnyClientActive() const;
   void DropRefetchesAtFront();
   TClientSlot* SlotOf(const THttpClient& sender);
-  // Aborts every request still in flight and makes its completion change nothing.
-  void DiscardRequestsInFlight();
+  // Aborts every request still in flight and makes its completion change nothing; returns
+  // how many requests the slots waited for.
+  std::size_t DiscardRequestsInFlight();
   // Search-engine rules at hand-out and at completion (CrawlEngineRules.cpp).
   enum class THandOut { Start, Drop, Later };
-  THandOut CheckHandOut(const std::string& entry);
+  THandOut CheckHandOut(const TQueueEntry& entry);
   void ResetSearchEngineRules();
-  void RobotsReleased(std::vector<std::string> entries);
+  void RobotsReleased(std::vector<TQueueEntry> entries);
   void NoteStartLeftOutByRobots(std::string_view url);
   bool WorkWaiting() const;
   void WakeAfter(std::uint32_t ms);
-  // A 429 or 503 answer: the slot's entry waits for its retry. False when its retries are
-  // used up.
+  // A 429 or 503 answer: the slot's entry waits for its retry; with Retry-After every request
+  // to its host waits as long. False when its retries are used up.
   bool ScheduleRetry(const THttpClient& sender, const TClientSlot& slot);
   bool RetriesBusyAnswer(const THttpClient& sender) const;  // 429 or 503, retries on
   // Lists the page when the listing test lets it; returns a link the test adds to the page's
@@ -248,18 +225,22 @@ class TCrawlEngine : public QObject {
   TCrawlObserver& Observer;
   TCrawlServices Services;
   std::array<TClientSlot, MaxClientSlots> Slots;
-  int Clients = 10;
-  int Timeout = 60000;
+  int Clients = ClientCountRange.Default;
+  int Timeout = TimeoutSecondsRange.Default * 1000;
   bool Stopped = false;
   bool CrawlRunning = false;
   int NoticeCount = 0;
   std::size_t PageLimit = DefaultMaxPages;
-  TSortedStringList Queue, Visited, Indexed, SkipExt;
-  TSortedStringList Requeued;  // entries put back by a pause: fetched again even when visited
+  // URLs compare exactly unless the crawl folds letter case; extensions never do.
+  TCrawlQueue Queue;
+  TSortedStringList Visited{TLetterCase::Exact}, Indexed{TLetterCase::Exact}, SkipExt;
+  TCrawlQueue Requeued;  // entries put back by a pause: fetched again even when visited
+  std::size_t RequestsMade = 0;  // requests handed out since the last fresh Start
   TBodyBufferPool BodyBuffers;  // large page bodies' storage between pages
-  TSortedStringList Admitted;  // the links of one page that passed admission
+  TSortedStringList Admitted{TLetterCase::Exact};  // the URLs of one page's links that passed admission
   TAdmissionSettings Admission;
   TCrawlSettings CrawlFields;  // the Site Map tab as the last Start took it over
+  TSiteOrigin SiteOrigin;  // the one origin the site map lists
   TResultRows Rows;
   TCrawlProgress LastReport;        // its URL, client state and counts are kept up to date
   std::uint32_t CrawlStartTick = 0;  // of the last fresh Start
@@ -273,6 +254,7 @@ class TCrawlEngine : public QObject {
   std::shared_ptr<const TLinkRules> LinkRules;  // null: Admission or SkipExt changed since
   bool FinishingPages = false;
   THttpSettings Http;  // as the last Start applied them; the robots.txt clients use them too
+  THostTable Hosts;  // one record per host: robots.txt, pacing, back-off
   TRobotsGate Robots;
   THostPacer Pacer;
   TRetryQueue Retries;

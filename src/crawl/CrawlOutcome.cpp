@@ -40,8 +40,12 @@ std::string NothingIndexedReason(const TCrawlProgress& progress, std::string_vie
     case THttpFailure::Refused: return "connection refused by " + AuthorityOf(startingUrl);
     case THttpFailure::HostNotFound: return "host not found: " + std::string(TUrl::FromText(startingUrl).Host());
     case THttpFailure::TimedOut: return "no answer from " + AuthorityOf(startingUrl) + " within the time-out";
+    case THttpFailure::BadProxy:
+    case THttpFailure::ProxyAuth:
+    case THttpFailure::InvalidUrl: return std::string(HttpFailureText(start.Failure)) + " at " + url;
     default:
-      // Any other failure of the robots.txt request is told as one: the page itself was never asked for.
+      // Any other failure of the robots.txt request is one of that file: the page itself was
+      // never asked for. (The settings' failures above are no fault of the site.)
       if (start.RobotsDenied)
         return "the robots.txt of the starting page " + url + " could not be read (" + HttpFailureText(start.Failure) + ")";
       return std::string(HttpFailureText(start.Failure)) + " at " + url;
@@ -93,7 +97,8 @@ std::string CrawlSummaryText(std::size_t listed, const TCrawlCounts& counts, TSu
     const std::pair<std::size_t, const char*> reasons[] = {{counts.Redirected, "redirected"},
                                                            {counts.Status, "status"},
                                                            {counts.NoIndex, "noindex"},
-                                                           {counts.Canonical, "canonical"}};
+                                                           {counts.Canonical, "canonical"},
+                                                           {counts.OtherOrigin, "other origin"}};
     std::string detail;
     for (const auto& [count, words] : reasons) {
       if (!every && count == 0) continue;
@@ -115,6 +120,10 @@ std::string LimitNote(const TCrawlProgress& progress, std::size_t maxPages) {
   if (progress.PageLimitReached)
     note += "The page limit of " + std::to_string(maxPages) + (maxPages == 1 ? " page" : " pages") +
             " was reached; " + CountWas(counts.PageLimit, "URL", "URLs") + " left out.";
+  if (progress.RequestLimitReached) {
+    if (!note.empty()) note += ' ';
+    note += "The request limit of " + std::to_string(maxPages * RequestsPerPageLimit) + " requests was reached; " + CountWas(counts.RequestLimit, "URL", "URLs") + " left out.";
+  }
   if (progress.QueueLimitReached) {
     if (!note.empty()) note += ' ';
     note += "The queue was full (" + std::to_string(maxPages * QueuePerPageLimit) + " URLs); " +

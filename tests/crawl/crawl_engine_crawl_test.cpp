@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "CrawlEngineProbe.h"
 #include "RecordingObserver.h"
 #include "TestHttpServer.h"
 #include "crawl/CrawlEngine.h"
@@ -29,11 +31,11 @@ class CrawlEngineTest : public ::testing::Test {
 
   std::string Url(const std::string& path) const { return Server.Url(path); }
 
-  void Start(const std::string& startUrl, int depthIndex = 0, THttpSettings http = {}) {
+  void Start(const std::string& startUrl, std::optional<int> depthLimit = std::nullopt, THttpSettings http = {}) {
     TCrawlSettings crawl;
     crawl.Rules = TSearchEngineRules::Plain();  // these tests are of the plain crawl
     crawl.StartingUrl = startUrl;
-    crawl.DepthIndex = depthIndex;
+    crawl.DepthLimit = depthLimit;
     Engine->Start(crawl, http);
   }
 
@@ -59,11 +61,12 @@ class CrawlEngineTest : public ::testing::Test {
   TestHttpServer Server;
   TRecordingObserver Observer;
   std::unique_ptr<TCrawlEngine> Engine;
+  TCrawlEngineProbe Probe() const { return TCrawlEngineProbe(*Engine); }
 };
 
 TEST_F(CrawlEngineTest, DepthZeroFetchesTheStartingPageAlone) {
   Server.Route("/", TestResponse::Html("<title>Home</title>" + QByteArray(Link("/a").c_str())));
-  Start(Url("/"), 1);
+  Start(Url("/"), 0);
   EXPECT_EQ(Engine->DepthLimit(), 0);
   EXPECT_FALSE(Engine->NoDepthLimit());
   ASSERT_TRUE(WaitForEnd());
@@ -75,7 +78,7 @@ TEST_F(CrawlEngineTest, DepthZeroFetchesTheStartingPageAlone) {
   EXPECT_EQ(Engine->Results()[0].Url, Url("/"));
   EXPECT_EQ(Observer.AddedRows, std::vector<std::size_t>{0});
   EXPECT_EQ(Observer.Ended, std::vector<bool>{true});
-  EXPECT_EQ(Engine->FinishedNoticeCount(), 1);
+  EXPECT_EQ(Probe().FinishedNoticeCount(), 1);
   const TCrawlProgress& done = Observer.Last[TProgressCause::PageDone];
   EXPECT_EQ(done.LastUrl, Url("/"));
   EXPECT_EQ(done.Indexed, 1u);
@@ -84,7 +87,7 @@ TEST_F(CrawlEngineTest, DepthZeroFetchesTheStartingPageAlone) {
   EXPECT_EQ(done.Visited, 1u);
   EXPECT_EQ(done.Queued, 0u);
   EXPECT_FALSE(Engine->Running());
-  EXPECT_TRUE(Engine->TimerActive());  // the timer keeps running after the end
+  EXPECT_TRUE(Probe().TimerActive());  // the timer keeps running after the end
 }
 
 TEST_F(CrawlEngineTest, RedirectIsListedUnderTheRequestedUrlAndItsLinksResolveAgainstTheFinalUrl) {
@@ -167,7 +170,7 @@ TEST_F(CrawlEngineTest, UnstartableUrlDoesNotStallTheCrawl) {
   EXPECT_TRUE(Engine->QueueList().Empty());
   EXPECT_EQ(TitleOf("/after"), "After");
   EXPECT_EQ(Server.Targets(), (std::vector<std::string>{"/", "/after"}));
-  EXPECT_EQ(Engine->Slot(1).Busy, 0);
+  EXPECT_EQ(Probe().Slot(1).State(), TSlotState::Idle);
 }
 
 TEST_F(CrawlEngineTest, ConnectionSettingsReachEveryRequest) {
@@ -179,7 +182,7 @@ TEST_F(CrawlEngineTest, ConnectionSettingsReachEveryRequest) {
   http.Proxy = "127.0.0.1";
   http.ProxyPort = std::to_string(Server.Port());
   // Through the proxy the site's name never needs to resolve.
-  Start("http://site.invalid/", 0, http);
+  Start("http://site.invalid/", std::nullopt, http);
   ASSERT_TRUE(WaitForEnd());
   ASSERT_EQ(Server.Requests().size(), 2u);
   EXPECT_EQ(Server.Requests()[0].Target, "http://site.invalid/");
@@ -188,7 +191,7 @@ TEST_F(CrawlEngineTest, ConnectionSettingsReachEveryRequest) {
   EXPECT_FALSE(Server.Requests()[1].HasHeader("cookie"));
 
   http.UseProxy = false;  // the proxy is dropped at the next Start
-  Start(Url("/"), 0, http);
+  Start(Url("/"), std::nullopt, http);
   ASSERT_TRUE(WaitForEnd(2));
   ASSERT_EQ(Server.Requests().size(), 4u);
   EXPECT_EQ(Server.Requests()[2].Target, "/");
@@ -223,7 +226,7 @@ TEST_F(CrawlEngineTest, BadServersNeverHangTheCrawl) {
     EXPECT_GE(Server.CountRequests(path), 1) << path;  // Qt may resend a GET on a dropped connection
     EXPECT_TRUE(Engine->VisitedList().Contains(Url(path))) << path;
   }
-  for (int k = 1; k <= MaxClientSlots; ++k) EXPECT_EQ(Engine->Slot(k).Busy, 0) << k;
+  for (int k = 1; k <= MaxClientSlots; ++k) EXPECT_EQ(Probe().Slot(k).State(), TSlotState::Idle) << k;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "CrawlEngineProbe.h"
 #include "TestHttpServer.h"
 #include "crawl/CrawlEngine.h"
 
@@ -31,7 +32,8 @@ TEST_F(CrawlEngineSetupTest, StartUpValues) {
   EXPECT_FALSE(engine.NoDepthLimit());
   EXPECT_FALSE(engine.CrawlStopped());
   EXPECT_FALSE(engine.Running());
-  EXPECT_FALSE(engine.TimerActive());
+  const TCrawlEngineProbe probe(engine);
+  EXPECT_FALSE(probe.TimerActive());
   const TCrawlProgress progress = engine.Progress();
   EXPECT_EQ(progress.Rows, 0u);
   EXPECT_EQ(progress.BusyClients, 0);
@@ -40,53 +42,31 @@ TEST_F(CrawlEngineSetupTest, StartUpValues) {
   EXPECT_TRUE(engine.QueueList().Empty());
   EXPECT_TRUE(engine.Results().empty());
   for (int k = 1; k <= MaxClientSlots; ++k) {
-    const TClientSlot& slot = engine.Slot(k);
+    const TClientSlot& slot = probe.Slot(k);
     ASSERT_NE(slot.Client, nullptr);
     EXPECT_EQ(slot.Client->Tag, k);
     EXPECT_EQ(slot.Client->State(), THttpState::httpReady);
-    EXPECT_EQ(slot.Busy, 0);
-    EXPECT_EQ(slot.StartTick, 0u);
-    EXPECT_EQ(slot.Entry.Depth, 0);
+    EXPECT_EQ(slot.State(), TSlotState::Idle);
+    EXPECT_EQ(slot.StartTick(), 0u);
+    EXPECT_EQ(slot.RequestId(), 0u);
+    EXPECT_EQ(slot.Entry().Depth, 0);
   }
-  EXPECT_EQ(TCrawlEngine::ClientStateName(*engine.Slot(1).Client), "httpReady");
+  EXPECT_STREQ(HttpStateName(probe.Slot(1).Client->State()), "httpReady");
 }
 
 TEST_F(CrawlEngineSetupTest, SkipExtensionsFromTheTemplateLines) {
-  TCrawlEngine standard(Observer);
-  EXPECT_EQ(standard.SkipExtList().Count(), 51u);
-  EXPECT_TRUE(standard.SkipExtList().Contains("JPG"));
-  EXPECT_TRUE(standard.SkipExtList().Contains("z"));
-  EXPECT_FALSE(standard.SkipExtList().Contains(""));
+  TCrawlEngine standardEngine(Observer);
+  const TSortedStringList& standard = TCrawlEngineProbe(standardEngine).SkipExtList();
+  EXPECT_EQ(standard.Count(), 51u);
+  EXPECT_TRUE(standard.Contains("JPG"));
+  EXPECT_TRUE(standard.Contains("z"));
+  EXPECT_FALSE(standard.Contains(""));
 
-  TCrawlEngine edited(Observer, "exe\r\n\r\nPDF\nexe\r\n");
-  EXPECT_EQ(edited.SkipExtList().Count(), 2u);
-  EXPECT_TRUE(edited.SkipExtList().Contains("pdf"));
-  EXPECT_FALSE(edited.SkipExtList().Contains(""));
-}
-
-TEST_F(CrawlEngineSetupTest, ValidateStartingUrlCleansAndChecks) {
-  struct TCase {
-    std::string Typed, Cleaned;
-    bool Accepted;
-  };
-  const TCase cases[] = {
-      {" www.example.com ", "http://www.example.com", true},
-      {"\t\r\n http://example.com/my page.html\x01", "http://example.com/my%20page.html", true},
-      {"http://example.com/#top", "http://example.com/#top", true},
-      {"https://example.com/", "https://example.com/", true},
-      {"example.com", "example.com", false},
-      {"WWW.example.com", "WWW.example.com", false},
-      {"HTTP://example.com", "HTTP://example.com", false},
-      {"my page", "my%20page", false},
-      {"http", "http", false},
-      {"   ", "", false},
-      {"ftp://example.com/", "ftp://example.com/", false},
-  };
-  for (const TCase& c : cases) {
-    std::string text = c.Typed;
-    EXPECT_EQ(TCrawlEngine::ValidateStartingUrl(text), c.Accepted) << c.Typed;
-    EXPECT_EQ(text, c.Cleaned) << c.Typed;
-  }
+  TCrawlEngine editedEngine(Observer, "exe\r\n\r\nPDF\nexe\r\n");
+  const TSortedStringList& edited = TCrawlEngineProbe(editedEngine).SkipExtList();
+  EXPECT_EQ(edited.Count(), 2u);
+  EXPECT_TRUE(edited.Contains("pdf"));
+  EXPECT_FALSE(edited.Contains(""));
 }
 
 TEST_F(CrawlEngineSetupTest, SettingsAreClampedToTheirRanges) {
@@ -102,28 +82,13 @@ TEST_F(CrawlEngineSetupTest, SettingsAreClampedToTheirRanges) {
     engine.SetClientCount(typed);
     EXPECT_EQ(engine.ClientCount(), count) << typed;
   }
+  const std::pair<std::size_t, std::size_t> pages[] = {
+      {0, 1}, {1, 1}, {1000000, 1000000}, {100000000, 100000000}, {100000001, 100000000}};
+  for (auto [typed, limit] : pages) {
+    engine.SetMaxPages(typed);
+    EXPECT_EQ(engine.MaxPages(), limit) << typed;
+  }
 }
 
 }  // namespace
 
-// A starting address needs a host that parses and a port from 1 to 65535.
-TEST(StartingUrlProblem, RefusesAddressesWithoutAUsableHost) {
-  const std::vector<std::pair<const char*, const char*>> cases{
-      {"http://example.com/", ""},
-      {"https://Example.COM:8443/x", ""},
-      {"http://127.0.0.1:18082/", ""},
-      {"http://[::1]:8080/", ""},
-      {"http://a:65535/", ""},
-      {"http://", "it has no host that can be read"},
-      {"http://[::1", "it has no host that can be read"},
-      {"http://127.0.0.1 :18082/", "the host \"127.0.0.1%20\" is not a name or an address"},
-      {"http://a..b/", "the host \"a..b\" is not a name or an address"},
-      {"http://a:0/", "the port must be a number from 1 to 65535"},
-      {"http://a:65536/", "the port must be a number from 1 to 65535"},
-  };
-  for (const auto& [typed, problem] : cases) {
-    std::string text = typed;
-    ASSERT_TRUE(TCrawlEngine::ValidateStartingUrl(text)) << typed;
-    EXPECT_EQ(TCrawlEngine::StartingUrlProblem(text), problem) << typed;
-  }
-}
