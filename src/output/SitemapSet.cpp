@@ -1,5 +1,6 @@
 #include "output/SitemapSet.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "output/Gzip.h"
@@ -83,6 +84,12 @@ std::vector<TFileBytes> SplitIntoParts(std::size_t rowCount, const TSitemapLimit
   for (std::size_t i = 0; i < rowCount; ++i) {
     text.clear();
     rowText(i, text);
+    // Room for a part as large as the rows ahead would make it, guessed from the first row
+    // and never more than a full part of the protocol's size.
+    if (i == 0) {
+      constexpr std::size_t MostReserved = 64u << 20;
+      part.reserve(std::min({limits.MaxBytes, MostReserved, std::min(limits.MaxRows, rowCount) * (text.size() + 16)}));
+    }
     if (rowsInPart > 0 && (rowsInPart >= limits.MaxRows || partSize(part.size() + text.size()) > limits.MaxBytes)) {
       files.push_back(makeFile(part));
       part.clear();
@@ -180,10 +187,13 @@ TSitemapSet BuildXmlSitemapSet(const TResultRows& rows, std::string_view headerT
                                std::string_view partTag) {
   // Each entry is built with its line breaks as the whole file would have them, so the
   // size of a part is known before it is put together.
+  // A URL in its file form and a date hold no line break, so an entry's line breaks are its
+  // template's: entries of a template joined with CR LF need no second look.
   TXmlEntryWriter writer(entryTemplate);
+  const bool joinedTemplate = HasOnlyCrLf(entryTemplate);
   const auto entryText = [&](std::size_t i, std::string& out) {
     writer.Append(out, rows[i]);
-    if (!HasOnlyCrLf(out)) out = RejoinLines(out);
+    if (!joinedTemplate && !HasOnlyCrLf(out)) out = RejoinLines(out);
   };
   const TTemplatePieces header("@@@links", RejoinLines(headerTemplate));
   const auto partSize = [&header](std::size_t entriesSize) { return header.FilledSize(entriesSize); };
@@ -191,7 +201,11 @@ TSitemapSet BuildXmlSitemapSet(const TResultRows& rows, std::string_view headerT
   std::size_t number = 0;
   std::vector<TFileBytes> files =
       SplitIntoParts(rows.size(), limits, entryText, partSize, [&](const std::string& part) {
-        return finisher.Make(SitemapPartPath(path, ++number, partTag), WrapXmlSitemapEntries(headerTemplate, part));
+        // The header's lines are joined and every entry's are, so filling it keeps them joined.
+        std::string file;
+        file.reserve(header.FilledSize(part.size()));
+        header.AppendFilled(file, part);
+        return finisher.Make(SitemapPartPath(path, ++number, partTag), std::move(file));
       });
   if (files.size() == 1) {
     files.front().Path = path;

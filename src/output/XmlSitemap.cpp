@@ -4,7 +4,6 @@
 #include "output/MarkupEscape.h"
 #include "output/SitemapSet.h"
 #include "output/SitemapWriters.h"
-#include "output/TemplateText.h"
 #include "output/UrlForFile.h"
 #include "output/XmlSitemapParts.h"
 
@@ -20,15 +19,6 @@ void TXmlEntryWriter::Append(std::string& out, const TResultRow& row) {
   Date = row.LastModified ? FormatW3cDatetime(*row.LastModified) : std::string();
   Entry.AppendFilled(out, Escaped, Date);
   out.append("\r\n");
-}
-
-std::string WrapXmlSitemapEntries(std::string_view headerTemplate, std::string_view entries) {
-  // The header is cut at "@@@links" and joined into lines as it is filled, so the long
-  // entries text is copied once.
-  const TTemplatePieces header("@@@links", RejoinLines(headerTemplate));
-  TLineJoiner joiner(header.FilledSize(entries.size()));
-  header.AppendFilled(joiner, entries);
-  return joiner.Finish();
 }
 
 // The one-file case of the set, so a site map is the same bytes whether it is split or not.
