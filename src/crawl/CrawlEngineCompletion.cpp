@@ -39,7 +39,7 @@ void TCrawlEngine::HttpCli1HeaderEnd(THttpClient& sender) {
   BodyBuffers.Lend(slot->ReceiveStream, std::min(AnnouncedLength(sender), sender.MaxBodyBytes));
 }
 
-void TCrawlEngine::HttpCli1RequestDone(THttpClient& sender, std::uint64_t requestId, int errCode) {
+void TCrawlEngine::HttpCli1RequestDone(THttpClient& sender, std::uint64_t requestId, THttpFailure failure) {
   TClientSlot* slot = SlotOf(sender);
   if (slot == nullptr) return;
   if (requestId == 0 || requestId != slot->RequestId) {
@@ -51,8 +51,6 @@ void TCrawlEngine::HttpCli1RequestDone(THttpClient& sender, std::uint64_t reques
   }
   slot->RequestId = 0;
 
-  THttpFailure failure = sender.Failure();
-  if (errCode != 0 && failure == THttpFailure::None) failure = THttpFailure::Other;
   // An abort by the engine itself was counted when it was made: the header test's is no
   // failure, the watchdog's is a time-out.
   if (slot->AbortedBy == TEngineAbort::HeaderTest) failure = THttpFailure::None;

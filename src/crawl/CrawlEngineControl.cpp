@@ -163,7 +163,11 @@ void TCrawlEngine::AbortStalledRequests() {
   Robots.AbortStalled(now, static_cast<std::uint32_t>(Timeout));
   for (TClientSlot& slot : Slots) {
     if (slot.StartTick == 0 || slot.Busy == 0 || slot.HeldForReading) continue;
-    const std::uint32_t age = now - slot.StartTick;
+    // From the moment the request went on the wire: a request waiting for a connection of
+    // the pool is not stalled (its client bounds the connecting itself).
+    const std::uint32_t sent = slot.Client->SentTick();
+    if (sent == 0) continue;
+    const std::uint32_t age = now - sent;
     if (age > static_cast<std::uint32_t>(Timeout)) {
       slot.Busy = 0;
       slot.AbortedBy = TEngineAbort::Watchdog;

@@ -3,8 +3,8 @@
 #include <exception>
 #include <utility>
 
-TRobotsGate::TRobotsGate(THttpClientFactory makeClient, std::function<std::uint32_t()> clock, TReleaseEvent onReleased)
-    : MakeClient(std::move(makeClient)), Clock(std::move(clock)), OnReleased(std::move(onReleased)) {}
+TRobotsGate::TRobotsGate(TMakeClient makeClient, TReleaseEvent onReleased)
+    : MakeClient(std::move(makeClient)), OnReleased(std::move(onReleased)) {}
 
 TRobotsGate::~TRobotsGate() { Reset(); }
 
@@ -48,8 +48,7 @@ void TRobotsGate::StartFetch(const std::string& hostRoot, THost& host) {
   client.RedirectAllowed = nullptr;  // a robots.txt may live on another host
   client.MaxBodyBytes = RobotsMaxBytes;
   client.SetReceiveStream(&host.Body);
-  host.StartTick = Clock();
-  client.OnRequestDone = [this, hostRoot](THttpClient& sender, std::uint64_t requestId, int) {
+  client.OnRequestDone = [this, hostRoot](THttpClient& sender, std::uint64_t requestId, THttpFailure) {
     FetchDone(hostRoot, sender, requestId);
   };
   try {
@@ -86,7 +85,9 @@ void TRobotsGate::FetchDone(const std::string& hostRoot, THttpClient& client, st
 
 void TRobotsGate::AbortStalled(std::uint32_t now, std::uint32_t timeoutMs) {
   for (auto& [root, host] : Hosts) {
-    if (host.Answered || host.Stalled || now - host.StartTick <= timeoutMs) continue;
+    if (host.Answered || host.Stalled) continue;
+    const std::uint32_t sent = host.Client->SentTick();
+    if (sent == 0 || now - sent <= timeoutMs) continue;
     host.Stalled = true;
     host.Client->Abort();  // its completion, posted, gives the host its answer
   }

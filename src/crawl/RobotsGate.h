@@ -29,7 +29,9 @@ class TRobotsGate {
   // released: the entries that waited for a host whose answer came, in arrival order.
   using TReleaseEvent = std::function<void(std::vector<std::string> released)>;
 
-  TRobotsGate(THttpClientFactory makeClient, std::function<std::uint32_t()> clock, TReleaseEvent onReleased);
+  using TMakeClient = std::function<std::unique_ptr<THttpClient>()>;
+
+  TRobotsGate(TMakeClient makeClient, TReleaseEvent onReleased);
   ~TRobotsGate();
   TRobotsGate(const TRobotsGate&) = delete;
   TRobotsGate& operator=(const TRobotsGate&) = delete;
@@ -46,7 +48,8 @@ class TRobotsGate {
   // Whether the rules of url's host are known and allow it (a redirect target is followed
   // only then).
   bool KnownAllowed(std::string_view url) const;
-  // Ends every robots.txt request older than timeoutMs: its host counts as not answering.
+  // Ends every robots.txt request on the wire for longer than timeoutMs (by the clients'
+  // clock): its host counts as not answering.
   void AbortStalled(std::uint32_t now, std::uint32_t timeoutMs);
   // The Crawl-delay of url's host, once its rules are known.
   std::optional<double> CrawlDelaySeconds(std::string_view url) const;
@@ -63,7 +66,6 @@ class TRobotsGate {
     std::unique_ptr<THttpClient> Client;
     std::string Body;
     std::vector<std::string> Waiting;
-    std::uint32_t StartTick = 0;
     bool Stalled = false;  // aborted by AbortStalled
     THttpFailure Failure = THttpFailure::None;
     int Status = 0;
@@ -71,8 +73,7 @@ class TRobotsGate {
   void StartFetch(const std::string& hostRoot, THost& host);
   void FetchDone(const std::string& hostRoot, THttpClient& client, std::uint64_t requestId);
 
-  THttpClientFactory MakeClient;
-  std::function<std::uint32_t()> Clock;
+  TMakeClient MakeClient;
   TReleaseEvent OnReleased;
   std::map<std::string, THost, std::less<>> Hosts;
   std::vector<std::string> BlockedMessages;
