@@ -833,6 +833,36 @@ TEST_F(CurlHttpCliPool, ConnectionsOutliveAQuietMoment) {
   EXPECT_EQ(server.OpenConnectionCount(), count);
 }
 
+// The whole crawl against a server that closes every connection: the engine's ten clients
+// have their pages on the wire at once, and every page is listed.
+TEST_F(CurlHttpCliPool, CrawlOfAClosingServerKeepsEveryClientBusy) {
+  server.SetCloseEveryConnection(true);
+  std::string home = "<title>Home</title>";
+  for (int i = 0; i < 12; ++i) {
+    const std::string path = "/p" + std::to_string(i);
+    home += "<a href=\"" + path + "\">x</a>";
+    server.Route(path, TestResponse::Html(QByteArray::fromStdString("<title>" + path + "</title>")));
+  }
+  server.RouteHandler("/", [&](const TestRequest&) {
+    server.HoldResponses();  // the pages' responses wait until all ten clients are on the wire
+    return TestResponse::Html(QByteArray::fromStdString(home));
+  });
+  TRecordingObserver observer;
+  TCrawlEngine engine(observer, "");
+  engine.SetClientCount(10);
+  TCrawlSettings crawl;
+  crawl.Rules = TSearchEngineRules::Plain();
+  crawl.StartingUrl = server.Url("/");
+  engine.Start(crawl, THttpSettings{});
+  EXPECT_TRUE(WaitFor([&] { return server.RequestsInFlight() == 10; }, 10000))
+      << "at most " << server.MaxRequestsInFlight() << " in flight";
+  server.ReleaseResponses();
+  ASSERT_TRUE(WaitFor([&] { return !observer.Ended.empty(); }, 10000));
+  EXPECT_EQ(server.MaxRequestsInFlight(), 10);
+  EXPECT_EQ(engine.Results().size(), 13u);
+  EXPECT_EQ(engine.Progress().Counts.TimedOut, 0u);
+}
+
 // The engine's watchdog takes a request's age from the moment it went on the wire: one
 // that waits behind a full connection limit is never timed out for the wait.
 TEST_F(ScriptedCrawlTest, WatchdogCountsFromTheWireNotFromTheHandOut) {

@@ -252,9 +252,10 @@ class TestHttpServer::TConnection : public QObject {
       KeepAlive = request.Version == "HTTP/1.1" ? !connectionHeader.contains("close")
                                                 : connectionHeader.contains("keep-alive");
       IsHead = request.Method == "HEAD";
+      const bool hold = Server.Holding;  // a handler may start holding for later requests
       Current = Server.ResponseFor(request);
       Responding = true;
-      if (Server.Holding) {
+      if (hold) {
         Server.HeldConnections.emplace_back(this);
         return;
       }

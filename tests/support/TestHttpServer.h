@@ -176,7 +176,8 @@ class TestHttpServer : public QObject {
 
   // Every response closes its connection (and says "Connection: close").
   void SetCloseEveryConnection(bool on) { CloseEveryConnection = on; }
-  // Responses of requests received from now on wait until ReleaseResponses.
+  // Responses of requests received from now on wait until ReleaseResponses (also when a
+  // route's handler calls it: its own response is not held).
   void HoldResponses() { Holding = true; }
   // Plays the held responses (each after its DelayMs) and holds no more.
   void ReleaseResponses();
