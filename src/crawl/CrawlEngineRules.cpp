@@ -110,6 +110,7 @@ std::string TCrawlEngine::ListPage(const TPendingPage& pending, const TPageFacts
   page.RobotsTags = pending.Answer.RobotsTags;
   page.Hints = &facts.Hints;
   page.BaseHref = facts.BaseHref;
+  page.NowUnix = std::time(nullptr);
   TListingDecision decision = DecideListing(page, listAll);
   if (entry.Depth == 0 && decision.Reason != TListingReason::Listed)
     LastReport.Start.NotIndexable = ListingReasonText(decision.Reason);

@@ -40,7 +40,11 @@ std::string NothingIndexedReason(const TCrawlProgress& progress, std::string_vie
     case THttpFailure::Refused: return "connection refused by " + AuthorityOf(startingUrl);
     case THttpFailure::HostNotFound: return "host not found: " + std::string(TUrl::FromText(startingUrl).Host());
     case THttpFailure::TimedOut: return "no answer from " + AuthorityOf(startingUrl) + " within the time-out";
-    default: return std::string(HttpFailureText(start.Failure)) + " at " + url;
+    default:
+      // Any other failure of the robots.txt request is told as one: the page itself was never asked for.
+      if (start.RobotsDenied)
+        return "the robots.txt of the starting page " + url + " could not be read (" + HttpFailureText(start.Failure) + ")";
+      return std::string(HttpFailureText(start.Failure)) + " at " + url;
   }
   if (start.Status == 429 || start.Status == 503)
     return "the starting page " + url + " was still busy (HTTP status " + std::to_string(start.Status) +

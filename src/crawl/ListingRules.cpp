@@ -1,6 +1,7 @@
 #include "crawl/ListingRules.h"
 
 #include "discovery/Url.h"
+#include "output/HttpDate.h"
 
 namespace {
 
@@ -12,6 +13,14 @@ TUrl ResolvePageHref(std::string_view pageUrl, std::string_view baseHref, std::s
     if (!base.IsEmpty()) return ResolveUrl(base.Text(), href);
   }
   return ResolveUrl(pageUrl, href);
+}
+
+// unavailable_after names a moment that has passed: search engines no longer index the page.
+// A date that cannot be read is ignored, as they ignore it.
+bool Expired(std::string_view unavailableAfter, std::int64_t nowUnix) {
+  if (unavailableAfter.empty()) return false;
+  const std::optional<std::int64_t> date = ParseLooseDate(unavailableAfter);
+  return date && *date <= nowUnix;
 }
 
 }  // namespace
@@ -42,8 +51,11 @@ TListingDecision DecideListing(const TFetchedPage& page, bool listAll) {
   else if (page.Status < 200 || page.Status > 299) decision.Reason = TListingReason::Status;
   if (decision.Reason != TListingReason::Listed) return decision;
 
-  bool noIndex = page.Hints != nullptr && page.Hints->NoIndex;
-  for (const std::string& value : page.RobotsTags) noIndex = noIndex || RobotsDirectivesForbidIndexing(value);
+  bool noIndex = page.Hints != nullptr && (page.Hints->NoIndex || Expired(page.Hints->UnavailableAfter, page.NowUnix));
+  for (const std::string& value : page.RobotsTags) {
+    const TRobotsDirectives directives = ReadRobotsDirectives(value);
+    noIndex = noIndex || directives.NoIndex || Expired(directives.UnavailableAfter, page.NowUnix);
+  }
   if (noIndex) {
     decision.Reason = TListingReason::NoIndex;
     return decision;

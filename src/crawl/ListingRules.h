@@ -2,6 +2,7 @@
 // The listing test: whether a fetched page belongs in a site map that search engines accept,
 // and under which URL.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,7 +13,7 @@ enum class TListingReason {
   Listed,
   Redirected,  // the redirect ended off the site
   Status,      // the final response is no 2xx
-  NoIndex,     // a robots meta tag or an X-Robots-Tag forbids indexing
+  NoIndex,     // a robots meta tag or an X-Robots-Tag forbids indexing (also: unavailable_after passed)
   Canonical,   // the canonical URL is another page
   Refreshed,   // a refresh without delay leaves for another page: search engines take it for a redirect
 };
@@ -26,6 +27,7 @@ struct TFetchedPage {
   std::vector<std::string> RobotsTags;  // every X-Robots-Tag value
   const TIndexingHints* Hints = nullptr;
   std::string_view BaseHref;      // the page's <base href>, empty when none
+  std::int64_t NowUnix = 0;       // the time now, for unavailable_after (seconds since 1970)
 };
 
 struct TListingDecision {

@@ -46,7 +46,9 @@ void TRobotsGate::StartFetch(const std::string& hostRoot, THost& host) {
   client.URL = RobotsTxtUrlOf(hostRoot);
   client.LocationChangeMaxCount = RobotsMaxRedirects;
   client.RedirectAllowed = nullptr;  // a robots.txt may live on another host
-  client.MaxBodyBytes = RobotsMaxBytes;
+  // One byte beyond the cap, so that the parser can tell a line cut by the cap (dropped)
+  // from a file that ends there.
+  client.MaxBodyBytes = RobotsMaxBytes + 1;
   client.SetReceiveStream(&host.Body);
   client.OnRequestDone = [this, hostRoot](THttpClient& sender, std::uint64_t requestId, THttpFailure) {
     FetchDone(hostRoot, sender, requestId);

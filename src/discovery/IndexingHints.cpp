@@ -27,6 +27,26 @@ bool TakesValue(std::string_view name) {
   return false;
 }
 
+// The directives search engines document that stand alone, without a value.
+bool IsPlainDirective(std::string_view word) {
+  static constexpr std::array<std::string_view, 14> Names = {
+      "all",       "none",         "index",       "noindex",         "follow",  "nofollow", "noarchive",
+      "nosnippet", "notranslate", "noimageindex", "indexifembedded", "nocache", "noodp",    "noydir"};
+  for (const std::string_view known : Names)
+    if (EqualsAsciiNoCase(word, known)) return true;
+  return false;
+}
+
+// A crawler's name: one token of letters, digits and "-", "_", "." (no blanks).
+bool IsAgentName(std::string_view name) {
+  if (name.empty()) return false;
+  for (const char c : name) {
+    const bool letter = (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+    if (!letter && !(c >= '0' && c <= '9') && c != '-' && c != '_' && c != '.') return false;
+  }
+  return true;
+}
+
 // Whether a blank-separated token list holds the token, letter case ignored.
 bool HasToken(std::string_view list, std::string_view token) {
   std::size_t pos = 0;
@@ -42,8 +62,16 @@ bool HasToken(std::string_view list, std::string_view token) {
 
 }  // namespace
 
-bool RobotsDirectivesForbidIndexing(std::string_view directives, std::string_view productToken) {
-  bool forUs = true;  // directives before any crawler's name are for all
+TRobotsDirectives ReadRobotsDirectives(std::string_view directives, std::string_view productToken) {
+  TRobotsDirectives result;
+  bool forUs = true;          // directives before any crawler's name are for all
+  bool inDate = false;        // the pieces that follow belong to unavailable_after's date
+  std::string date;           // that date so far
+  bool dateForUs = false;
+  const auto endDate = [&] {
+    if (inDate && dateForUs && result.UnavailableAfter.empty()) result.UnavailableAfter = date;
+    inDate = false;
+  };
   std::size_t pos = 0;
   while (pos <= directives.size()) {
     std::size_t end = directives.find(',', pos);
@@ -51,15 +79,34 @@ bool RobotsDirectivesForbidIndexing(std::string_view directives, std::string_vie
     std::string_view directive = Trim(directives.substr(pos, end - pos));
     pos = end + 1;
     const std::size_t colon = directive.find(':');
-    if (colon != std::string_view::npos) {
-      const std::string_view name = Trim(directive.substr(0, colon));
-      if (TakesValue(name)) continue;
+    const std::string_view name = colon == std::string_view::npos ? directive : Trim(directive.substr(0, colon));
+    const bool startsDirective =
+        IsPlainDirective(directive) || TakesValue(name) || (colon != std::string_view::npos && IsAgentName(name));
+    if (inDate && !startsDirective) {
+      date.append(", ").append(directive);  // "Saturday, 25-Jun-10 15:00:00 PST"
+      continue;
+    }
+    endDate();
+    if (colon != std::string_view::npos && !TakesValue(name) && IsAgentName(name)) {
       forUs = EqualsAsciiNoCase(name, productToken);
       directive = Trim(directive.substr(colon + 1));
     }
-    if (forUs && (EqualsAsciiNoCase(directive, "noindex") || EqualsAsciiNoCase(directive, "none"))) return true;
+    const std::size_t valueColon = directive.find(':');
+    if (valueColon != std::string_view::npos &&
+        EqualsAsciiNoCase(Trim(directive.substr(0, valueColon)), "unavailable_after")) {
+      inDate = true;
+      dateForUs = forUs;
+      date.assign(Trim(directive.substr(valueColon + 1)));
+      continue;
+    }
+    if (forUs && (EqualsAsciiNoCase(directive, "noindex") || EqualsAsciiNoCase(directive, "none"))) result.NoIndex = true;
   }
-  return false;
+  endDate();
+  return result;
+}
+
+bool RobotsDirectivesForbidIndexing(std::string_view directives, std::string_view productToken) {
+  return ReadRobotsDirectives(directives, productToken).NoIndex;
 }
 
 TIndexingHintsHandler::TIndexingHintsHandler(TIndexingHints& hints) : Hints(hints) {}
@@ -80,9 +127,10 @@ void TIndexingHintsHandler::Tag(std::string_view htmlTag, const TStringList& att
   if (attributes.empty()) return;
   if (EqualsAsciiNoCase(htmlTag, "meta")) {
     const std::string_view name = Trim(AttributeValue(attributes, "name"));
-    if ((EqualsAsciiNoCase(name, "robots") || EqualsAsciiNoCase(name, RobotsProductToken)) &&
-        RobotsDirectivesForbidIndexing(AttributeValue(attributes, "content"))) {
-      Hints.NoIndex = true;
+    if (EqualsAsciiNoCase(name, "robots") || EqualsAsciiNoCase(name, RobotsProductToken)) {
+      TRobotsDirectives directives = ReadRobotsDirectives(AttributeValue(attributes, "content"));
+      if (directives.NoIndex) Hints.NoIndex = true;
+      if (Hints.UnavailableAfter.empty()) Hints.UnavailableAfter = std::move(directives.UnavailableAfter);
     }
     if (Hints.InstantRefresh.empty() &&
         EqualsAsciiNoCase(Trim(AttributeValue(attributes, "http-equiv")), "refresh")) {

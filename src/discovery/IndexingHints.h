@@ -8,14 +8,25 @@
 #include "discovery/RobotsRules.h"
 #include "discovery/xplic.h"
 
-// Whether one directive list forbids indexing: it holds "noindex" or "none", letter case
-// ignored. In a header value, directives after "otherbot:" are for that crawler only and do
-// not count; those after our product token do. Call it per header value (the agent prefix of
-// one value does not carry into the next).
+// What one directive list (a <meta name="robots"> content or one X-Robots-Tag value) says to
+// us. Directives are separated by commas, letter case ignored. A crawler's name is a token (no
+// blanks) followed by ":" at the start of a directive: the directives after "otherbot:" are
+// for that crawler only and do not count, those after our product token do. Directives whose
+// own value follows a colon ("max-snippet: 20", "unavailable_after: <date>") are no crawler
+// names, and the date of unavailable_after runs on over commas ("Saturday, 25-Jun-10 15:00:00
+// PST") up to the next directive. Call it per header value (the agent prefix of one value does
+// not carry into the next).
+struct TRobotsDirectives {
+  bool NoIndex = false;          // "noindex" or "none"
+  std::string UnavailableAfter;  // the date of unavailable_after, as written; empty when none
+};
+TRobotsDirectives ReadRobotsDirectives(std::string_view directives, std::string_view productToken = RobotsProductToken);
+// ReadRobotsDirectives(...).NoIndex.
 bool RobotsDirectivesForbidIndexing(std::string_view directives, std::string_view productToken = RobotsProductToken);
 
 struct TIndexingHints {
   bool NoIndex = false;           // a robots meta tag for all or for us forbids indexing
+  std::string UnavailableAfter;   // the date of such a tag's unavailable_after, as written
   bool HasCanonical = false;      // a <link rel="canonical" href> was found
   std::string Canonical;          // the href of the first one, as written (not resolved)
   bool CanonicalConflict = false; // later ones name another address: search engines ignore them all

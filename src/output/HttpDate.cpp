@@ -124,6 +124,165 @@ std::optional<std::int64_t> ParseHttpDate(std::string_view text) {
          minute * 60 + second;
 }
 
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Minutes east of UTC of a zone name; none for a word that is no zone.
+std::optional<int> ZoneOffsetMinutes(std::string_view zone) {
+  struct TZone {
+    std::string_view Name;
+    int Minutes;
+  };
+  static constexpr std::array<TZone, 12> Zones = {{{"gmt", 0},
+                                                   {"utc", 0},
+                                                   {"ut", 0},
+                                                   {"z", 0},
+                                                   {"est", -300},
+                                                   {"edt", -240},
+                                                   {"cst", -360},
+                                                   {"cdt", -300},
+                                                   {"mst", -420},
+                                                   {"mdt", -360},
+                                                   {"pst", -480},
+                                                   {"pdt", -420}}};
+  for (const TZone& known : Zones)
+    if (EqualsAsciiNoCase(zone, known.Name)) return known.Minutes;
+  return std::nullopt;
+}
+
+// Reads digits at pos (at most `most`); the count taken, 0 when none.
+int TakeDigits(std::string_view text, std::size_t& pos, int most, int& value) {
+  value = 0;
+  int taken = 0;
+  while (taken < most && pos < text.size() && IsDigit(text[pos])) {
+    value = value * 10 + (text[pos++] - '0');
+    ++taken;
+  }
+  return taken;
+}
+
+// "+hhmm", "-hh:mm", "+hh" at pos: minutes east of UTC.
+std::optional<int> TakeOffset(std::string_view text, std::size_t& pos) {
+  if (pos >= text.size() || (text[pos] != '+' && text[pos] != '-')) return std::nullopt;
+  const int sign = text[pos] == '-' ? -1 : 1;
+  ++pos;
+  int hours = 0, minutes = 0;
+  if (TakeDigits(text, pos, 2, hours) != 2) return std::nullopt;
+  if (pos < text.size() && text[pos] == ':') ++pos;
+  if (pos < text.size() && IsDigit(text[pos]) && TakeDigits(text, pos, 2, minutes) != 2) return std::nullopt;
+  if (hours > 23 || minutes > 59) return std::nullopt;
+  return sign * (hours * 60 + minutes);
+}
+
+std::optional<std::int64_t> CivilSeconds(int year, int month, int day, int hour, int minute, int second,
+                                         int offsetMinutes) {
+  if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 || minute > 59 ||
+      second > 60)
+    return std::nullopt;
+  if (second == 60) second = 59;
+  return DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 + hour * 3600 +
+         minute * 60 + second - static_cast<std::int64_t>(offsetMinutes) * 60;
+}
+
+// ISO 8601: "2010-06-25", "2010-06-25T15:00", "2010-06-25 15:00:00.5Z", "...+02:00".
+std::optional<std::int64_t> ParseIsoDate(std::string_view text) {
+  std::size_t pos = 0;
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, offset = 0;
+  if (TakeDigits(text, pos, 4, year) != 4 || pos >= text.size() || text[pos++] != '-') return std::nullopt;
+  if (TakeDigits(text, pos, 2, month) != 2 || pos >= text.size() || text[pos++] != '-') return std::nullopt;
+  if (TakeDigits(text, pos, 2, day) != 2) return std::nullopt;
+  if (pos < text.size() && (text[pos] == 'T' || text[pos] == 't' || text[pos] == ' ')) {
+    ++pos;
+    if (TakeDigits(text, pos, 2, hour) != 2 || pos >= text.size() || text[pos++] != ':') return std::nullopt;
+    if (TakeDigits(text, pos, 2, minute) != 2) return std::nullopt;
+    if (pos < text.size() && text[pos] == ':') {
+      ++pos;
+      if (TakeDigits(text, pos, 2, second) != 2) return std::nullopt;
+      if (pos < text.size() && text[pos] == '.') {
+        ++pos;
+        int fraction = 0;
+        while (TakeDigits(text, pos, 9, fraction) == 9) {
+        }
+      }
+    }
+    if (pos < text.size() && (text[pos] == 'Z' || text[pos] == 'z')) {
+      ++pos;
+    } else if (pos < text.size()) {
+      const std::optional<int> east = TakeOffset(text, pos);
+      if (!east) return std::nullopt;
+      offset = *east;
+    }
+  }
+  if (pos != text.size()) return std::nullopt;
+  return CivilSeconds(year, month, day, hour, minute, second, offset);
+}
+
+}  // namespace
+
+std::optional<std::int64_t> ParseLooseDate(std::string_view text) {
+  text = TrimSpaces(text);
+  if (text.size() >= 10 && IsDigit(text[0]) && IsDigit(text[3]) && text[4] == '-') return ParseIsoDate(text);
+  // The HTTP forms and their relatives: words and numbers in the usual orders.
+  int year = -1, month = 0, day = 0, hour = -1, minute = 0, second = 0, offset = 0;
+  bool zoneSeen = false;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const char c = text[pos];
+    if (c == ' ' || c == '\t' || c == ',') {
+      ++pos;
+    } else if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') {
+      const std::size_t start = pos;
+      while (pos < text.size() && (text[pos] | 0x20) >= 'a' && (text[pos] | 0x20) <= 'z') ++pos;
+      const std::string_view word = text.substr(start, pos - start);
+      int found = 0;
+      for (std::size_t i = 0; i < Months.size() && word.size() >= 3; ++i)
+        if (EqualsAsciiNoCase(word.substr(0, 3), Months[i])) found = static_cast<int>(i) + 1;
+      if (found != 0 && month == 0) {
+        month = found;
+      } else if (IsOneOf(word, ShortDays) || IsOneOf(word, LongDays)) {
+        // the weekday says nothing the date does not
+      } else if (const std::optional<int> zone = ZoneOffsetMinutes(word); zone && !zoneSeen && hour >= 0) {
+        offset = *zone;
+        zoneSeen = true;
+      } else {
+        return std::nullopt;
+      }
+      if (pos < text.size() && text[pos] == '-' && month != 0 && day != 0 && year < 0) ++pos;  // "25-Jun-10"
+    } else if (IsDigit(c)) {
+      int value = 0;
+      const int digits = TakeDigits(text, pos, 4, value);
+      if (pos < text.size() && text[pos] == ':' && hour < 0) {
+        ++pos;
+        hour = value;
+        if (digits > 2 || TakeDigits(text, pos, 2, minute) != 2) return std::nullopt;
+        if (pos < text.size() && text[pos] == ':') {
+          ++pos;
+          if (TakeDigits(text, pos, 2, second) != 2) return std::nullopt;
+        }
+      } else if (digits == 4 && year < 0) {
+        year = value;
+      } else if (day == 0 && digits <= 2) {
+        day = value;
+        if (pos < text.size() && text[pos] == '-') ++pos;  // "25-Jun-10"
+      } else if (year < 0 && digits == 2) {
+        year = value + (value < 70 ? 2000 : 1900);
+      } else {
+        return std::nullopt;
+      }
+    } else if ((c == '+' || c == '-') && hour >= 0 && !zoneSeen) {
+      const std::optional<int> east = TakeOffset(text, pos);
+      if (!east) return std::nullopt;
+      offset = *east;
+      zoneSeen = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (year < 0 || month == 0 || day == 0) return std::nullopt;
+  return CivilSeconds(year, month, day, hour < 0 ? 0 : hour, minute, second, offset);
+}
+
 std::string FormatW3cDatetime(std::int64_t unixSeconds) {
   // Civil date from days since 1970 (the inverse of DaysFromCivil).
   std::int64_t days = unixSeconds / 86400;

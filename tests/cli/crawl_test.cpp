@@ -153,6 +153,21 @@ TEST_F(CliSmallSite, SearchEngineSwitches) {
   }
 }
 
+// A robots.txt longer than the 500 KiB that are read: the line the cap cuts is dropped, not
+// read as the rule it was cut to ("Disallow: /private" cut to "Disallow: /").
+TEST_F(CliSmallSite, RobotsTxtLineCutByTheCapIsDropped) {
+  const std::size_t cap = 500 * 1024;
+  std::string robots = "User-agent: *\nDisallow: /z\n";
+  robots += "#" + std::string(cap - robots.size() - 2 - std::string("Disallow: /").size(), 'x') + "\n";
+  robots += "Disallow: /private\n";
+  ASSERT_EQ(robots.substr(cap - 11, 11), "Disallow: /");
+  Server.Route("/robots.txt", TestResponse::WithType(200, "text/plain", QByteArray::fromStdString(robots)));
+  TProgramRun run = RunCli({"--threads", "1", "--list-all", "--format", "txt", Url("/")});
+  ASSERT_TRUE(run.Finished);
+  EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+  EXPECT_EQ(run.Out.toStdString(), U("/") + "\r\n" + U("/m") + "\r\n" + U("/a") + "\r\n");
+}
+
 // The starting host's unreadable robots.txt is why nothing was indexed, told even when quiet.
 TEST_F(CliSmallSite, UnreadableRobotsTxtIsToldEvenWhenQuiet) {
   Server.Route("/robots.txt", TestResponse::Html("busy", 503));

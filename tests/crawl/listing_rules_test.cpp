@@ -55,6 +55,36 @@ TEST(ListingRules, EachReasonAndTheCanonicalForms) {
   }
 }
 
+// unavailable_after in the past takes the page out as noindex; a date to come, or one that
+// cannot be read, leaves it listed. In a header and in the robots meta tag alike.
+TEST(ListingRules, UnavailableAfterInThePastIsNoindex) {
+  const std::int64_t now = 1277478000;  // 2010-06-25T15:00:00Z
+  const struct {
+    const char* Date;
+    TListingReason Reason;
+  } cases[] = {
+      {"Friday, 25-Jun-10 07:00:00 PST", TListingReason::NoIndex},  // 15:00 UTC: now
+      {"Friday, 25-Jun-10 08:00:00 PST", TListingReason::Listed},     // an hour to come
+      {"2010-06-24", TListingReason::NoIndex},
+      {"some day", TListingReason::Listed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Date);
+    TIndexingHints none;
+    TFetchedPage page;
+    page.RequestedUrl = "http://site.test/";
+    page.Hints = &none;
+    page.NowUnix = now;
+    page.RobotsTags = {std::string("unavailable_after: ") + c.Date};
+    EXPECT_EQ(DecideListing(page, false).Reason, c.Reason);
+    TIndexingHints meta;
+    meta.UnavailableAfter = c.Date;
+    page.RobotsTags.clear();
+    page.Hints = &meta;
+    EXPECT_EQ(DecideListing(page, false).Reason, c.Reason);
+  }
+}
+
 TEST(ListingRules, ARefreshWithoutDelayToAnotherPageIsARedirect) {
   const std::string url = "http://site.test/dir/page.html";
   const struct {

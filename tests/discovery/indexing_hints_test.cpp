@@ -26,8 +26,27 @@ TEST(RobotsDirectives, NoindexOrNoneForAllOrForUs) {
       {"VarnholtSitemap: noindex", true},
       {"varnholtsitemap: nofollow, otherbot: none", false},
       {"otherbot: none, varnholtsitemap: none", true},
+      // The commas of unavailable_after's date split no directive and name no crawler.
+      {"unavailable_after: Saturday, 25-Jun-10 15:00:00 PST, noindex", true},
+      {"unavailable_after: Saturday, 25-Jun-10 15:00:00 PST, otherbot: noindex", false},
+      {"otherbot: unavailable_after: 25 Jun 2010 15:00:00 PST, noindex", false},
   };
   for (const auto& [text, forbidden] : cases) EXPECT_EQ(RobotsDirectivesForbidIndexing(text), forbidden) << text;
+}
+
+TEST(RobotsDirectives, UnavailableAfterKeepsItsWholeDateForWhomItIsMeant) {
+  const struct {
+    const char* Text;
+    const char* Date;
+  } cases[] = {
+      {"unavailable_after: Saturday, 25-Jun-10 15:00:00 PST, noindex", "Saturday, 25-Jun-10 15:00:00 PST"},
+      {"noarchive, unavailable_after: 2010-06-25T15:00:00Z", "2010-06-25T15:00:00Z"},
+      {"unavailable_after: 25 Jun 2010 15:00:00 PST, max-snippet: 20", "25 Jun 2010 15:00:00 PST"},
+      {"VarnholtSitemap: unavailable_after: Fri, 25 Jun 2010 15:00:00 GMT", "Fri, 25 Jun 2010 15:00:00 GMT"},
+      {"otherbot: unavailable_after: 25 Jun 2010", ""},
+      {"noindex", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadRobotsDirectives(c.Text).UnavailableAfter, c.Date) << c.Text;
 }
 
 struct THintsRun {

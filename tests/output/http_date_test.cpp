@@ -54,4 +54,42 @@ TEST(HttpDate, ThreeFormsGiveTheSameMoment) {
   EXPECT_EQ(FormatW3cDatetime(*ParseHttpDate("Monday, 01-Jan-69 00:00:00 GMT")), "2069-01-01T00:00:00+00:00");
 }
 
+// The dates of unavailable_after: the HTTP forms with other zones and without weekday or
+// seconds, and ISO 8601.
+TEST(HttpDate, LooseDatesOfRobotsDirectives) {
+  struct Case {
+    const char* Text;
+    std::optional<std::string> W3c;
+  };
+  const Case cases[] = {
+      {"Sun, 06 Nov 1994 08:49:37 GMT", "1994-11-06T08:49:37+00:00"},
+      {"Sunday, 06-Nov-94 08:49:37 GMT", "1994-11-06T08:49:37+00:00"},
+      {"Sun Nov  6 08:49:37 1994", "1994-11-06T08:49:37+00:00"},
+      {"Saturday, 25-Jun-10 15:00:00 PST", "2010-06-25T23:00:00+00:00"},
+      {"25 Jun 2010 15:00:00 PST", "2010-06-25T23:00:00+00:00"},
+      {"25 June 2010 15:00 EDT", "2010-06-25T19:00:00+00:00"},
+      {"Fri, 25 Jun 2010 15:00:00 +0200", "2010-06-25T13:00:00+00:00"},
+      {"Fri, 25 Jun 2010 15:00:00 -05:30", "2010-06-25T20:30:00+00:00"},
+      {"25 Jun 2010", "2010-06-25T00:00:00+00:00"},
+      {"2010-06-25", "2010-06-25T00:00:00+00:00"},
+      {"2010-06-25T15:00:00Z", "2010-06-25T15:00:00+00:00"},
+      {"2010-06-25T15:00+02:00", "2010-06-25T13:00:00+00:00"},
+      {"2010-06-25 15:00:00.250-0100", "2010-06-25T16:00:00+00:00"},
+      {"", std::nullopt},
+      {"soon", std::nullopt},
+      {"2010-13-01", std::nullopt},
+      {"2010-06-25T25:00Z", std::nullopt},
+      {"31 Apr 2010", std::nullopt},
+      {"25 Jun 2010 15:00:00 XYZ", std::nullopt},
+      {"Jun 2010", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::optional<std::int64_t> parsed = ParseLooseDate(c.Text);
+    ASSERT_EQ(parsed.has_value(), c.W3c.has_value()) << c.Text;
+    if (parsed) {
+      EXPECT_EQ(FormatW3cDatetime(*parsed), *c.W3c) << c.Text;
+    }
+  }
+}
+
 }  // namespace
