@@ -111,8 +111,6 @@ Tform1::Tform1(std::string programFolder, QWidget* parent)
   new TResultColumns(ListView1, DesignClientWidth);
   ShowRecentAddresses();
 
-  connect(ComboBox4, &QComboBox::editTextChanged, this,
-          [this](const QString& text) { Crawl->SetStartingUrlText(UserBytes(text)); });
   connect(SpinEdit1, &QSpinBox::valueChanged, this, &Tform1::SpinEdit1Change);
   connect(SpinEdit2, &QSpinBox::valueChanged, this, &Tform1::SpinEdit2Change);
   connect(SpinEdit3, &QSpinBox::valueChanged, this, &Tform1::SpinEdit3Change);
@@ -184,7 +182,7 @@ void Tform1::BuildSiteMapTab() {
   AddLabel(limits, "Searching depth:", 12, 24);
   ComboBox2 = Named(new QComboBox(limits), "ComboBox2", {12, 42, 220, 22});
   ComboBox2->addItems({"All pages (no depth limit)", "Only first page (depth 0)", "First page and sublinks (depth 1)"});
-  for (int depth = 2; depth <= 10; ++depth) ComboBox2->addItem(QStringLiteral("Depth %1").arg(depth));
+  for (int depth = 2; depth <= MaxDepthLimit; ++depth) ComboBox2->addItem(QStringLiteral("Depth %1").arg(depth));
   ComboBox2->setCurrentIndex(0);
   ComboBox2->setMaxVisibleItems(12);
   AddHint(limits, ComboBox2, "Set how deep to go with indexing ", {12, 72, 276, 16});
@@ -215,11 +213,11 @@ void Tform1::BuildSettingsTab() {
   QWidget* g = connection;
 
   AddLabel(g, "Timeout (seconds):", 12, 24);
-  SpinEdit1 = Named(new TSpinEdit(5, 300, 60, g), "SpinEdit1", {140, 20, 64, 22});
+  SpinEdit1 = Named(new TSpinEdit(TimeoutSecondsRange, g), "SpinEdit1", {140, 20, 64, 22});
   AddHint(g, SpinEdit1, "To abort thread that show no activity for longer time", {216, 24, 428, 16});
 
   AddLabel(g, "Max threads to run:", 12, 50);
-  SpinEdit2 = Named(new TSpinEdit(1, 30, 10, g), "SpinEdit2", {140, 46, 64, 22});
+  SpinEdit2 = Named(new TSpinEdit(ClientCountRange, g), "SpinEdit2", {140, 46, 64, 22});
   AddHint(g, SpinEdit2,
           "How many pages are processed simultaneously.Too many threads can slowdown computer.Optimal is 10 threads",
           {216, 44, 428, 28});
@@ -250,7 +248,7 @@ void Tform1::BuildSettingsTab() {
   Edit15->setEchoMode(QLineEdit::Password);
 
   AddLabel(g, "Max pages:", 12, 184);
-  SpinEdit3 = Named(new TSpinEdit(1, 100000000, static_cast<int>(DefaultMaxPages), g), "SpinEdit3", {140, 180, 96, 22});
+  SpinEdit3 = Named(new TSpinEdit(MaxPagesRange, g), "SpinEdit3", {140, 180, 96, 22});
   AddHint(g, SpinEdit3, "The crawl ends when this many pages are listed", {248, 184, 396, 16});
 
   BuildSearchEnginesGroup();
@@ -269,7 +267,7 @@ void Tform1::BuildSearchEnginesGroup() {
   // Each field follows its caption, whatever width the font gives the caption.
   const QLabel* delayCaption = AddLabel(g, "Delay between requests (ms)", 12, 50);
   const int delayLeft = delayCaption->geometry().right() + 8;
-  DelayEdit = Named(new TSpinEdit(0, MaxRequestDelayMs, 0, g), "SpinEditDelay", {delayLeft, 46, 64, 22});
+  DelayEdit = Named(new TSpinEdit(DelayMsRange, g), "SpinEditDelay", {delayLeft, 46, 64, 22});
   const QLabel* publishedCaption = AddLabel(g, "Site maps are published at:", delayLeft + 64 + 20, 50);
   const int publishedLeft = publishedCaption->geometry().right() + 8;
   PublishedAtEdit = AddEdit(g, "EditSitemapUrl", {publishedLeft, 46, 644 - publishedLeft, 22});

@@ -71,7 +71,8 @@ class Tform1 : public QWidget, public TCrawlObserver {
   TRunState RunState() const { return State; }
   void BitBtn5Click();
   void BitBtn6Click();
-  bool ValidateStartingUrl();
+  // Cleans "Starting URL:" in the field; gives the address, or warns and returns false.
+  bool ValidateStartingUrl(std::string& url);
   void DisableControls();
   void EnableControls();
   static void SetPageControlsEnabled(QWidget* page, bool enabled);

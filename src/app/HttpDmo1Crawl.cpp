@@ -8,6 +8,9 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "app/BusySpinner.h"
 #include "app/DisplayText.h"
@@ -17,6 +20,7 @@
 #include "app/SpinEdit.h"
 #include "app/StatusBar.h"
 #include "crawl/CrawlOutcome.h"
+#include "crawl/StartingUrl.h"
 #include "varnholt/ProductInfo.h"
 
 namespace {
@@ -25,16 +29,21 @@ const QString ContinueCaption = QStringLiteral("Continue");
 // Everything not listed that did not fail: not text, over a limit, left out by robots.txt
 // or not indexable.
 std::size_t LeftOutCount(const TCrawlCounts& counts) { return counts.LeftOut() + counts.Robots + counts.NotIndexable(); }
+
+// The entries of "Searching depth:": "All pages (no depth limit)" first, then depth 0 to 10.
+std::optional<int> DepthLimitOfChoice(int index) {
+  if (index <= 0) return std::nullopt;
+  return index - 1;
+}
 }  // namespace
 
 void Tform1::BitBtn5Click() {
   // Start works from the Site Map fields whatever tab is shown: the address is always
   // checked, so a crawl never runs with nothing queued.
-  if (!ValidateStartingUrl()) return;
-  if (!MayDiscardResults("Save results before starting a new crawl?")) return;
   TCrawlSettings crawl;
-  crawl.StartingUrl = UserBytes(ComboBox4->currentText());
-  crawl.DepthIndex = std::max(0, ComboBox2->currentIndex());
+  if (!ValidateStartingUrl(crawl.StartingUrl)) return;
+  if (!MayDiscardResults("Save results before starting a new crawl?")) return;
+  crawl.DepthLimit = DepthLimitOfChoice(ComboBox2->currentIndex());
   crawl.MustContain = UserBytes(Edit10->text());
   crawl.MustContainAll = CheckBox4->isChecked();
   crawl.MustNotContain = UserBytes(Edit11->text());
@@ -79,15 +88,15 @@ void Tform1::SetRunState(TRunState state) {
   }
 }
 
-bool Tform1::ValidateStartingUrl() {
-  std::string text = UserBytes(ComboBox4->currentText());
-  const bool usable = TCrawlEngine::ValidateStartingUrl(text) && TCrawlEngine::StartingUrlProblem(text).empty();
-  const QString cleaned = DisplayText(text);
+bool Tform1::ValidateStartingUrl(std::string& url) {
+  TStartingUrlCheck check = CheckStartingUrl(UserBytes(ComboBox4->currentText()));
+  const QString cleaned = DisplayText(check.Url);
   if (cleaned != ComboBox4->currentText()) ComboBox4->setEditText(cleaned);
-  if (!usable) {
+  if (!check.Usable()) {
     ShowMessage("Warning!", "Please enter valid URL address in \"Starting URL\" field");
     return false;
   }
+  url = std::move(check.Url);
   return true;
 }
 
@@ -144,7 +153,7 @@ void Tform1::TabSheet5Show() { BitBtn5->setEnabled(false); }
 
 void Tform1::ShowRecentAddresses() {
   const QString text = ComboBox4->currentText();
-  const QSignalBlocker blocker(ComboBox4);  // the field keeps its text; the engine has it already
+  const QSignalBlocker blocker(ComboBox4);  // the field keeps its text
   ComboBox4->clear();
   for (const std::string& address : Recent.Lines()) ComboBox4->addItem(DisplayLine(address));
   ComboBox4->setCurrentIndex(-1);
@@ -209,7 +218,7 @@ void Tform1::ShowFinishedNotice() {
   const TCrawlProgress progress = Crawl->Progress();
   if (progress.Indexed == 0) {
     // The reason names the starting host's robots.txt when that was it.
-    const std::string reason = NothingIndexedReason(progress, UserBytes(ComboBox4->currentText()));
+    const std::string reason = NothingIndexedReason(progress, Crawl->CrawlStartingUrl());
     ShowMessage("Warning!", "Not a single page could be indexed: " + DisplayText(reason) + ".");
     return;
   }

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-TSpinEdit::TSpinEdit(int minimum, int maximum, int value, QWidget* parent) : QSpinBox(parent) {
-  setRange(minimum, maximum);
-  setValue(value);
+TSpinEdit::TSpinEdit(const TSettingRange& range, QWidget* parent) : QSpinBox(parent) {
+  setRange(range.Min, range.Max);
+  setValue(range.Default);
   setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
   setKeyboardTracking(true);
 }

@@ -5,11 +5,14 @@
 
 #include <QSpinBox>
 
+#include "crawl/CrawlLimits.h"
+
 class TSpinEdit : public QSpinBox {
   Q_OBJECT
 
  public:
-  TSpinEdit(int minimum, int maximum, int value, QWidget* parent = nullptr);
+  // Shows the setting's default within its range.
+  explicit TSpinEdit(const TSettingRange& range, QWidget* parent = nullptr);
 
   // The value a text stands for in this field's range.
   int ValueOfText(const QString& text) const;

@@ -1,8 +1,11 @@
 #include "cli/CliOptions.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -15,6 +18,9 @@ std::optional<int> ParseWholeNumber(std::string_view text, int low, int high) {
     return std::nullopt;
   if (value < low || value > high) return std::nullopt;
   return value;
+}
+std::optional<int> ParseWholeNumber(std::string_view text, const TSettingRange& range) {
+  return ParseWholeNumber(text, range.Min, range.Max);
 }
 
 std::string Refused(std::string_view option, std::string_view value, std::string_view allowed) {
@@ -31,44 +37,129 @@ void AppendWords(std::string& filter, const std::string& words) {
   filter += words;
 }
 
+std::string Number(long long value) { return std::to_string(value); }
+
+// "from 1 to 30", as the messages say a range.
+std::string FromTo(int low, int high) { return "from " + Number(low) + " to " + Number(high); }
+std::string FromTo(const TSettingRange& range) { return FromTo(range.Min, range.Max); }
+// "1..30", as --help shows a range.
+std::string Span(int low, int high) { return Number(low) + ".." + Number(high); }
+std::string Span(const TSettingRange& range) { return Span(range.Min, range.Max); }
+
 struct TOptionInfo {
   std::string_view Name;
   bool TakesValue;
-  std::string_view Allowed;  // what a value may be, for messages
+  std::string Allowed;  // what a value may be, for messages
 };
 
-constexpr TOptionInfo KnownOptions[] = {
-    {"--depth", true, "all or a whole number from 0 to 10"},
-    {"--threads", true, "a whole number from 1 to 30"},
-    {"--timeout", true, "a whole number of seconds from 5 to 300"},
-    {"--max-pages", true, "a whole number from 1 to 100000000"},
-    {"--agent", true, "any text"},
-    {"--must-contain", true, "words separated by spaces, commas or semicolons"},
-    {"--must-contain-all", false, ""},
-    {"--must-not-contain", true, "words separated by spaces, commas or semicolons"},
-    {"--must-not-contain-all", false, ""},
-    {"--proxy", true, "a host name or address"},
-    {"--proxy-port", true, "a port number from 1 to 65535"},
-    {"--proxy-user", true, "a user name"},
-    {"--no-robots", false, ""},
-    {"--list-all", false, ""},
-    {"--delay", true, "a whole number of milliseconds from 0 to 60000"},
-    {"--sitemap-url", true, "an http or https URL"},
-    {"--format", true, "xml, html-url, html-title or txt"},
-    {"--sort", true, "none, title or url"},
-    {"-o", true, "a file path, or - for standard output"},
-    {"--output", true, "a file path, or - for standard output"},
-    {"--quiet", false, ""},
-    {"-q", false, ""},
-    {"--help", false, ""},
-    {"-h", false, ""},
-    {"--version", false, ""},
-};
+const std::vector<TOptionInfo>& KnownOptions() {
+  static const std::vector<TOptionInfo> options{
+      {"--depth", true, "all or a whole number " + FromTo(0, MaxDepthLimit)},
+      {"--threads", true, "a whole number " + FromTo(ClientCountRange)},
+      {"--timeout", true, "a whole number of seconds " + FromTo(TimeoutSecondsRange)},
+      {"--max-pages", true, "a whole number " + FromTo(MaxPagesRange)},
+      {"--agent", true, "any text"},
+      {"--must-contain", true, "words separated by spaces, commas or semicolons"},
+      {"--must-contain-all", false, ""},
+      {"--must-not-contain", true, "words separated by spaces, commas or semicolons"},
+      {"--must-not-contain-all", false, ""},
+      {"--proxy", true, "a host name or address"},
+      {"--proxy-port", true, "a port number from 1 to 65535"},
+      {"--proxy-user", true, "a user name"},
+      {"--no-robots", false, ""},
+      {"--list-all", false, ""},
+      {"--delay", true, "a whole number of milliseconds " + FromTo(DelayMsRange)},
+      {"--sitemap-url", true, "an http or https URL"},
+      {"--format", true, "xml, html-url, html-title or txt"},
+      {"--sort", true, "none, title or url"},
+      {"-o", true, "a file path, or - for standard output"},
+      {"--output", true, "a file path, or - for standard output"},
+      {"--quiet", false, ""},
+      {"-q", false, ""},
+      {"--help", false, ""},
+      {"-h", false, ""},
+      {"--version", false, ""},
+  };
+  return options;
+}
 
 const TOptionInfo* FindOption(std::string_view name) {
-  for (const auto& option : KnownOptions)
+  for (const auto& option : KnownOptions())
     if (option.Name == name) return &option;
   return nullptr;
+}
+
+// One line of --help: the option and its value in a column of their own, then the text.
+std::string HelpLine(std::string option, std::string_view text) {
+  constexpr std::size_t TextColumn = 28;
+  option.insert(0, "  ");
+  option.resize(std::max(option.size() + 1, TextColumn), ' ');
+  return option.append(text) + '\n';
+}
+
+std::string BuildUsageText() {
+  std::string text = R"USAGE(Usage: varnholt-sitemap --cli [options] URL
+
+Crawls the web site that starts at URL and writes its site map.
+
+Crawl:
+)USAGE";
+  text += HelpLine("--depth all|" + Span(0, MaxDepthLimit), "how many links deep to go from the starting page (all)");
+  text += HelpLine("--threads " + Span(ClientCountRange),
+                   "pages fetched at once (" + Number(ClientCountRange.Default) + ")");
+  text += HelpLine("--timeout " + Span(TimeoutSecondsRange),
+                   "seconds after which a request is given up (" + Number(TimeoutSecondsRange.Default) + ")");
+  text += HelpLine("--max-pages N", "list at most N pages (" + Number(MaxPagesRange.Default) + "); the queue holds");
+  text += HelpLine("", "at most " + Number(QueuePerPageLimit) + " times as many URLs");
+  text += R"USAGE(  --agent TEXT              user agent the server sees ("Mozilla/3.0 (compatible)")
+  --must-contain TEXT       keep only URLs holding any of these words
+                            (separated by spaces, commas or semicolons)
+  --must-contain-all        ... holding all of them
+  --must-not-contain TEXT   skip URLs holding any of these words
+  --must-not-contain-all    ... skip only URLs holding all of them
+  --proxy HOST              connect through this proxy
+  --proxy-port PORT         proxy port (80)
+  --proxy-user USER         proxy user name; the password is read from the
+                            environment variable VARNHOLT_PROXY_PASSWORD
+
+Search engines:
+  --no-robots               do not read robots.txt (it is obeyed by default)
+  --list-all                list every page with text, also redirects, error
+                            pages, noindex pages and pages with another
+                            canonical URL (by default only pages that search
+                            engines index are listed)
+)USAGE";
+  text += HelpLine("--delay MS",
+                   "milliseconds between two requests to one host (" + Number(DelayMsRange.Default) + ")");
+  text += R"USAGE(  --sitemap-url URL         where the parts of a split site map are published
+                            (the starting URL's origin)
+
+Output:
+  --format FORMAT           xml (Sitemap protocol), html-url (links show URLs),
+                            html-title (links show titles) or txt (xml)
+  --sort none|title|url     order of the pages in the site map (none: as found)
+  -o, --output FILE         write the site map to FILE (standard output when
+                            absent or -); an XML or text site map beyond
+                            50,000 pages or 50 MiB is split into parts
+                            (map.xml: map-1.xml, map-2.xml, ... and map.xml
+                            their index); a name ending in .gz is written
+                            gzip-compressed
+  -q, --quiet               print nothing but errors
+  -h, --help                show this text
+  --version                 show the program version
+
+Ctrl+C pauses the crawl, writes the pages found so far and exits.
+
+Exit status:
+  0    the crawl ended and the site map was written
+  1    the site map could not be written
+  2    bad arguments
+  3    the starting URL was refused
+  4    nothing indexed: not a single page could be indexed; the reason is
+       printed and the output file is not written
+  130  interrupted; the pages found so far were written
+)USAGE";
+  return text;
 }
 
 }  // namespace
@@ -131,22 +222,22 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& args, const ch
     }
     if (name == "--depth") {
       if (value == "all") {
-        options.Crawl.DepthIndex = 0;
-      } else if (auto depth = ParseWholeNumber(value, 0, 10)) {
-        options.Crawl.DepthIndex = *depth + 1;
+        options.Crawl.DepthLimit.reset();
+      } else if (auto depth = ParseWholeNumber(value, 0, MaxDepthLimit)) {
+        options.Crawl.DepthLimit = *depth;
       } else {
         return fail(Refused(name, value, info->Allowed));
       }
     } else if (name == "--threads") {
-      auto threads = ParseWholeNumber(value, 1, MaxClientSlots);
+      auto threads = ParseWholeNumber(value, ClientCountRange);
       if (!threads) return fail(Refused(name, value, info->Allowed));
       options.Threads = *threads;
     } else if (name == "--timeout") {
-      auto seconds = ParseWholeNumber(value, 5, 300);
+      auto seconds = ParseWholeNumber(value, TimeoutSecondsRange);
       if (!seconds) return fail(Refused(name, value, info->Allowed));
       options.TimeoutSeconds = *seconds;
     } else if (name == "--max-pages") {
-      auto pages = ParseWholeNumber(value, 1, 100000000);
+      auto pages = ParseWholeNumber(value, MaxPagesRange);
       if (!pages) return fail(Refused(name, value, info->Allowed));
       options.MaxPages = static_cast<std::size_t>(*pages);
     } else if (name == "--agent") {
@@ -175,7 +266,7 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& args, const ch
     } else if (name == "--list-all") {
       options.Crawl.Rules.ListIndexableOnly = false;
     } else if (name == "--delay") {
-      auto delay = ParseWholeNumber(value, 0, MaxRequestDelayMs);
+      auto delay = ParseWholeNumber(value, DelayMsRange);
       if (!delay) return fail(Refused(name, value, info->Allowed));
       options.Crawl.Rules.DelayMs = *delay;
     } else if (name == "--sitemap-url") {
@@ -209,60 +300,6 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& args, const ch
 }
 
 const char* CliUsageText() {
-  return R"USAGE(Usage: varnholt-sitemap --cli [options] URL
-
-Crawls the web site that starts at URL and writes its site map.
-
-Crawl:
-  --depth all|0..10         how many links deep to go from the starting page (all)
-  --threads 1..30           pages fetched at once (10)
-  --timeout 5..300          seconds after which a request is given up (60)
-  --max-pages N             list at most N pages (1000000); the queue holds
-                            at most 10 times as many URLs
-  --agent TEXT              user agent the server sees ("Mozilla/3.0 (compatible)")
-  --must-contain TEXT       keep only URLs holding any of these words
-                            (separated by spaces, commas or semicolons)
-  --must-contain-all        ... holding all of them
-  --must-not-contain TEXT   skip URLs holding any of these words
-  --must-not-contain-all    ... skip only URLs holding all of them
-  --proxy HOST              connect through this proxy
-  --proxy-port PORT         proxy port (80)
-  --proxy-user USER         proxy user name; the password is read from the
-                            environment variable VARNHOLT_PROXY_PASSWORD
-
-Search engines:
-  --no-robots               do not read robots.txt (it is obeyed by default)
-  --list-all                list every page with text, also redirects, error
-                            pages, noindex pages and pages with another
-                            canonical URL (by default only pages that search
-                            engines index are listed)
-  --delay MS                milliseconds between two requests to one host (0)
-  --sitemap-url URL         where the parts of a split site map are published
-                            (the starting URL's origin)
-
-Output:
-  --format FORMAT           xml (Sitemap protocol), html-url (links show URLs),
-                            html-title (links show titles) or txt (xml)
-  --sort none|title|url     order of the pages in the site map (none: as found)
-  -o, --output FILE         write the site map to FILE (standard output when
-                            absent or -); an XML or text site map beyond
-                            50,000 pages or 50 MiB is split into parts
-                            (map.xml: map-1.xml, map-2.xml, ... and map.xml
-                            their index); a name ending in .gz is written
-                            gzip-compressed
-  -q, --quiet               print nothing but errors
-  -h, --help                show this text
-  --version                 show the program version
-
-Ctrl+C pauses the crawl, writes the pages found so far and exits.
-
-Exit status:
-  0    the crawl ended and the site map was written
-  1    the site map could not be written
-  2    bad arguments
-  3    the starting URL was refused
-  4    nothing indexed: not a single page could be indexed; the reason is
-       printed and the output file is not written
-  130  interrupted; the pages found so far were written
-)USAGE";
+  static const std::string text = BuildUsageText();
+  return text.c_str();
 }

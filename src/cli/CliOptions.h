@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "crawl/CrawlEngine.h"
+#include "crawl/CrawlLimits.h"
 #include "output/SitemapFormat.h"
 
 enum class TSortOrder { None, Title, Url };
@@ -13,8 +14,8 @@ struct TCliOptions {
   std::string StartingUrl;  // as typed; cleaned later by the engine's own check
   TCrawlSettings Crawl;     // StartingUrl there is filled once the address is accepted
   THttpSettings Http;
-  int Threads = 10;
-  int TimeoutSeconds = 60;
+  int Threads = ClientCountRange.Default;
+  int TimeoutSeconds = TimeoutSecondsRange.Default;
   std::size_t MaxPages = DefaultMaxPages;
   TSitemapFormat Format = TSitemapFormat::Xml;
   TSortOrder Sort = TSortOrder::None;

@@ -15,6 +15,7 @@
 #include "crawl/CrawlEngine.h"
 #include "crawl/CrawlOutcome.h"
 #include "crawl/DateText.h"
+#include "crawl/StartingUrl.h"
 
 namespace {
 
@@ -74,14 +75,12 @@ bool SaveSitemap(const TCliOptions& options, const TCrawlEngine& engine, const s
 }  // namespace
 
 int RunCliCrawl(const TCliOptions& options) {
-  std::string startingUrl = options.StartingUrl;
-  std::string problem;
-  if (!TCrawlEngine::ValidateStartingUrl(startingUrl)) problem = "it is not an http or https URL";
-  else problem = TCrawlEngine::StartingUrlProblem(startingUrl);
-  if (!problem.empty()) {
-    PrintError("the starting URL \"" + options.StartingUrl + "\" was refused: " + problem);
+  const TStartingUrlCheck check = CheckStartingUrl(options.StartingUrl);
+  if (!check.Usable()) {
+    PrintError("the starting URL \"" + options.StartingUrl + "\" was refused: " + check.Problem);
     return CliExit::UrlRefused;
   }
+  const std::string& startingUrl = check.Url;
   if (std::string problem = OutputPathProblem(options.OutputPath); !problem.empty()) {
     PrintError(problem);
     return CliExit::OutputFailed;
@@ -93,7 +92,6 @@ int RunCliCrawl(const TCliOptions& options) {
   engine.SetTimeoutSeconds(options.TimeoutSeconds);
   engine.SetClientCount(options.Threads);
   engine.SetMaxPages(options.MaxPages);
-  engine.SetStartingUrlText(startingUrl);
   TCrawlSettings crawl = options.Crawl;
   crawl.StartingUrl = startingUrl;
 

@@ -4,6 +4,7 @@
 #include "discovery/SameSite.h"
 #include "discovery/Url.h"
 
+#include <algorithm>
 #include <charconv>
 #include <utility>
 
@@ -19,8 +20,6 @@ TCrawlEngine::TCrawlEngine(TCrawlObserver& observer, std::string extensionTempla
   Reader = Services.MakeReader();
   // Posted to the engine's thread; Qt drops it if the engine is gone by then.
   Reader->OnDone = [this] { QMetaObject::invokeMethod(this, [this] { PagesRead(); }, Qt::QueuedConnection); };
-  Clients = 10;
-  Timeout = 60000;
   HttpPool->MaxHostConnections = Clients;
   HttpPool->ConnectTimeoutMs = Timeout;
   CreateClientPool();
@@ -94,20 +93,18 @@ void TCrawlEngine::ApplyHttpSettings(THttpClient& client, const THttpSettings& h
 }
 
 void TCrawlEngine::SetTimeoutSeconds(int seconds) {
-  if (seconds < 5) seconds = 5;
-  if (seconds > 300) seconds = 300;
-  Timeout = seconds * 1000;
+  Timeout = TimeoutSecondsRange.Clamp(seconds) * 1000;
   HttpPool->ConnectTimeoutMs = Timeout;
 }
 
 void TCrawlEngine::SetClientCount(int count) {
-  if (count < 1) count = 1;
-  if (count > MaxClientSlots) count = MaxClientSlots;
-  Clients = count;
+  Clients = ClientCountRange.Clamp(count);
   HttpPool->MaxHostConnections = Clients;
 }
 
-void TCrawlEngine::SetMaxPages(std::size_t pages) { PageLimit = pages < 1 ? 1 : pages; }
+void TCrawlEngine::SetMaxPages(std::size_t pages) {
+  PageLimit = std::clamp<std::size_t>(pages, MaxPagesRange.Min, MaxPagesRange.Max);
+}
 
 // A redirect is followed only to an http or https URL of the crawled site; the same test
 // as for links, so that a redirect never takes the crawl to another host.
@@ -126,11 +123,6 @@ TQueueEntry TQueueEntry::FromText(std::string_view text) {
   std::from_chars(text.data(), text.data() + bang, entry.Depth);
   entry.Url = std::string(text.substr(bang + 1));
   return entry;
-}
-
-void TCrawlEngine::SetStartingUrlText(std::string text) {
-  Admission.StartingUrl = std::move(text);
-  LinkRules.reset();
 }
 
 bool TCrawlEngine::Running() const { return CrawlRunning && !Stopped; }

@@ -10,11 +10,13 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "crawl/BodyBufferPool.h"
+#include "crawl/CrawlLimits.h"
 #include "crawl/CrawlObserver.h"
 #include "crawl/CrawlTick.h"
 #include "crawl/HostPacer.h"
@@ -27,9 +29,7 @@
 #include "output/ResultRows.h"
 #include "text/StringLists.h"
 
-constexpr int MaxClientSlots = 30;
 // Limits that no normal site reaches; they bound a crawler trap.
-constexpr std::size_t DefaultMaxPages = 1000000;  // rows
 constexpr std::size_t QueuePerPageLimit = 10;      // the queue holds at most this times the page limit
 constexpr std::size_t MaxUrlBytes = 4096;          // longer links are not admitted
 
@@ -98,8 +98,9 @@ struct TCrawlServices {
 
 // What a fresh Start takes over from the Site Map tab.
 struct TCrawlSettings {
-  std::string StartingUrl;  // already cleaned by ValidateStartingUrl
-  int DepthIndex = 0;       // "Searching depth:" index, 0 = all pages, k = depth k-1
+  std::string StartingUrl;  // as CheckStartingUrl cleaned it; the same-site test reads it
+  // The deepest depth queued (0 to MaxDepthLimit, 0: the starting page alone); none: no limit.
+  std::optional<int> DepthLimit;
   std::string MustContain;  // "URL must contain:" text, split at space, comma, semicolon
   bool MustContainAll = false;
   std::string MustNotContain;
@@ -116,13 +117,6 @@ class TCrawlEngine : public QObject {
   explicit TCrawlEngine(TCrawlObserver& observer, std::string extensionTemplate = DefaultSkipExtensionsText,
                         TCrawlServices services = {}, QObject* parent = nullptr);
   ~TCrawlEngine() override;
-
-  // Cleans the starting address in place (trim, "www" -> "http://www", spaces -> "%20")
-  // and tells whether it may be crawled ("http:" or "https:", exact case).
-  static bool ValidateStartingUrl(std::string& text);
-  // For an address that passed ValidateStartingUrl: why it still cannot be crawled (no host
-  // that parses as a name or an address, or a port outside 1-65535), or empty when it can.
-  static std::string StartingUrlProblem(std::string_view cleaned);
 
   // Start on the Site Map tab, engine side: ApplyHttpSettings, ClearResults, depth,
   // StartSiteCrawl(true), FinishedNoticeCount := 0, then a Started report.
@@ -152,15 +146,13 @@ class TCrawlEngine : public QObject {
   // The starting URL of the last Start.
   const std::string& CrawlStartingUrl() const { return CrawlFields.StartingUrl; }
 
-  // Take effect at once. Out-of-range values are clamped (5..300 s, 1..30 clients).
+  // Take effect at once. Out-of-range values count as the nearest bound (CrawlLimits.h).
   void SetTimeoutSeconds(int seconds);
   void SetClientCount(int count);
-  // The most rows a crawl lists (at least 1); the queue holds at most QueuePerPageLimit
-  // times as many entries. Read at every completion.
+  // The most rows a crawl lists; the queue holds at most QueuePerPageLimit times as many
+  // entries. Read at every completion.
   void SetMaxPages(std::size_t pages);
   std::size_t MaxPages() const { return PageLimit; }
-  // The starting address as the field shows it now; the same-site test reads it.
-  void SetStartingUrlText(std::string text);
 
   // State, read by the front ends and the tests.
   TCrawlProgress Progress() const;
@@ -251,8 +243,8 @@ class TCrawlEngine : public QObject {
   // time-out its time to connect.
   std::shared_ptr<THttpPoolSettings> HttpPool = std::make_shared<THttpPoolSettings>();
   std::array<TClientSlot, MaxClientSlots> Slots;
-  int Clients = 10;
-  int Timeout = 60000;
+  int Clients = ClientCountRange.Default;
+  int Timeout = TimeoutSecondsRange.Default * 1000;
   bool Stopped = false;
   bool CrawlRunning = false;
   int NoticeCount = 0;

@@ -1,74 +1,10 @@
 // Crawl control: Start, Stop/Pause, Continue and the request watchdog.
-#include <cctype>
-#include <charconv>
-#include <string_view>
+#include <algorithm>
 #include <utility>
 
 #include "crawl/CrawlEngine.h"
 #include "discovery/Url.h"
 #include "text/StrMan.h"
-
-bool TCrawlEngine::ValidateStartingUrl(std::string& text) {
-  text = std::string(TrimBlanks(text));
-  if (text.starts_with("www")) text.insert(0, "http://");
-  text = EncodeSpaces(text);
-  return text.starts_with("http:") || text.starts_with("https:");
-}
-
-namespace {
-
-bool IsNameCharacter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_';
-}
-
-// A host name of letters, digits, "-", "_" and dots (no empty label), or a bracketed IPv6
-// address; IPv4 addresses are names of digits and dots here.
-bool IsUsableHost(std::string_view host) {
-  if (host.empty()) return false;
-  if (host.front() == '[') {
-    if (host.size() < 4 || host.back() != ']') return false;
-    for (char c : host.substr(1, host.size() - 2))
-      if (!(std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.')) return false;
-    return true;
-  }
-  if (host.front() == '.' || host.find("..") != std::string_view::npos) return false;
-  for (char c : host)
-    if (!IsNameCharacter(c)) return false;
-  return true;
-}
-
-}  // namespace
-
-std::string TCrawlEngine::StartingUrlProblem(std::string_view cleaned) {
-  const TUrl url = TUrl::FromText(cleaned);
-  if (url.IsEmpty()) {
-    // A port of digits that the URL module refused is out of range.
-    const std::size_t begin = cleaned.find("://");
-    std::string_view authority = begin == std::string_view::npos ? std::string_view() : cleaned.substr(begin + 3);
-    authority = authority.substr(0, authority.find_first_of("/?#"));
-    const std::size_t colon = authority.rfind(':');
-    if (colon != std::string_view::npos && colon > 0 && colon + 1 < authority.size() &&
-        (authority.front() != '[' || authority.find(']') < colon) &&
-        authority.substr(colon + 1).find_first_not_of("0123456789") == std::string_view::npos)
-      return "the port must be a number from 1 to 65535";
-    return "it has no host that can be read";
-  }
-  const std::string_view host = url.Host();
-  if (!IsUsableHost(host)) return "the host \"" + std::string(host) + "\" is not a name or an address";
-  // The authority of the normal form: "host" or "host:port" with a plain decimal port.
-  const std::string& text = url.Text();
-  const std::size_t hostBegin = url.Scheme().size() + 3;
-  const std::string_view authority =
-      std::string_view(text).substr(hostBegin, text.size() - url.PathAndQuery().size() - hostBegin);
-  if (authority.size() > host.size()) {
-    const std::string_view port = authority.substr(host.size() + 1);
-    long value = 0;
-    const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), value);
-    if (port.empty() || error != std::errc() || end != port.data() + port.size() || value < 1 || value > 65535)
-      return "the port must be a number from 1 to 65535";
-  }
-  return {};
-}
 
 void TCrawlEngine::Start(const TCrawlSettings& crawl, const THttpSettings& http) {
   FinishAllPages();
@@ -76,13 +12,10 @@ void TCrawlEngine::Start(const TCrawlSettings& crawl, const THttpSettings& http)
   ClearResults();
 
   CrawlFields = crawl;
-  if (crawl.DepthIndex <= 0) {
-    Admission.NoDepthLimit = true;
-    Admission.DepthLimit = -1;
-  } else {
-    Admission.NoDepthLimit = false;
-    Admission.DepthLimit = crawl.DepthIndex - 1;
-  }
+  Admission.NoDepthLimit = !crawl.DepthLimit;
+  Admission.DepthLimit = crawl.DepthLimit ? std::clamp(*crawl.DepthLimit, 0, MaxDepthLimit) : -1;
+  // The site of this crawl until the next Start; a paused crawl continues on it whatever
+  // the field shows by then.
   Admission.StartingUrl = crawl.StartingUrl;
 
   StartSiteCrawl(true);

@@ -12,7 +12,7 @@
 void TCrawlEngine::ResetSearchEngineRules() {
   const TSearchEngineRules& rules = CrawlFields.Rules;
   Robots.Reset();
-  Pacer.Reset(static_cast<std::uint32_t>(std::clamp(rules.DelayMs, 0, MaxRequestDelayMs)));
+  Pacer.Reset(static_cast<std::uint32_t>(DelayMsRange.Clamp(rules.DelayMs)));
   Retries.Reset(std::max(rules.MaxRetries, 0));
   WakeTimer.stop();
 }

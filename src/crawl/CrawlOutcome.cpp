@@ -40,8 +40,12 @@ std::string NothingIndexedReason(const TCrawlProgress& progress, std::string_vie
     case THttpFailure::Refused: return "connection refused by " + AuthorityOf(startingUrl);
     case THttpFailure::HostNotFound: return "host not found: " + std::string(TUrl::FromText(startingUrl).Host());
     case THttpFailure::TimedOut: return "no answer from " + AuthorityOf(startingUrl) + " within the time-out";
+    case THttpFailure::BadProxy:
+    case THttpFailure::ProxyAuth:
+    case THttpFailure::InvalidUrl: return std::string(HttpFailureText(start.Failure)) + " at " + url;
     default:
-      // Any other failure of the robots.txt request is told as one: the page itself was never asked for.
+      // Any other failure of the robots.txt request is one of that file: the page itself was
+      // never asked for. (The settings' failures above are no fault of the site.)
       if (start.RobotsDenied)
         return "the robots.txt of the starting page " + url + " could not be read (" + HttpFailureText(start.Failure) + ")";
       return std::string(HttpFailureText(start.Failure)) + " at " + url;

@@ -45,6 +45,6 @@ TEST(SpinEdit, TypedTextMeansTheNearestBoundOrTheLowerOne) {
   };
   const TCase cases[] = {{"10", 10}, {"50", 30}, {"0", 1}, {"-7", 1}, {"abc", 1}, {"", 1}, {" 12 ", 12},
                          {"99999999999999999999999", 30}, {"1e3", 1}, {"3x", 1}};
-  TSpinEdit spin(1, 30, 10);
+  TSpinEdit spin(TSettingRange{1, 30, 10});
   for (const TCase& c : cases) EXPECT_EQ(spin.ValueOfText(c.Text), c.Expected) << c.Text;
 }

@@ -170,6 +170,36 @@ TEST_F(TWindowCrawlTest, StopPauseThenContinueFinishesTheCrawlWithEveryPageOnce)
   EXPECT_EQ(urls.size(), 13);
 }
 
+// Continue goes on with the site the crawl started on, as with its depth and URL filter: an
+// address typed into the field while paused is for the next Start.
+TEST_F(TWindowCrawlTest, ContinueKeepsTheSiteOfTheStartWhateverTheFieldShows) {
+  std::string home = "<title>Home</title>";
+  for (int k = 0; k < 4; ++k) home += "<a href=\"/p" + std::to_string(k) + "\">p</a>";
+  Server.ClearRoutes();
+  Server.Route("/", TestResponse::Html(QByteArray::fromStdString(home)));
+  for (int k = 0; k < 4; ++k) {
+    const std::string q = "/q" + std::to_string(k);
+    TestResponse page = TestResponse::Html(QByteArray::fromStdString("<title>P</title><a href=\"" + q + "\">q</a>"));
+    page.DelayMs = 150;
+    Server.Route("/p" + std::to_string(k), page);
+    Server.Route(q, TestResponse::Html("<title>Q</title>"));
+  }
+  MakeWindow();
+  Form->SpinEdit2->setValue(1);
+  StartCrawl(Server.Url("/"));
+  ASSERT_TRUE(WaitFor([&] { return Server.Requests().size() >= 2; }, CrawlTimeoutMs));
+  QTest::mouseClick(Form->BitBtn6, Qt::LeftButton);
+  ASSERT_EQ(Form->RunState(), TRunState::Paused);
+  Form->ComboBox4->setEditText("http://elsewhere.invalid/");
+
+  QTest::mouseClick(Form->BitBtn6, Qt::LeftButton);
+  ASSERT_TRUE(WaitForNotice(1, CrawlTimeoutMs));
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(Server.CountRequests("/q" + std::to_string(k)), 1) << k;
+  Form->ResultsModel().FlushPendingRows();
+  EXPECT_EQ(Form->ListView1->model()->rowCount(), 9);
+  EXPECT_EQ(Form->ComboBox4->currentText(), "http://elsewhere.invalid/");
+}
+
 TEST_F(TWindowCrawlTest, HeaderClicksSortAscendingAndLaterRowsGoAtTheBottom) {
   MakeWindow();
   CrawlSite();

@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include "ProgramRun.h"
+#include "crawl/CrawlLimits.h"
 
 namespace {
 
@@ -39,7 +40,57 @@ QStringList HelpExitCodes(const QString& help) {
   return codes;
 }
 
+// The manual page with roff's \- as a plain hyphen-minus.
+QString ManualText() {
+  QString manual = SourceText("data/man/varnholt-sitemap.1");
+  manual.replace("\\-", "-");
+  return manual;
+}
+
+// The entry of one option in the manual page: from its ".B…" line to the next paragraph macro.
+QString ManualEntry(const QString& manual, const QString& option) {
+  const QRegularExpression head("^\\.B[IR]? " + QRegularExpression::escape(option) + "($|[^-a-z])",
+                                QRegularExpression::MultilineOption);
+  const QRegularExpressionMatch found = head.match(manual);
+  if (!found.hasMatch()) return {};
+  static const QRegularExpression next(R"(^\.(TP|SS|SH))", QRegularExpression::MultilineOption);
+  const QRegularExpressionMatch end = next.match(manual, found.capturedEnd());
+  return manual.mid(found.capturedStart(), end.hasMatch() ? end.capturedStart() - found.capturedStart() : -1);
+}
+
+QString Span(int low, int high) { return QStringLiteral("%1..%2").arg(low).arg(high); }
+QString Span(const TSettingRange& range) { return Span(range.Min, range.Max); }
+QString ToText(const TSettingRange& range) { return QStringLiteral("%1 to %2").arg(range.Min).arg(range.Max); }
+QString DefaultText(int value) { return QStringLiteral("Default: %1").arg(value); }
+
 }  // namespace
+
+// The ranges and defaults the manual page states are those the program has.
+TEST(InstalledDocuments, ManualPageStatesTheSettingsRangesAndDefaults) {
+  const QString manual = ManualText();
+  ASSERT_FALSE(manual.isEmpty());
+  struct TCase {
+    const char* Option;
+    QStringList Says;
+  };
+  const TCase cases[] = {
+      {"--depth", {Span(0, MaxDepthLimit), "Default: all."}},
+      {"--threads", {Span(ClientCountRange), DefaultText(ClientCountRange.Default) + "."}},
+      {"--timeout", {Span(TimeoutSecondsRange), DefaultText(TimeoutSecondsRange.Default) + "."}},
+      {"--max-pages", {ToText(MaxPagesRange), DefaultText(MaxPagesRange.Default) + "."}},
+      {"--delay",
+       {ToText(DelayMsRange), DefaultText(DelayMsRange.Default) + ";",
+        QStringLiteral("at most %1 times").arg(DefaultRetries)}},
+  };
+  for (const TCase& c : cases) {
+    const QString entry = ManualEntry(manual, c.Option);
+    ASSERT_FALSE(entry.isEmpty()) << c.Option;
+    const QString flat = entry.simplified();
+    for (const QString& says : c.Says)
+      EXPECT_TRUE(flat.contains(says)) << c.Option << " does not say " << says.toStdString() << ":\n"
+                                       << entry.toStdString();
+  }
+}
 
 TEST(InstalledDocuments, ManualPageNamesEveryOptionAndExitStatusOfHelp) {
   const TProgramRun help = RunCli({"--help"});
@@ -49,9 +100,8 @@ TEST(InstalledDocuments, ManualPageNamesEveryOptionAndExitStatusOfHelp) {
   ASSERT_GE(options.size(), 19) << helpText.toStdString();  // the list was read, not missed
   ASSERT_TRUE(options.contains("--output") && options.contains("-o") && options.contains("--version"));
 
-  QString manual = SourceText("data/man/varnholt-sitemap.1");
+  const QString manual = ManualText();
   ASSERT_FALSE(manual.isEmpty());
-  manual.replace("\\-", "-");  // roff writes a hyphen-minus as \-
   for (const QString& option : options) {
     // As a word of its own: "--proxy" must not be found only inside "--proxy-port".
     const QRegularExpression word("(^|[^-a-z])" + QRegularExpression::escape(option) + "($|[^-a-z])",
@@ -77,4 +127,12 @@ TEST(InstalledDocuments, CompletionOffersEveryOptionAndEveryFormat) {
   EXPECT_TRUE(words.contains("--cli"));
   for (const char* format : {"xml", "html-url", "html-title", "txt"}) EXPECT_TRUE(words.contains(format)) << format;
   for (const char* sort : {"none", "title", "url"}) EXPECT_TRUE(words.contains(sort)) << sort;
+
+  // --depth completes to exactly the depths the program takes.
+  static const QRegularExpression depthLine(R"re(--depth\)[^"]*"([^"]*)")re");
+  const QRegularExpressionMatch depths = depthLine.match(completion);
+  ASSERT_TRUE(depths.hasMatch());
+  QStringList expected{"all"};
+  for (int depth = 0; depth <= MaxDepthLimit; ++depth) expected << QString::number(depth);
+  EXPECT_EQ(depths.captured(1).simplified().toStdString(), expected.join(' ').toStdString());
 }

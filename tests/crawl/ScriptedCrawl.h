@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,11 +34,11 @@ class ScriptedCrawlTest : public ::testing::Test {
     for (const auto& [path, body] : pages) Page(path, TFakeResponse::Html(body));
   }
 
-  void Start(const std::string& path, int depthIndex = 0) {
+  void Start(const std::string& path, std::optional<int> depthLimit = std::nullopt) {
     TCrawlSettings crawl;
     crawl.Rules = TSearchEngineRules::Plain();  // these tests are of the plain crawl
     crawl.StartingUrl = Url(path);
-    crawl.DepthIndex = depthIndex;
+    crawl.DepthLimit = depthLimit;
     Engine->Start(crawl, THttpSettings{});
   }
 

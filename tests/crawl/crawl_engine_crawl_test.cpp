@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,11 +30,11 @@ class CrawlEngineTest : public ::testing::Test {
 
   std::string Url(const std::string& path) const { return Server.Url(path); }
 
-  void Start(const std::string& startUrl, int depthIndex = 0, THttpSettings http = {}) {
+  void Start(const std::string& startUrl, std::optional<int> depthLimit = std::nullopt, THttpSettings http = {}) {
     TCrawlSettings crawl;
     crawl.Rules = TSearchEngineRules::Plain();  // these tests are of the plain crawl
     crawl.StartingUrl = startUrl;
-    crawl.DepthIndex = depthIndex;
+    crawl.DepthLimit = depthLimit;
     Engine->Start(crawl, http);
   }
 
@@ -63,7 +64,7 @@ class CrawlEngineTest : public ::testing::Test {
 
 TEST_F(CrawlEngineTest, DepthZeroFetchesTheStartingPageAlone) {
   Server.Route("/", TestResponse::Html("<title>Home</title>" + QByteArray(Link("/a").c_str())));
-  Start(Url("/"), 1);
+  Start(Url("/"), 0);
   EXPECT_EQ(Engine->DepthLimit(), 0);
   EXPECT_FALSE(Engine->NoDepthLimit());
   ASSERT_TRUE(WaitForEnd());
@@ -179,7 +180,7 @@ TEST_F(CrawlEngineTest, ConnectionSettingsReachEveryRequest) {
   http.Proxy = "127.0.0.1";
   http.ProxyPort = std::to_string(Server.Port());
   // Through the proxy the site's name never needs to resolve.
-  Start("http://site.invalid/", 0, http);
+  Start("http://site.invalid/", std::nullopt, http);
   ASSERT_TRUE(WaitForEnd());
   ASSERT_EQ(Server.Requests().size(), 2u);
   EXPECT_EQ(Server.Requests()[0].Target, "http://site.invalid/");
@@ -188,7 +189,7 @@ TEST_F(CrawlEngineTest, ConnectionSettingsReachEveryRequest) {
   EXPECT_FALSE(Server.Requests()[1].HasHeader("cookie"));
 
   http.UseProxy = false;  // the proxy is dropped at the next Start
-  Start(Url("/"), 0, http);
+  Start(Url("/"), std::nullopt, http);
   ASSERT_TRUE(WaitForEnd(2));
   ASSERT_EQ(Server.Requests().size(), 4u);
   EXPECT_EQ(Server.Requests()[2].Target, "/");

@@ -16,18 +16,28 @@ namespace {
 
 TEST_F(ScriptedCrawlTest, DepthChoicesLimitTheCrawl) {
   ServeSite({{"/", Link("/d1")}, {"/d1", Link("/d2")}, {"/d2", Link("/d3")}, {"/d3", "end"}});
-  Start("/", 3);  // "Depth 2"
+  Start("/", 2);
   EXPECT_EQ(Engine->DepthLimit(), 2);
   ASSERT_TRUE(Pool.Run());
   EXPECT_EQ(RowPaths(), (std::vector<std::string>{"/", "/d1", "/d2"}));
   EXPECT_EQ(Observer.Ended, std::vector<bool>{true});
 
-  Start("/", 0);  // all pages
+  Start("/");  // all pages
   EXPECT_TRUE(Engine->NoDepthLimit());
   EXPECT_EQ(Engine->DepthLimit(), -1);
   ASSERT_TRUE(Pool.Run());
   EXPECT_EQ(RowPaths(), (std::vector<std::string>{"/", "/d1", "/d2", "/d3"}));
   EXPECT_EQ(Observer.Ended, (std::vector<bool>{true, true}));
+
+  // A limit outside 0 to 10 counts as the nearest bound.
+  Start("/", -1);
+  EXPECT_EQ(Engine->DepthLimit(), 0);
+  EXPECT_FALSE(Engine->NoDepthLimit());
+  ASSERT_TRUE(Pool.Run());
+  EXPECT_EQ(RowPaths(), (std::vector<std::string>{"/"}));
+  Start("/", 11);
+  EXPECT_EQ(Engine->DepthLimit(), 10);
+  ASSERT_TRUE(Pool.Run());
 }
 
 TEST_F(ScriptedCrawlTest, OnlyPagesWithTextAreListed) {
@@ -79,7 +89,7 @@ TEST_F(ScriptedCrawlTest, UrlQueuedAtTwoDepthsIsFetchedAgainOnlyUnderADepthLimit
   Engine->SetClientCount(1);
   ServeSite({{"/", Link("/x") + Link("/a")}, {"/a", Link("/x")}, {"/x", "<title>X</title>" + Link("/y")},
              {"/y", "<title>Y</title>"}});
-  Start("/", 4);  // depth 3
+  Start("/", 3);
   ASSERT_TRUE(Pool.Run());
   // The second fetch queues "/y" a second time too.
   EXPECT_EQ(Targets(), (std::vector<std::string>{"/", "/a", "/x", "/x", "/y", "/y"}));
@@ -87,7 +97,7 @@ TEST_F(ScriptedCrawlTest, UrlQueuedAtTwoDepthsIsFetchedAgainOnlyUnderADepthLimit
   EXPECT_EQ(Engine->Results().size(), 4u);
 
   const std::size_t before = Pool.Requested.size();
-  Start("/", 0);  // no depth limit: a second fetch could add nothing
+  Start("/");  // no depth limit: a second fetch could add nothing
   ASSERT_TRUE(Pool.Run());
   EXPECT_EQ(Targets(before), (std::vector<std::string>{"/", "/a", "/x", "/y"}));
   EXPECT_EQ(Engine->Results().size(), 4u);

@@ -64,31 +64,6 @@ TEST_F(CrawlEngineSetupTest, SkipExtensionsFromTheTemplateLines) {
   EXPECT_FALSE(edited.SkipExtList().Contains(""));
 }
 
-TEST_F(CrawlEngineSetupTest, ValidateStartingUrlCleansAndChecks) {
-  struct TCase {
-    std::string Typed, Cleaned;
-    bool Accepted;
-  };
-  const TCase cases[] = {
-      {" www.example.com ", "http://www.example.com", true},
-      {"\t\r\n http://example.com/my page.html\x01", "http://example.com/my%20page.html", true},
-      {"http://example.com/#top", "http://example.com/#top", true},
-      {"https://example.com/", "https://example.com/", true},
-      {"example.com", "example.com", false},
-      {"WWW.example.com", "WWW.example.com", false},
-      {"HTTP://example.com", "HTTP://example.com", false},
-      {"my page", "my%20page", false},
-      {"http", "http", false},
-      {"   ", "", false},
-      {"ftp://example.com/", "ftp://example.com/", false},
-  };
-  for (const TCase& c : cases) {
-    std::string text = c.Typed;
-    EXPECT_EQ(TCrawlEngine::ValidateStartingUrl(text), c.Accepted) << c.Typed;
-    EXPECT_EQ(text, c.Cleaned) << c.Typed;
-  }
-}
-
 TEST_F(CrawlEngineSetupTest, SettingsAreClampedToTheirRanges) {
   TCrawlEngine engine(Observer);
   const std::pair<int, int> timeouts[] = {{60, 60000}, {5, 5000}, {4, 5000}, {0, 5000},
@@ -102,28 +77,13 @@ TEST_F(CrawlEngineSetupTest, SettingsAreClampedToTheirRanges) {
     engine.SetClientCount(typed);
     EXPECT_EQ(engine.ClientCount(), count) << typed;
   }
+  const std::pair<std::size_t, std::size_t> pages[] = {
+      {0, 1}, {1, 1}, {1000000, 1000000}, {100000000, 100000000}, {100000001, 100000000}};
+  for (auto [typed, limit] : pages) {
+    engine.SetMaxPages(typed);
+    EXPECT_EQ(engine.MaxPages(), limit) << typed;
+  }
 }
 
 }  // namespace
 
-// A starting address needs a host that parses and a port from 1 to 65535.
-TEST(StartingUrlProblem, RefusesAddressesWithoutAUsableHost) {
-  const std::vector<std::pair<const char*, const char*>> cases{
-      {"http://example.com/", ""},
-      {"https://Example.COM:8443/x", ""},
-      {"http://127.0.0.1:18082/", ""},
-      {"http://[::1]:8080/", ""},
-      {"http://a:65535/", ""},
-      {"http://", "it has no host that can be read"},
-      {"http://[::1", "it has no host that can be read"},
-      {"http://127.0.0.1 :18082/", "the host \"127.0.0.1%20\" is not a name or an address"},
-      {"http://a..b/", "the host \"a..b\" is not a name or an address"},
-      {"http://a:0/", "the port must be a number from 1 to 65535"},
-      {"http://a:65536/", "the port must be a number from 1 to 65535"},
-  };
-  for (const auto& [typed, problem] : cases) {
-    std::string text = typed;
-    ASSERT_TRUE(TCrawlEngine::ValidateStartingUrl(text)) << typed;
-    EXPECT_EQ(TCrawlEngine::StartingUrlProblem(text), problem) << typed;
-  }
-}

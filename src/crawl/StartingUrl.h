@@ -1,0 +1,20 @@
+#pragma once
+// The check of a typed starting address, one for the window and the command line.
+
+#include <string>
+#include <string_view>
+
+struct TStartingUrlCheck {
+  // The address cleaned: blanks (codes 0 to 32) trimmed, "http://" put before a leading
+  // "www", every space as "%20". The window shows it in the field even when it is refused.
+  std::string Url;
+  // Why it cannot be crawled; empty when it can.
+  std::string Problem;
+
+  bool Usable() const { return Problem.empty(); }
+};
+
+// Cleans the address and tells whether it can be crawled: it begins with "http:" or
+// "https:" (exact letter case), has a host that is a name or an address, and a port, when
+// one is given, from 1 to 65535.
+TStartingUrlCheck CheckStartingUrl(std::string_view typed);
