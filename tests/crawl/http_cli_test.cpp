@@ -887,6 +887,33 @@ TEST_F(ScriptedCrawlTest, WatchdogCountsFromTheWireNotFromTheHandOut) {
   EXPECT_EQ(Engine->Progress().Counts.TimedOut, 1u);
 }
 
+// The same for a robots.txt request: given up only once it has been on the wire too long.
+TEST_F(ScriptedCrawlTest, RobotsTxtWaitingForAConnectionIsNotGivenUp) {
+  const std::string robots = Url("/robots.txt");
+  Pool.Hold(robots);
+  Pool.WaitForConnection(robots);
+  Page("/", TFakeResponse::Html("<title>Home</title>"));
+  Engine->SetTimeoutSeconds(5);
+  TCrawlSettings crawl;
+  crawl.StartingUrl = Url("/");  // robots.txt obeyed
+  Engine->Start(crawl, THttpSettings{});
+  ASSERT_TRUE(Pool.Run());
+  Pool.NowMs += 60000;
+  Engine->Timer1Timer();
+  ASSERT_TRUE(Pool.Run());
+  EXPECT_TRUE(Observer.Ended.empty());
+
+  TFakeHttpClient* request = Pool.RunningRequestOf(robots);
+  ASSERT_NE(request, nullptr);
+  request->SendRequest();
+  Pool.NowMs += 5001;
+  Engine->Timer1Timer();
+  ASSERT_TRUE(Pool.Run());
+  EXPECT_EQ(Observer.Ended.size(), 1u);
+  EXPECT_EQ(Engine->RobotsMessages(),
+            std::vector<std::string>{"robots.txt of http://site.test/ could not be read (timed out): nothing of this host was crawled"});
+}
+
 // The pool's settings follow the engine's: the client count is the connection limit and the
 // time-out the time to connect, from construction on and at every change.
 TEST_F(ScriptedCrawlTest, PoolSettingsFollowClientCountAndTimeOut) {
