@@ -12,7 +12,9 @@
 #   3. GEN_PAGES pages (0: skipped) made on the fly by bench/crawl/site_server.cpp;
 #   4. the remote-like check: PROXY_PAGES generated pages (1000; 0: skipped) through
 #      bench/crawl/delay_proxy.cpp, which adds 50 ms to every request, with 1 and 30 clients
-#      (PROXY_CONNECT_MS: also to every new connection, as a remote handshake; default 0).
+#      (PROXY_CONNECT_MS: also to every new connection, as a remote handshake; default 0);
+#      then through the same proxy closing every connection, with 30 clients and wget2's 30
+#      threads (wget, one request at a time, would take minutes there).
 #
 #   bash bench/crawl/run.sh
 #   PAGES=100000 bash bench/crawl/run.sh    # shows how memory grows with the site
@@ -260,12 +262,15 @@ run_peer() {
   # Both end with 8 when they met any error response; the crawl itself still ran through.
   [ "$status" -eq 0 ] || [ "$status" -eq 8 ] || { say "$peer_tool failed ($status)"; tail -n 20 "$work/wget.log" >&2; exit 1; }
 }
-# Every URL the peer asked for, once (in spider mode each sends HEAD and then GET for a page).
+# Every URL of the site the peer asked for, once (in spider mode each sends HEAD and then GET
+# for a page).
 count_peer() {
+  local origin
+  origin="$(grep -oE '^https?://[^/]+' <<<"$peer_url")"
   if [ "$peer_tool" = wget2 ]; then
-    grep -oE "^\[[0-9]+\] (Checking|Downloading) '$base/[^']+'" "$work/wget.log" | awk -F"'" '{ print $2 }'
+    grep -oE "^\[[0-9]+\] (Checking|Downloading) '$origin/[^']+'" "$work/wget.log" | awk -F"'" '{ print $2 }'
   else
-    grep -oE "^--[0-9: -]+--  $base/[^ ]+" "$work/wget.log" | awk '{ print $NF }'
+    grep -oE "^--[0-9: -]+--  $origin/[^ ]+" "$work/wget.log" | awk '{ print $NF }'
   fi | sort -u | wc -l
 }
 peer_row() {
@@ -443,6 +448,22 @@ if [ "$proxy_pages" != 0 ]; then
     repeat="$saved_repeat"
     notes+=("delayed site, $backend 30 clients / 1 client pages/s: $(ratio "$many" "$last_rate") (goal: at least 25)")
   done
+
+  # Each request on a connection of its own: only clients that connect side by side keep
+  # the 50 ms of every request from adding up.
+  start_helper closing_port "$delay_proxy" "$slow_site_port" 50 0 "$proxy_connect_ms" 1
+  results+=("" "The same $proxy_pages pages through bench_delay_proxy closing every connection (+50 ms per request${proxy_connect_note})")
+  for backend in $backends; do
+    crawl_row "$backend --threads 30" "$backend" 30 "http://127.0.0.1:$closing_port/index.html"
+    rate[closing,$backend]="$last_rate"
+    notes+=("delayed site closing every connection, $backend 30 clients: $(ratio "$last_rate" "$many") times its pages/s with keep-alive")
+  done
+  if [ -z "${NO_WGET:-}" ]; then
+    peer_row wget2 "wget2, 30 threads" "http://127.0.0.1:$closing_port/index.html"
+    for backend in $backends; do
+      notes+=("delayed site closing every connection, $backend 30 clients / wget2 (30 threads) pages/s: $(ratio "${rate[closing,$backend]}" "$last_rate")")
+    done
+  fi
 fi
 
 echo
