@@ -48,6 +48,7 @@ void Tform1::BitBtn5Click() {
   crawl.MustContainAll = CheckBox4->isChecked();
   crawl.MustNotContain = UserBytes(Edit11->text());
   crawl.MustNotContainAll = CheckBox5->isChecked();
+  crawl.FoldCase = FoldCaseBox->isChecked();
   crawl.Rules.ObeyRobots = ObeyRobotsBox->isChecked();
   crawl.Rules.ListIndexableOnly = ListIndexableBox->isChecked();
   crawl.Rules.DelayMs = DelayEdit->value();

@@ -63,6 +63,7 @@ const std::vector<TOptionInfo>& KnownOptions() {
       {"--must-contain-all", false, ""},
       {"--must-not-contain", true, "words separated by spaces, commas or semicolons"},
       {"--must-not-contain-all", false, ""},
+      {"--fold-case", false, ""},
       {"--proxy", true, "a host name or address"},
       {"--proxy-port", true, "a port number from 1 to 65535"},
       {"--proxy-user", true, "a user name"},
@@ -110,13 +111,17 @@ Crawl:
   text += HelpLine("--timeout " + Span(TimeoutSecondsRange),
                    "seconds after which a request is given up (" + Number(TimeoutSecondsRange.Default) + ")");
   text += HelpLine("--max-pages N", "list at most N pages (" + Number(MaxPagesRange.Default) + "); the queue holds");
-  text += HelpLine("", "at most " + Number(QueuePerPageLimit) + " times as many URLs");
+  text += HelpLine("", "at most " + Number(QueuePerPageLimit) + " times as many URLs, and the crawl");
+  text += HelpLine("", "makes at most " + Number(RequestsPerPageLimit) + " times as many requests");
   text += R"USAGE(  --agent TEXT              user agent the server sees ("Mozilla/3.0 (compatible)")
   --must-contain TEXT       keep only URLs holding any of these words
                             (separated by spaces, commas or semicolons)
   --must-contain-all        ... holding all of them
   --must-not-contain TEXT   skip URLs holding any of these words
   --must-not-contain-all    ... skip only URLs holding all of them
+  --fold-case               treat URLs that differ only in letter case as one
+                            page (for servers that ignore case; by default
+                            only the scheme and host ignore it)
   --proxy HOST              connect through this proxy
   --proxy-port PORT         proxy port (80)
   --proxy-user USER         proxy user name; the password is read from the
@@ -261,6 +266,8 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& args, const ch
     } else if (name == "--proxy-user") {
       options.Http.ProxyUsername = value;
       proxyUserGiven = true;
+    } else if (name == "--fold-case") {
+      options.Crawl.FoldCase = true;
     } else if (name == "--no-robots") {
       options.Crawl.Rules.ObeyRobots = false;
     } else if (name == "--list-all") {

@@ -5,7 +5,6 @@
 #include "discovery/Url.h"
 
 #include <algorithm>
-#include <charconv>
 #include <utility>
 
 TCrawlEngine::TCrawlEngine(TCrawlObserver& observer, std::string extensionTemplate, TCrawlServices services,
@@ -13,8 +12,9 @@ TCrawlEngine::TCrawlEngine(TCrawlObserver& observer, std::string extensionTempla
     : QObject(parent),
       Observer(observer),
       Services(std::move(services)),
-      Robots([this] { return Services.MakeClient(HttpPool); },
-             [this](std::vector<std::string> entries) { RobotsReleased(std::move(entries)); }) {
+      Robots(Hosts, [this] { return Services.MakeClient(HttpPool); },
+             [this](std::vector<TQueueEntry> entries) { RobotsReleased(std::move(entries)); }),
+      Pacer(Hosts) {
   FillStandardServices(Services);
   HttpPool->Clock = Services.Clock;
   Reader = Services.MakeReader();
@@ -111,18 +111,6 @@ void TCrawlEngine::SetMaxPages(std::size_t pages) {
 bool TCrawlEngine::RedirectStaysOnSite(const std::string& target) const {
   const TUrl url = TUrl::FromText(target);
   return !url.IsEmpty() && IsSameSite(TUrl::FromText(Admission.StartingUrl).Host(), url.Host());
-}
-
-TQueueEntry TQueueEntry::FromText(std::string_view text) {
-  TQueueEntry entry;
-  const std::size_t bang = text.find('!');
-  if (bang == std::string_view::npos) {
-    entry.Url = std::string(text);
-    return entry;
-  }
-  std::from_chars(text.data(), text.data() + bang, entry.Depth);
-  entry.Url = std::string(text.substr(bang + 1));
-  return entry;
 }
 
 bool TCrawlEngine::Running() const { return CrawlRunning && !Stopped; }

@@ -16,10 +16,13 @@
 #include <vector>
 
 #include "crawl/BodyBufferPool.h"
+#include "crawl/CrawlQueue.h"
 #include "crawl/CrawlLimits.h"
 #include "crawl/CrawlObserver.h"
 #include "crawl/CrawlTick.h"
 #include "crawl/HostPacer.h"
+#include "crawl/SiteOrigin.h"
+#include "crawl/HostTable.h"
 #include "crawl/HttpClient.h"
 #include "crawl/PageReader.h"
 #include "crawl/PageStoragePool.h"
@@ -31,18 +34,10 @@
 
 // Limits that no normal site reaches; they bound a crawler trap.
 constexpr std::size_t QueuePerPageLimit = 10;      // the queue holds at most this times the page limit
+// A crawl makes at most this times the page limit requests, so that pages that are never
+// listed (a noindex calendar, an endless chain of canonical links) still end it.
+constexpr std::size_t RequestsPerPageLimit = 10;
 constexpr std::size_t MaxUrlBytes = 4096;          // longer links are not admitted
-
-// One queue entry as a value: the depth of the page and its URL text in normal form. The
-// queue keeps entries as their Text(), so that its order (the depth as decimal text, then
-// the URL, letter case ignored) decides what is dispatched first.
-struct TQueueEntry {
-  int Depth = 0;
-  std::string Url;
-
-  static TQueueEntry FromText(std::string_view text);
-  std::string Text() const { return std::to_string(Depth) + "!" + Url; }
-};
 
 // Why the engine itself ended a request: its completion is then no failure of the site.
 enum class TEngineAbort { None, HeaderTest, Watchdog };
@@ -106,6 +101,7 @@ struct TCrawlSettings {
   std::string MustNotContain;
   bool MustNotContainAll = false;
   TSearchEngineRules Rules;  // robots.txt, listing test, delay and retries
+  bool FoldCase = false;     // URLs that differ only in letter case are one page
 };
 
 class TCrawlEngine : public QObject {
@@ -150,7 +146,8 @@ class TCrawlEngine : public QObject {
   void SetTimeoutSeconds(int seconds);
   void SetClientCount(int count);
   // The most rows a crawl lists; the queue holds at most QueuePerPageLimit times as many
-  // entries. Read at every completion.
+  // entries, and at most RequestsPerPageLimit times as many requests are made. Read at
+  // every completion and hand-out.
   void SetMaxPages(std::size_t pages);
   std::size_t MaxPages() const { return PageLimit; }
 
@@ -165,7 +162,7 @@ class TCrawlEngine : public QObject {
   int FinishedNoticeCount() const { return NoticeCount; }
   const TResultRows& Results() const { return Rows; }
   TResultRows& Results() { return Rows; }  // the front end sorts these in place
-  const TSortedStringList& QueueList() const { return Queue; }
+  const TCrawlQueue& QueueList() const { return Queue; }
   const TSortedStringList& VisitedList() const { return Visited; }
   const TSortedStringList& IndexedList() const { return Indexed; }
   const TSortedStringList& SkipExtList() const { return SkipExt; }
@@ -175,7 +172,7 @@ class TCrawlEngine : public QObject {
 
  private:
   void CreateClientPool();
-  void StartRequest(const std::string& entry, TClientSlot& slot);
+  void StartRequest(const TQueueEntry& entry, TClientSlot& slot);
   void HttpCli1HeaderEnd(THttpClient& sender);
   void HttpCli1RequestDone(THttpClient& sender, std::uint64_t requestId, THttpFailure failure);
   // A completion that ended without a whole response: counted by reason, nothing listed.
@@ -195,10 +192,15 @@ class TCrawlEngine : public QObject {
   // The link rules as they stand, made once after each change; pages read with older ones
   // have their links tested again here.
   const std::shared_ptr<const TLinkRules>& CurrentLinkRules();
-  // Moves the links admitted for one page into the queue within the limits.
-  void QueueAdmittedLinks();
+  // Moves the links admitted for one page into the queue at depth, within the limits.
+  void QueueAdmittedLinks(int depth);
   // The page limit was reached: nothing more is requested or listed.
   void EndAtPageLimit();
+  // The request limit was reached: nothing more is requested; the requests on their way
+  // still list their pages.
+  void EndAtRequestLimit();
+  // Empties the queue and the entries waiting for a retry or a held host; how many there were.
+  std::size_t DropWaitingEntries();
   bool RedirectStaysOnSite(const std::string& target) const;
   void HttpCli1StateChange(THttpClient& sender);
   // Never 0 at hand-out: 0 marks a slot that was never used.
@@ -215,14 +217,14 @@ class TCrawlEngine : public QObject {
   void DiscardRequestsInFlight();
   // Search-engine rules at hand-out and at completion (CrawlEngineRules.cpp).
   enum class THandOut { Start, Drop, Later };
-  THandOut CheckHandOut(const std::string& entry);
+  THandOut CheckHandOut(const TQueueEntry& entry);
   void ResetSearchEngineRules();
-  void RobotsReleased(std::vector<std::string> entries);
+  void RobotsReleased(std::vector<TQueueEntry> entries);
   void NoteStartLeftOutByRobots(std::string_view url);
   bool WorkWaiting() const;
   void WakeAfter(std::uint32_t ms);
-  // A 429 or 503 answer: the slot's entry waits for its retry. False when its retries are
-  // used up.
+  // A 429 or 503 answer: the slot's entry waits for its retry; with Retry-After every request
+  // to its host waits as long. False when its retries are used up.
   bool ScheduleRetry(const THttpClient& sender, const TClientSlot& slot);
   bool RetriesBusyAnswer(const THttpClient& sender) const;  // 429 or 503, retries on
   // Lists the page when the listing test lets it; returns a link the test adds to the page's
@@ -249,12 +251,16 @@ class TCrawlEngine : public QObject {
   bool CrawlRunning = false;
   int NoticeCount = 0;
   std::size_t PageLimit = DefaultMaxPages;
-  TSortedStringList Queue, Visited, Indexed, SkipExt;
-  TSortedStringList Requeued;  // entries put back by a pause: fetched again even when visited
+  // URLs compare exactly unless the crawl folds letter case; extensions never do.
+  TCrawlQueue Queue;
+  TSortedStringList Visited{TLetterCase::Exact}, Indexed{TLetterCase::Exact}, SkipExt;
+  TCrawlQueue Requeued;  // entries put back by a pause: fetched again even when visited
+  std::size_t RequestsMade = 0;  // requests handed out since the last fresh Start
   TBodyBufferPool BodyBuffers;  // large page bodies' storage between pages
-  TSortedStringList Admitted;  // the links of one page that passed admission
+  TSortedStringList Admitted{TLetterCase::Exact};  // the URLs of one page's links that passed admission
   TAdmissionSettings Admission;
   TCrawlSettings CrawlFields;  // the Site Map tab as the last Start took it over
+  TSiteOrigin SiteOrigin;  // the one origin the site map lists
   TResultRows Rows;
   TCrawlProgress LastReport;        // its URL, client state and counts are kept up to date
   std::uint32_t CrawlStartTick = 0;  // of the last fresh Start
@@ -268,6 +274,7 @@ class TCrawlEngine : public QObject {
   std::shared_ptr<const TLinkRules> LinkRules;  // null: Admission or SkipExt changed since
   bool FinishingPages = false;
   THttpSettings Http;  // as the last Start applied them; the robots.txt clients use them too
+  THostTable Hosts;  // one record per host: robots.txt, pacing, back-off
   TRobotsGate Robots;
   THostPacer Pacer;
   TRetryQueue Retries;

@@ -50,6 +50,8 @@ void TCrawlEngine::HttpCli1RequestDone(THttpClient& sender, std::uint64_t reques
     return;
   }
   slot->RequestId = 0;
+  // The starting URL's own redirects lead to the origin the site map lists.
+  SiteOrigin.RequestEnded(slot->Entry.Url, sender.FinalUrl());
 
   // An abort by the engine itself was counted when it was made: the header test's is no
   // failure, the watchdog's is a time-out.
@@ -195,23 +197,23 @@ void TCrawlEngine::ProcessPage(const TPendingPage& page, const TPageDone& done) 
     // The candidates found by the reader stand while the rules are the ones they were
     // found with.
     if (done.Links.Rules && done.Links.Rules == LinkRules) {
-      QueueLinkCandidates(done.Links.Candidates, page.Entry.Depth, Visited, Admitted);
+      AdmitUnvisitedCandidates(done.Links.Candidates, Visited, Admitted);
     } else {
       AdmitPageLinks(facts.Links, finalUrl, page.Entry.Depth, Admission, Visited, SkipExt, Admitted, facts.BaseHref);
     }
     if (!listingLink.empty()) AdmitLink(std::move(listingLink), finalUrl, page.Entry.Depth, facts.BaseHref);
-    QueueAdmittedLinks();
+    QueueAdmittedLinks(page.Entry.Depth + 1);
   }
   ReportProgress(TProgressCause::PageDone);
 }
 
-void TCrawlEngine::QueueAdmittedLinks() {
+void TCrawlEngine::QueueAdmittedLinks(int depth) {
   const std::size_t queueLimit = PageLimit * QueuePerPageLimit;
   TCrawlCounts& counts = LastReport.Counts;
-  for (const std::string& entry : Admitted) {
-    const std::size_t bang = entry.find('!');
-    const std::size_t urlBytes = bang == std::string::npos ? entry.size() : entry.size() - bang - 1;
-    if (urlBytes > MaxUrlBytes) {
+  TQueueEntry entry{depth, {}};
+  for (std::string url : Admitted) {
+    entry.Url = std::move(url);
+    if (entry.Url.size() > MaxUrlBytes) {
       ++counts.UrlTooLong;
     } else if (Queue.Count() >= queueLimit && !Queue.Contains(entry)) {
       ++counts.QueueFull;
@@ -226,16 +228,28 @@ void TCrawlEngine::QueueAdmittedLinks() {
 void TCrawlEngine::EndAtPageLimit() {
   if (LastReport.PageLimitReached) return;
   LastReport.PageLimitReached = true;
-  std::size_t dropped = Queue.Count();
+  std::size_t dropped = DropWaitingEntries();
   for (TClientSlot& slot : Slots) {
     if (slot.RequestId == 0) continue;
     ++dropped;
     slot.Busy = 0;  // no watchdog abort for a request that is being discarded
   }
   LastReport.Counts.PageLimit += dropped;
+  DiscardRequestsInFlight();
+}
+
+void TCrawlEngine::EndAtRequestLimit() {
+  LastReport.RequestLimitReached = true;
+  LastReport.Counts.RequestLimit += DropWaitingEntries();
+}
+
+std::size_t TCrawlEngine::DropWaitingEntries() {
+  const std::size_t dropped = Queue.Count() + Retries.Size() + Pacer.DropHeldEntries();
   Queue.Clear();
   Requeued.Clear();
-  DiscardRequestsInFlight();
+  Retries.Clear();
+  WakeTimer.stop();  // nothing is waiting for it any more
+  return dropped;
 }
 
 void TCrawlEngine::FreeSlotAndDispatch(TClientSlot& slot) {

@@ -45,15 +45,19 @@ void TCrawlEngine::StartSiteCrawl(bool fresh) {
   Stopped = false;
   CrawlRunning = true;
   if (fresh) {
-    Visited.Clear();
-    Indexed.Clear();
-    Queue.Clear();
-    Requeued.Clear();
+    const TLetterCase urlCase = CrawlFields.FoldCase ? TLetterCase::Ignored : TLetterCase::Exact;
+    Visited.Reset(urlCase);
+    Indexed.Reset(urlCase);
+    Queue.Reset(urlCase);
+    Requeued.Reset(urlCase);
+    Admitted.Reset(urlCase);
     LastReport = TCrawlProgress{};
+    RequestsMade = 0;
     CrawlStartTick = HandOutTick();
     ResetSearchEngineRules();
     const TUrl start = TUrl::FromText(CrawlFields.StartingUrl);
-    Queue.Add("0!" + (start.IsEmpty() ? StringManager.TextBefore("#", CrawlFields.StartingUrl, 1) : start.Text()));
+    Queue.Add(0, start.IsEmpty() ? StringManager.TextBefore("#", CrawlFields.StartingUrl, 1) : start.Text());
+    SiteOrigin.Reset(start.Text());
     const TCharSet separators = MakeCharSet(" ,;");
     Admission.MustContainList.clear();
     Admission.MustNotContainList.clear();
@@ -75,9 +79,8 @@ void TCrawlEngine::StopAllClients() {
   Stopped = true;
   for (TClientSlot& slot : Slots) {
     if (slot.Busy != 1) continue;
-    std::string entry = slot.Entry.Text();
-    Queue.Add(entry);
-    Requeued.Add(std::move(entry));
+    Queue.Add(slot.Entry);
+    Requeued.Add(slot.Entry);
     slot.Busy = 0;
     // Its completion, whatever it brings, changes nothing: the entry is queued again.
     slot.RequestId = 0;

@@ -12,6 +12,7 @@ bool TCrawlEngine::DispatchQueue() {
   bool result = true;
   for (int k = 1; k <= Clients; ++k) {
     DropRefetchesAtFront();
+    if (!Queue.Empty() && RequestsMade >= PageLimit * RequestsPerPageLimit) EndAtRequestLimit();
     if (Queue.Empty()) {
       if (!AnyClientActive() && !WorkWaiting()) result = false;
       break;
@@ -19,7 +20,7 @@ bool TCrawlEngine::DispatchQueue() {
     TClientSlot& slot = Slots[k - 1];
     if (slot.Client->State() != THttpState::httpReady || slot.Busy != 0) continue;
 
-    std::string entry = Queue.First();
+    TQueueEntry entry = Queue.First();
     const THandOut handOut = CheckHandOut(entry);
     if (handOut == THandOut::Later) break;  // the wake timer hands it out when its host may be asked
     Queue.RemoveFirst();
@@ -39,18 +40,15 @@ bool TCrawlEngine::DispatchQueue() {
 void TCrawlEngine::DropRefetchesAtFront() {
   if (!Admission.NoDepthLimit) return;
   while (!Queue.Empty()) {
-    const std::string& first = Queue.First();
-    const std::size_t bang = first.find('!');
-    if (bang == std::string::npos) return;
-    if (!Visited.Contains(std::string_view(first).substr(bang + 1)) || Requeued.Contains(first)) return;
+    if (!Visited.Contains(Queue.FirstUrl()) || (!Requeued.Empty() && Requeued.Contains(Queue.First()))) return;
     Queue.RemoveFirst();
   }
 }
 
 // The URL goes out exactly as queued: its normal form is already the wire form, and
 // decoding any escape again would ask for another resource.
-void TCrawlEngine::StartRequest(const std::string& entry, TClientSlot& slot) {
-  slot.Entry = TQueueEntry::FromText(entry);
+void TCrawlEngine::StartRequest(const TQueueEntry& entry, TClientSlot& slot) {
+  slot.Entry = entry;
   Visited.Add(slot.Entry.Url);
 
   THttpClient& client = *slot.Client;
@@ -60,6 +58,7 @@ void TCrawlEngine::StartRequest(const std::string& entry, TClientSlot& slot) {
   slot.AbortedBy = TEngineAbort::None;
   slot.Busy = 1;
   slot.StartTick = HandOutTick();
+  ++RequestsMade;
   try {
     slot.RequestId = client.GetASync();
   } catch (const std::exception&) {

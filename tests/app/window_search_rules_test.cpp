@@ -89,6 +89,32 @@ TEST_F(TWindowSearchRulesTest, TheCheckBoxesSwitchTheRulesAndTheStatusBarCountsW
   EXPECT_EQ(Form->StatusBar1->PanelText(0), "5 pages listed");
 }
 
+// "Treat URLs that differ only in letter case as one page" starts clear, in the group below its rules,
+// and is what the next Start takes: clear, "/A" and "/a" are two pages; ticked, one.
+TEST_F(TWindowSearchRulesTest, TheFoldCaseBoxDecidesWhetherLetterCaseMakesAnotherPage) {
+  Server.Route("/", TestResponse::Html("<title>Home</title><a href=\"/A\">A</a> <a href=\"/a\">a</a>"));
+  Server.Route("/A", TestResponse::Html("<title>Upper</title>"));
+  Server.Route("/a", TestResponse::Html("<title>Lower</title>"));
+  MakeWindow();
+  ASSERT_EQ(Form->findChild<QCheckBox*>("CheckBoxFoldCase"), Form->FoldCaseBox);
+  EXPECT_EQ(Form->FoldCaseBox->text(), "Treat URLs that differ only in letter case as one page");
+  EXPECT_FALSE(Form->FoldCaseBox->isChecked());
+  // In the group below its other rows, inside it.
+  const QWidget* group = Form->FoldCaseBox->parentWidget();
+  EXPECT_EQ(group->objectName(), "GroupBoxSearchEngines");
+  EXPECT_GT(Form->FoldCaseBox->geometry().top(), Form->DelayEdit->geometry().bottom());
+  EXPECT_LE(Form->FoldCaseBox->geometry().bottom(), group->height());
+
+  Form->ObeyRobotsBox->setChecked(false);
+  CrawlSite();
+  EXPECT_EQ(ListedUrls(), QStringList({U("/"), U("/A"), U("/a")}));
+  Form->FoldCaseBox->setChecked(true);
+  Server.ClearRequests();
+  CrawlSite();
+  EXPECT_EQ(ListedUrls(), QStringList({U("/"), U("/A")}));
+  EXPECT_EQ(Server.CountRequests("/a"), 0);
+}
+
 TEST_F(TWindowSearchRulesTest, TheDelaySpacesTheRequests) {
   MakeWindow();
   Form->ObeyRobotsBox->setChecked(false);

@@ -65,7 +65,7 @@ TEST_F(CliSmallSite, TextSitemapToStdoutWithOnlyTheSummaryOnStderr) {
     EXPECT_EQ(run.Err.toStdString(),
               "Indexing pages has been finished!\n4 pages indexed\n"
               "4 pages listed, 1 not found (404), 0 left out by robots.txt, 0 not indexable (0 redirected, 0 status, 0 noindex, "
-              "0 canonical), 0 failed\n");
+              "0 canonical, 0 other origin), 0 failed\n");
   }
 }
 
@@ -115,7 +115,7 @@ TEST_F(CliSmallSite, MaxPagesEndsTheCrawlWithANote) {
   EXPECT_EQ(run.Out.toStdString(), U("/") + "\r\n" + U("/m") + "\r\n");
   EXPECT_EQ(run.Err.toStdString(), "Indexing pages has been finished!\n2 pages indexed\n"
                                    "2 pages listed, 0 not found (404), 0 left out by robots.txt, 0 not indexable (0 redirected, 0 status, "
-                                   "0 noindex, 0 canonical), 0 failed\n"
+                                   "0 noindex, 0 canonical, 0 other origin), 0 failed\n"
                                    "Note: The page limit of 2 pages was reached; 2 URLs were left out.\n");
 }
 
@@ -132,7 +132,8 @@ TEST_F(CliSmallSite, SearchEngineSwitches) {
   };
   const TCase cases[] = {
       {{}, U("/") + "\r\n" + U("/m") + "\r\n",
-       "2 pages listed, 1 not found (404), 1 left out by robots.txt, 1 not indexable (0 redirected, 0 status, 1 noindex, 0 canonical), "
+       "2 pages listed, 1 not found (404), 1 left out by robots.txt, 1 not indexable (0 redirected, 0 status, 1 noindex, 0 canonical, "
+       "0 other origin), "
        "0 failed\n",
        1},
       {{"--no-robots"}, U("/") + "\r\n" + U("/m") + "\r\n" + U("/z") + "\r\n",
@@ -151,6 +152,44 @@ TEST_F(CliSmallSite, SearchEngineSwitches) {
     EXPECT_EQ(Server.CountRequests("/robots.txt"), c.RobotsRequests);
     EXPECT_EQ(Server.CountRequests("/z"), c.RobotsRequests == 0 ? 1 : 0);
   }
+}
+
+// Paths that differ only in letter case are pages of their own; --fold-case makes them one.
+TEST_F(CliSmallSite, FoldCaseMakesPathsThatDifferInLetterCaseOnePage) {
+  Server.Route("/", TestResponse::Html("<title>Home</title>" + Link("/Alpha", "A") + Link("/alpha", "a") +
+                                       Link("/ALPHA", "AA")));
+  for (const char* path : {"/Alpha", "/alpha", "/ALPHA"}) Server.Route(path, TestResponse::Html("<title>T</title>"));
+  const std::string all = U("/") + "\r\n" + U("/ALPHA") + "\r\n" + U("/Alpha") + "\r\n" + U("/alpha") + "\r\n";
+  const std::string folded = U("/") + "\r\n" + U("/Alpha") + "\r\n";
+  for (const auto& [switches, listed] : {std::pair{QStringList{}, all}, std::pair{QStringList{"--fold-case"}, folded}}) {
+    SCOPED_TRACE(switches.join(' ').toStdString());
+    Server.ClearRequests();
+    TProgramRun run = RunCli(switches + QStringList{"--no-robots", "--threads", "1", "--format", "txt", Url("/")});
+    ASSERT_TRUE(run.Finished);
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Out.toStdString(), listed);
+  }
+}
+
+// A site map lists one origin: the pages of another port of the same host are crawled, and
+// listed only where they redirect into the starting URL's origin.
+TEST_F(CliSmallSite, PagesOfAnotherPortOfTheHostAreNotListed) {
+  TestHttpServer other;
+  ASSERT_TRUE(other.Start());
+  Server.Route("/", TestResponse::Html("<title>Home</title>" + Link(other.Url("/other"), "other") +
+                                       Link(other.Url("/back"), "back")));
+  Server.Route("/back", TestResponse::Html("<title>Back</title>"));
+  other.Route("/other", TestResponse::Html("<title>Other</title>" + Link(U("/z"), "z")));
+  other.Route("/back", TestResponse::Redirect(301, QByteArray::fromStdString(U("/back"))));
+  TProgramRun run = RunCli({"--threads", "1", "--format", "txt", Url("/")});
+  ASSERT_TRUE(run.Finished);
+  EXPECT_EQ(run.ExitCode, 0);
+  const std::string out = run.Out.toStdString();
+  for (const char* page : {"/", "/back", "/z"}) EXPECT_NE(out.find(U(page) + "\r\n"), std::string::npos) << page;
+  EXPECT_EQ(out.find(other.Url("/")), std::string::npos) << out;
+  EXPECT_EQ(other.CountRequests("/other"), 1);
+  EXPECT_TRUE(run.Err.contains("1 not indexable (0 redirected, 0 status, 0 noindex, 0 canonical, 1 other origin)"))
+      << run.Err.toStdString();
 }
 
 // A robots.txt longer than the 500 KiB that are read: the line the cap cuts is dropped, not

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,8 @@
 inline const std::string Site = "http://site.test";
 
 inline std::string Link(const std::string& href) { return "<a href=\"" + href + "\">x</a>"; }
+
+inline void PrintTo(const TQueueEntry& entry, std::ostream* out) { *out << entry.Depth << " " << entry.Url; }
 
 class ScriptedCrawlTest : public ::testing::Test {
  protected:
@@ -36,9 +39,10 @@ class ScriptedCrawlTest : public ::testing::Test {
 
   void Start(const std::string& path, std::optional<int> depthLimit = std::nullopt) {
     TCrawlSettings crawl;
-    crawl.Rules = TSearchEngineRules::Plain();  // these tests are of the plain crawl
+    crawl.Rules = Rules;
     crawl.StartingUrl = Url(path);
     crawl.DepthLimit = depthLimit;
+    crawl.FoldCase = FoldCase;
     Engine->Start(crawl, THttpSettings{});
   }
 
@@ -76,6 +80,8 @@ class ScriptedCrawlTest : public ::testing::Test {
     return true;
   }
 
+  TSearchEngineRules Rules = TSearchEngineRules::Plain();  // these tests are of the plain crawl
+  bool FoldCase = false;
   // Declared before the engine: the engine's clients report to the pool while it ends.
   TFakeHttpPool Pool;
   TRecordingObserver Observer;

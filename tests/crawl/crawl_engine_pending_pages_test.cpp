@@ -128,7 +128,7 @@ TEST_F(PendingPagesTest, PauseFinishesThePagesHandedOverAndContinueLosesNothing)
   Engine->StopAllClients();
   EXPECT_TRUE(Engine->CrawlStopped());
   EXPECT_EQ(Reader->Waiting(), 0u);
-  EXPECT_TRUE(Engine->QueueList().Contains("2!" + Url("/deep")));
+  EXPECT_TRUE(Engine->QueueList().Contains({2, Url("/deep")}));
   Pool.DeliverPosted();
   Engine->Continue();
   ASSERT_TRUE(Pool.Run());

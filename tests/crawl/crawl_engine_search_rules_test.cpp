@@ -356,6 +356,87 @@ TEST_F(SearchRulesCrawlTest, BusyAnswersAreRetriedAfterRetryAfter) {
   EXPECT_EQ(Counts().Status, 0u);
 }
 
+// A site map lists one origin: the starting URL's scheme, host and port, after the starting
+// URL's own redirects. Other origins of the same host are crawled, and listed only where
+// they redirect into the origin.
+TEST_F(SearchRulesCrawlTest, OnlyPagesOnTheStartingOriginAreListed) {
+  const std::string https = "https://site.test", other = "http://site.test:8080";
+  const auto rowUrls = [this] {
+    std::vector<std::string> urls;
+    for (const TResultRow& row : Engine->Results()) urls.push_back(row.Url);
+    std::sort(urls.begin(), urls.end());
+    return urls;
+  };
+  Pool.Page(https + "/", TFakeResponse::Html("<title>Home</title>" + Link(other + "/other") + Link(other + "/back") +
+                                             Link("/own") + Link("http://site.test/plain")));
+  Pool.Page(other + "/other", TFakeResponse::Html("<title>Other</title>" + Link(https + "/from-other")));
+  Pool.Page(other + "/back", TFakeResponse::Redirect(https + "/back"));
+  for (const char* path : {"/back", "/own", "/from-other"}) Pool.Page(https + path, TFakeResponse::Html("<title>P</title>"));
+  Pool.Page(Url("/plain"), TFakeResponse::Html("<title>Plain</title>"));
+  const std::vector<std::string> listed{https + "/", https + "/back", https + "/from-other", https + "/own"};
+
+  for (const bool obeyRobots : {true, false}) {
+    SCOPED_TRACE(obeyRobots ? "robots.txt obeyed" : "no robots.txt");
+    TSearchEngineRules rules;
+    rules.ObeyRobots = obeyRobots;
+    TCrawlSettings crawl;
+    crawl.Rules = rules;
+    crawl.StartingUrl = https + "/";
+    Engine->Start(crawl, THttpSettings{});
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(rowUrls(), listed);
+    EXPECT_EQ(Pool.CountRequests(other + "/other"), 1);  // followed all the same
+    EXPECT_EQ(Counts().OtherOrigin, 2u);                  // "/other" and "/plain"
+
+    // Started at http, whose "/" redirects to https: the origin is https.
+    Observer.Ended.clear();
+    Pool.Requested.clear();
+    Page("/", TFakeResponse::Redirect(https + "/"));
+    crawl.StartingUrl = Url("/");
+    Engine->Start(crawl, THttpSettings{});
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(rowUrls(), listed);
+    EXPECT_EQ(Counts().OtherOrigin, 2u);
+    EXPECT_EQ(Pool.CountRequests(Url("/plain")), 1);
+    Observer.Ended.clear();
+    Pool.Requested.clear();
+  }
+}
+
+// "429, Retry-After: 5" holds the whole host: the requests on their way end as they do, the
+// queued ones wait 5 s with the busy URL, and another host of the site goes on meanwhile.
+TEST_F(SearchRulesCrawlTest, RetryAfterHoldsEveryRequestToTheHost) {
+  const std::string other = "http://www.site.test";
+  Robots("");
+  Page("/", TFakeResponse::Html(Link("/a1") + Link("/a2") + Link("/a3") + Link(other + "/b1") + Link(other + "/b2") +
+                                Link(other + "/b3")));
+  Page("/a1", TFakeResponse::Html("slow down", 429).WithHeader("Retry-After", "5"));
+  for (const char* path : {"/a2", "/a3"}) Page(path, TFakeResponse::Html("<title>A</title>"));
+  for (const char* path : {"/b1", "/b2", "/b3"}) Pool.Page(other + path, TFakeResponse::Html("<title>B</title>"));
+  Engine->SetClientCount(1);  // in queue order: /a1, /a2, /a3, then the other host's
+  Start("/");
+  ASSERT_TRUE(Pool.Run());
+  ASSERT_EQ(Pool.CountRequests(Url("/a1")), 1);
+  Page("/a1", TFakeResponse::Html("<title>A1</title>"));  // ready by its retry
+  const std::size_t busyIndex = std::find(Pool.Requested.begin(), Pool.Requested.end(), Url("/a1")) - Pool.Requested.begin();
+  const std::uint32_t busyAt = Pool.RequestedAt[busyIndex];
+  ASSERT_TRUE(RunToEnd(250));
+
+  for (std::size_t k = busyIndex + 1; k < Pool.Requested.size(); ++k) {
+    if (!Pool.Requested[k].starts_with(Site + "/")) continue;
+    EXPECT_GE(Pool.RequestedAt[k] - busyAt, 5000u) << Pool.Requested[k];
+  }
+  for (const char* path : {"/b1", "/b2", "/b3"}) {
+    ASSERT_EQ(TimesOf(other + path).size(), 1u) << path;
+    EXPECT_LT(TimesOf(other + path)[0] - busyAt, 5000u) << path << ": the other host waits for nothing";
+  }
+  EXPECT_EQ(Pool.CountRequests(Url("/a1")), 2);
+  EXPECT_EQ(Pool.CountRequests(Url("/a2")), 1);
+  EXPECT_EQ(Engine->Results().size(), 4u);
+  EXPECT_EQ(Counts().OtherOrigin, 3u);  // the other host is fetched, and not listed
+  EXPECT_EQ(Counts().Failed(), 0u);
+}
+
 TEST_F(SearchRulesCrawlTest, RequestsToOneHostKeepTheDelayApart) {
   Page("/", TFakeResponse::Html(Link("/a") + Link("/b") + Link("/c") + Link("/d")));
   for (const char* path : {"/a", "/b", "/c", "/d"}) Page(path, TFakeResponse::Html("<title>P</title>"));
