@@ -159,10 +159,12 @@ say "reachable pages: $reachable"
 # --- nginx on a free port -----------------------------------------------------------------------
 # shellcheck source=../nginx.sh
 source "$root/bench/nginx.sh"
-# /py-close/ serves the manual again, closing the connection after every response.
+# /py-close/ serves the manual again, closing the connection after every response. No ETag:
+# the generated pages, written in the same second with the same sizes, would share one, and
+# wget2 does not read a page whose ETag it has seen.
 closing_location=""
 [ "$pydoc" = 0 ] || closing_location="location /py-close/ { alias $pydoc_dir/; keepalive_timeout 0; }"
-nginx_start "$work" 'types { text/html html; } sendfile on; tcp_nopush on;' \
+nginx_start "$work" 'types { text/html html; } sendfile on; tcp_nopush on; etag off;' \
   "root $site; index index.html; $closing_location" || exit 1
 port="$nginx_port"
 base="http://127.0.0.1:$port"
