@@ -12,7 +12,7 @@ TCrawlEngine::TCrawlEngine(TCrawlObserver& observer, std::string extensionTempla
     : QObject(parent),
       Observer(observer),
       Services(std::move(services)),
-      Robots(Hosts, [this] { return Services.MakeClient(HttpPool); },
+      Robots(Hosts, [this] { return Services.MakeClient(HttpPool); }, [this] { return Services.Clock(); },
              [this](std::vector<TQueueEntry> entries) { RobotsReleased(std::move(entries)); }),
       Pacer(Hosts) {
   FillStandardServices(Services);
@@ -24,6 +24,7 @@ TCrawlEngine::TCrawlEngine(TCrawlObserver& observer, std::string extensionTempla
   HttpPool->ConnectTimeoutMs = Timeout;
   CreateClientPool();
   Robots.Configure = [this](THttpClient& client) { ApplyHttpSettings(client, Http); };
+  Robots.OnRetryLater = [this](std::uint32_t waitMs) { WakeAfter(std::max<std::uint32_t>(waitMs, 1)); };
 
   for (std::string& line : SplitLines(extensionTemplate)) {
     if (!line.empty()) SkipExt.Add(std::move(line));
@@ -61,12 +62,6 @@ void TCrawlEngine::CreateClientPool() {
     };
     client.OnStateChange = [this](THttpClient& sender) { HttpCli1StateChange(sender); };
     client.RedirectAllowed = [this](const std::string& target) { return RedirectTargetAllowed(target); };
-    slot.ReceiveStream.clear();
-    slot.Busy = 0;
-    slot.StartTick = 0;
-    slot.Entry = {};
-    slot.AbortedBy = TEngineAbort::None;
-    slot.RequestId = 0;
   }
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "crawl/BodyBufferPool.h"
+#include "crawl/ClientSlot.h"
 #include "crawl/CrawlQueue.h"
 #include "crawl/CrawlLimits.h"
 #include "crawl/CrawlObserver.h"
@@ -39,9 +40,6 @@ constexpr std::size_t QueuePerPageLimit = 10;      // the queue holds at most th
 constexpr std::size_t RequestsPerPageLimit = 10;
 constexpr std::size_t MaxUrlBytes = 4096;          // longer links are not admitted
 
-// Why the engine itself ended a request: its completion is then no failure of the site.
-enum class TEngineAbort { None, HeaderTest, Watchdog };
-
 // What the engine keeps of a page's response while the page is read: the listing test
 // and the row need it after the client has moved on.
 struct TPageAnswer {
@@ -51,25 +49,12 @@ struct TPageAnswer {
   std::string LastModified;
 };
 
-struct TClientSlot;
-
 // A page handed to the reader and not yet finished.
 struct TPendingPage {
   std::uint64_t Ticket = 0;
   TQueueEntry Entry;
   TPageAnswer Answer;
   TClientSlot* HeldSlot = nullptr;  // the client waits for this page (the reader was far behind)
-};
-
-struct TClientSlot {
-  std::unique_ptr<THttpClient> Client;
-  std::string ReceiveStream;
-  std::int32_t Busy = 0;
-  std::uint32_t StartTick = 0;
-  TQueueEntry Entry;            // the entry this slot was given; its URL is the one requested
-  TEngineAbort AbortedBy = TEngineAbort::None;
-  std::uint64_t RequestId = 0;  // the request whose completion this slot waits for
-  bool HeldForReading = false;  // busy until its page is read: the reader was far behind
 };
 
 // Connection settings of the Settings tab, applied to all 30 clients at every fresh Start.
@@ -123,22 +108,8 @@ class TCrawlEngine : public QObject {
   // "Continue".
   void Continue() { StartSiteCrawl(false); }
 
-  void ApplyHttpSettings(const THttpSettings& http);
-  static void ApplyHttpSettings(THttpClient& client, const THttpSettings& http);
-  void ClearResults();
-  void StartSiteCrawl(bool fresh);
-  bool DispatchQueue();
-  int CountActiveClients() const;
-  static std::string ClientStateName(const THttpClient& client);
-  void AbortStalledRequests();
-  // The once-a-second timer's work: the active-client count and the watchdog.
-  void Timer1Timer();
-  // The wake timer's work: retries whose time has come and requests that waited for the
-  // pause of their host are handed out.
-  void ResumeWaitingRequests();
   // For each host whose robots.txt could not be read, the words the user is told.
   const std::vector<std::string>& RobotsMessages() const { return Robots.Messages(); }
-  const TSearchEngineRules& SearchRules() const { return CrawlFields.Rules; }
   // The starting URL of the last Start.
   const std::string& CrawlStartingUrl() const { return CrawlFields.StartingUrl; }
 
@@ -159,18 +130,28 @@ class TCrawlEngine : public QObject {
   int TimeoutMs() const { return Timeout; }
   int DepthLimit() const { return Admission.DepthLimit; }
   bool NoDepthLimit() const { return Admission.NoDepthLimit; }
-  int FinishedNoticeCount() const { return NoticeCount; }
   const TResultRows& Results() const { return Rows; }
   TResultRows& Results() { return Rows; }  // the front end sorts these in place
   const TCrawlQueue& QueueList() const { return Queue; }
   const TSortedStringList& VisitedList() const { return Visited; }
   const TSortedStringList& IndexedList() const { return Indexed; }
-  const TSortedStringList& SkipExtList() const { return SkipExt; }
-  const TClientSlot& Slot(int k) const { return Slots.at(k - 1); }  // k = 1..30
-  const TAdmissionSettings& AdmissionSettings() const { return Admission; }
-  bool TimerActive() const { return Timer1.isActive(); }
 
  private:
+  // The tests' view of the slots, the timers and the lists no front end needs.
+  friend class TCrawlEngineProbe;
+
+  void ApplyHttpSettings(const THttpSettings& http);
+  static void ApplyHttpSettings(THttpClient& client, const THttpSettings& http);
+  void ClearResults();
+  void StartSiteCrawl(bool fresh);
+  bool DispatchQueue();
+  int CountActiveClients() const;
+  void AbortStalledRequests();
+  // The once-a-second timer's work: the active-client count and the watchdog.
+  void Timer1Timer();
+  // The wake timer's work: retries whose time has come and requests that waited for the
+  // pause of their host are handed out.
+  void ResumeWaitingRequests();
   void CreateClientPool();
   void StartRequest(const TQueueEntry& entry, TClientSlot& slot);
   void HttpCli1HeaderEnd(THttpClient& sender);
@@ -203,9 +184,10 @@ class TCrawlEngine : public QObject {
   std::size_t DropWaitingEntries();
   bool RedirectStaysOnSite(const std::string& target) const;
   void HttpCli1StateChange(THttpClient& sender);
-  // Never 0 at hand-out: 0 marks a slot that was never used.
+  // Never 0: 0 marks a crawl that never started and a slot never handed out.
   std::uint32_t HandOutTick() const;
-  // The last steps of a completion: free the slot, hand out work, detect the end of the crawl.
+  // The last steps of a completion: release the slot and, unless paused, hand out work and
+  // detect the end of the crawl.
   void FreeSlotAndDispatch(TClientSlot& slot);
   void ReportEndOfCrawl();
   void ReportProgress(TProgressCause cause);
@@ -213,8 +195,9 @@ class TCrawlEngine : public QObject {
   bool AnyClientActive() const;
   void DropRefetchesAtFront();
   TClientSlot* SlotOf(const THttpClient& sender);
-  // Aborts every request still in flight and makes its completion change nothing.
-  void DiscardRequestsInFlight();
+  // Aborts every request still in flight and makes its completion change nothing; returns
+  // how many requests the slots waited for.
+  std::size_t DiscardRequestsInFlight();
   // Search-engine rules at hand-out and at completion (CrawlEngineRules.cpp).
   enum class THandOut { Start, Drop, Later };
   THandOut CheckHandOut(const TQueueEntry& entry);

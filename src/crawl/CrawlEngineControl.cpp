@@ -29,11 +29,13 @@ void TCrawlEngine::ClearResults() {
   Observer.RowsCleared();
 }
 
-void TCrawlEngine::DiscardRequestsInFlight() {
+std::size_t TCrawlEngine::DiscardRequestsInFlight() {
+  std::size_t discarded = 0;
   for (TClientSlot& slot : Slots) {
-    slot.RequestId = 0;
+    if (slot.Discard()) ++discarded;
     if (slot.Client->State() != THttpState::httpReady) slot.Client->Abort();
   }
+  return discarded;
 }
 
 void TCrawlEngine::StartSiteCrawl(bool fresh) {
@@ -41,7 +43,6 @@ void TCrawlEngine::StartSiteCrawl(bool fresh) {
   // their pages in this one.
   FinishAllPages();
   if (fresh) DiscardRequestsInFlight();
-  for (int k = 0; k < Clients; ++k) Slots[k].Busy = 0;
   Stopped = false;
   CrawlRunning = true;
   if (fresh) {
@@ -78,12 +79,10 @@ void TCrawlEngine::StopAllClients() {
   // Marked stopped first, so no completion raised by the aborts below hands out work.
   Stopped = true;
   for (TClientSlot& slot : Slots) {
-    if (slot.Busy != 1) continue;
-    Queue.Add(slot.Entry);
-    Requeued.Add(slot.Entry);
-    slot.Busy = 0;
     // Its completion, whatever it brings, changes nothing: the entry is queued again.
-    slot.RequestId = 0;
+    if (!slot.Pause()) continue;
+    Queue.Add(slot.Entry());
+    Requeued.Add(slot.Entry());
     slot.Client->Abort();
   }
   Timer1.stop();
@@ -98,17 +97,15 @@ void TCrawlEngine::AbortStalledRequests() {
   const std::uint32_t now = Services.Clock();
   Robots.AbortStalled(now, static_cast<std::uint32_t>(Timeout));
   for (TClientSlot& slot : Slots) {
-    if (slot.StartTick == 0 || slot.Busy == 0 || slot.HeldForReading) continue;
-    // From the moment the request went on the wire: a request waiting for a connection of
-    // the pool is not stalled (its client bounds the connecting itself).
+    // Only a request on its way times out: not one that is aborting already, nor a page
+    // that waits for the reader. Its age counts from the moment it went on the wire: a
+    // request waiting for a connection of the pool is not stalled (its client bounds the
+    // connecting itself).
     const std::uint32_t sent = slot.Client->SentTick();
     if (sent == 0) continue;
     const std::uint32_t age = now - sent;
-    if (age > static_cast<std::uint32_t>(Timeout)) {
-      slot.Busy = 0;
-      slot.AbortedBy = TEngineAbort::Watchdog;
-      ++LastReport.Counts.TimedOut;
-      slot.Client->Abort();
-    }
+    if (age <= static_cast<std::uint32_t>(Timeout) || !slot.TimeOut()) continue;
+    ++LastReport.Counts.TimedOut;
+    slot.Client->Abort();
   }
 }

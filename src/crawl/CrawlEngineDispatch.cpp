@@ -1,5 +1,6 @@
 // The dispatcher: hands queue entries to free clients and starts their requests.
 #include <exception>
+#include <utility>
 
 #include "crawl/CrawlEngine.h"
 
@@ -18,7 +19,7 @@ bool TCrawlEngine::DispatchQueue() {
       break;
     }
     TClientSlot& slot = Slots[k - 1];
-    if (slot.Client->State() != THttpState::httpReady || slot.Busy != 0) continue;
+    if (!slot.Idle() || slot.Client->State() != THttpState::httpReady) continue;
 
     TQueueEntry entry = Queue.First();
     const THandOut handOut = CheckHandOut(entry);
@@ -48,24 +49,18 @@ void TCrawlEngine::DropRefetchesAtFront() {
 // The URL goes out exactly as queued: its normal form is already the wire form, and
 // decoding any escape again would ask for another resource.
 void TCrawlEngine::StartRequest(const TQueueEntry& entry, TClientSlot& slot) {
-  slot.Entry = entry;
-  Visited.Add(slot.Entry.Url);
+  Visited.Add(entry.Url);
 
   THttpClient& client = *slot.Client;
-  client.URL = slot.Entry.Url;
+  client.URL = entry.Url;
   slot.ReceiveStream.clear();
   client.SetReceiveStream(&slot.ReceiveStream);
-  slot.AbortedBy = TEngineAbort::None;
-  slot.Busy = 1;
-  slot.StartTick = HandOutTick();
   ++RequestsMade;
   try {
-    slot.RequestId = client.GetASync();
+    slot.HandOut(entry, client.GetASync(), HandOutTick());
   } catch (const std::exception&) {
     // A request that could not even be started: the entry has left the queue and stays
-    // visited; the slot is free again and the crawl goes on without it.
-    slot.Busy = 0;
-    slot.RequestId = 0;
+    // visited; the slot stays idle and the crawl goes on without it.
   }
 }
 
@@ -86,5 +81,3 @@ bool TCrawlEngine::AnyClientActive() const {
   }
   return false;
 }
-
-std::string TCrawlEngine::ClientStateName(const THttpClient& client) { return HttpStateName(client.State()); }

@@ -12,7 +12,7 @@
 void TCrawlEngine::ResetSearchEngineRules() {
   const TSearchEngineRules& rules = CrawlFields.Rules;
   Hosts.Clear();
-  Robots.Reset();
+  Robots.Reset(std::max(rules.MaxRetries, 0));
   Pacer.Reset(static_cast<std::uint32_t>(DelayMsRange.Clamp(rules.DelayMs)));
   Retries.Reset(std::max(rules.MaxRetries, 0));
   WakeTimer.stop();
@@ -92,6 +92,7 @@ void TCrawlEngine::ResumeWaitingRequests() {
     Queue.Add(std::move(held.Entry));
   }
   if (const auto next = Retries.NextDueIn(now)) WakeAfter(std::max<std::uint32_t>(*next, 1));
+  if (const auto next = Robots.RestartDue(now)) WakeAfter(std::max<std::uint32_t>(*next, 1));
   if (const auto next = Pacer.NextReleaseIn(now)) WakeAfter(std::max<std::uint32_t>(*next, 1));
   if (Stopped || !CrawlRunning) return;
   if (!DispatchQueue()) ReportEndOfCrawl();
@@ -110,12 +111,12 @@ bool TCrawlEngine::ScheduleRetry(const THttpClient& sender, const TClientSlot& s
   const std::string retryAfter = sender.ResponseHeader("Retry-After");
   const std::uint32_t wait = RetryAfterMs(retryAfter, std::time(nullptr));
   if (TrimBlanks(retryAfter).empty()) {
-    if (!Retries.Schedule(slot.Entry, now, wait)) return false;
+    if (!Retries.Schedule(slot.Entry(), now, wait)) return false;
   } else {
-    if (!Retries.CountRetry(slot.Entry.Url)) return false;
-    THostRecord& host = Hosts.Of(slot.Entry.Url);
+    if (!Retries.CountRetry(slot.Entry().Url)) return false;
+    THostRecord& host = Hosts.Of(slot.Entry().Url);
     Pacer.HoldHost(host, now, wait);
-    host.HeldEntries.push_back({slot.Entry, true});
+    host.HeldEntries.push_back({slot.Entry(), true});
   }
   WakeAfter(std::max<std::uint32_t>(wait, 1));
   return true;
@@ -177,10 +178,10 @@ bool TCrawlEngine::AdmitRefusedRedirect(const THttpClient& sender, const TClient
   if (target.IsEmpty() || !RedirectStaysOnSite(target.Text())) return false;
   // On the site the refusal came from robots.txt not yet read for the target's host: the
   // target is queued as a link of the page and passes its host's rules at hand-out.
-  SiteOrigin.RedirectQueued(slot.Entry.Url, target.Text());
+  SiteOrigin.RedirectQueued(slot.Entry().Url, target.Text());
   Admitted.Clear();
-  AdmitLink(target.Text(), sender.FinalUrl().empty() ? slot.Entry.Url : sender.FinalUrl(), slot.Entry.Depth, "");
-  QueueAdmittedLinks(slot.Entry.Depth + 1);
+  AdmitLink(target.Text(), sender.FinalUrl().empty() ? slot.Entry().Url : sender.FinalUrl(), slot.Entry().Depth, "");
+  QueueAdmittedLinks(slot.Entry().Depth + 1);
   return true;
 }
 

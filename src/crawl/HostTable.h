@@ -27,6 +27,10 @@ struct THostRobots {
   bool Stalled = false;  // aborted by the watchdog
   THttpFailure Failure = THttpFailure::None;
   int Status = 0;
+  // A 429 answer: the request is made again after its Retry-After time, as a page's would be.
+  int BusyAnswers = 0;
+  bool RetryWaiting = false;
+  std::uint32_t RetrySince = 0, RetryWaitMs = 0;
 };
 
 // A queue entry that met its host's back-off; Refetch: it is fetched again although visited

@@ -1,10 +1,14 @@
 #include "crawl/RobotsGate.h"
 
+#include "crawl/HostPacer.h"
+
+#include <ctime>
 #include <exception>
 #include <utility>
 
-TRobotsGate::TRobotsGate(THostTable& hosts, TMakeClient makeClient, TReleaseEvent onReleased)
-    : Hosts(hosts), MakeClient(std::move(makeClient)), OnReleased(std::move(onReleased)) {}
+TRobotsGate::TRobotsGate(THostTable& hosts, TMakeClient makeClient, std::function<std::uint32_t()> clock,
+                         TReleaseEvent onReleased)
+    : Hosts(hosts), MakeClient(std::move(makeClient)), Clock(std::move(clock)), OnReleased(std::move(onReleased)) {}
 
 TRobotsGate::~TRobotsGate() {
   // The records may outlive the gate: no fetch of theirs reports to it any more.
@@ -13,7 +17,27 @@ TRobotsGate::~TRobotsGate() {
   }
 }
 
-void TRobotsGate::Reset() { BlockedMessages.clear(); }
+void TRobotsGate::Reset(int maxRetries) {
+  BlockedMessages.clear();
+  MaxRetries = maxRetries;
+}
+
+std::optional<std::uint32_t> TRobotsGate::RestartDue(std::uint32_t now) {
+  std::optional<std::uint32_t> next;
+  for (auto& [root, host] : Hosts) {
+    THostRobots& robots = host.Robots;
+    if (!robots.RetryWaiting) continue;
+    const std::uint32_t age = now - robots.RetrySince;
+    if (age < robots.RetryWaitMs) {
+      const std::uint32_t left = robots.RetryWaitMs - age;
+      if (!next || left < *next) next = left;
+      continue;
+    }
+    robots.RetryWaiting = false;
+    StartFetch(host);
+  }
+  return next;
+}
 
 TRobotsCheck TRobotsGate::Check(THostRecord& host, const TQueueEntry& entry) {
   const std::string_view url = entry.Url;
@@ -69,6 +93,18 @@ void TRobotsGate::FetchDone(const std::string& hostRoot, THttpClient& client, st
   const bool redirectFailure =
       failure == THttpFailure::TooManyRedirects || failure == THttpFailure::RedirectRefused;
   const int status = failure == THttpFailure::None || redirectFailure ? client.StatusCode() : 0;
+  // 429: the server cannot answer now, which says nothing about its rules. The request is
+  // made again after Retry-After, as a page's; once the retries are used up the host counts
+  // as not answering.
+  if (status == 429 && robots.BusyAnswers < MaxRetries) {
+    ++robots.BusyAnswers;
+    robots.RetryWaiting = true;
+    robots.RetrySince = Clock();
+    robots.RetryWaitMs = RetryAfterMs(client.ResponseHeader("Retry-After"), std::time(nullptr));
+    robots.Body.clear();
+    if (OnRetryLater) OnRetryLater(robots.RetryWaitMs);
+    return;
+  }
   robots.Answer = RobotsAnswerFor(hostRoot, status, robots.Body, robots.Stalled ? "timed out" : HttpFailureText(failure));
   robots.Failure = robots.Stalled ? THttpFailure::TimedOut : redirectFailure ? THttpFailure::None : failure;
   robots.Status = status;
@@ -83,7 +119,7 @@ void TRobotsGate::FetchDone(const std::string& hostRoot, THttpClient& client, st
 void TRobotsGate::AbortStalled(std::uint32_t now, std::uint32_t timeoutMs) {
   for (auto& [root, host] : Hosts) {
     THostRobots& robots = host.Robots;
-    if (!robots.Asked || robots.Answered || robots.Stalled) continue;
+    if (!robots.Asked || robots.Answered || robots.Stalled || robots.RetryWaiting) continue;
     const std::uint32_t sent = robots.Client->SentTick();
     if (sent == 0 || now - sent <= timeoutMs) continue;
     robots.Stalled = true;

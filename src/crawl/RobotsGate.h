@@ -30,7 +30,8 @@ class TRobotsGate {
 
   using TMakeClient = std::function<std::unique_ptr<THttpClient>()>;
 
-  TRobotsGate(THostTable& hosts, TMakeClient makeClient, TReleaseEvent onReleased);
+  TRobotsGate(THostTable& hosts, TMakeClient makeClient, std::function<std::uint32_t()> clock,
+              TReleaseEvent onReleased);
   ~TRobotsGate();
   TRobotsGate(const TRobotsGate&) = delete;
   TRobotsGate& operator=(const TRobotsGate&) = delete;
@@ -38,8 +39,16 @@ class TRobotsGate {
   // Applied to each robots.txt client before its request (user agent, proxy).
   std::function<void(THttpClient&)> Configure;
 
-  // A fresh crawl (the host records are cleared with their fetches): no message kept.
-  void Reset();
+  // Told when a robots.txt request waits to be made again, in how many milliseconds; the
+  // owner then calls RestartDue.
+  std::function<void(std::uint32_t waitMs)> OnRetryLater;
+
+  // A fresh crawl (the host records are cleared with their fetches): no message kept. A
+  // robots.txt answered 429 is asked again at most maxRetries times.
+  void Reset(int maxRetries);
+  // Makes the robots.txt requests again whose retry time has come; the milliseconds until the
+  // next one that still waits, none when none waits.
+  std::optional<std::uint32_t> RestartDue(std::uint32_t now);
   // What may be done with the entry's URL, of the host of record host, now. Pending keeps entry until
   // the host's answer.
   TRobotsCheck Check(THostRecord& host, const TQueueEntry& entry);
@@ -65,6 +74,8 @@ class TRobotsGate {
 
   THostTable& Hosts;
   TMakeClient MakeClient;
+  std::function<std::uint32_t()> Clock;
   TReleaseEvent OnReleased;
+  int MaxRetries = 3;
   std::vector<std::string> BlockedMessages;
 };

@@ -39,7 +39,7 @@ std::string StartingHost(std::string_view startingUrl) { return std::string(TUrl
 
 // The first dot of the last path segment starts the extension: "a.tar.gz" gives "tar.gz".
 // A document without extension is never skipped, even if the list holds an empty line.
-bool HasSkippedExtensionOf(const TSortedStringList& skipExtList, std::string_view document) {
+bool HasSkippedExtensionOf(TSortedStringLookup skipExtList, std::string_view document) {
   const std::size_t dot = document.find('.');
   if (dot == std::string_view::npos || dot + 1 == document.size()) return false;
   return skipExtList.Contains(document.substr(dot + 1));
@@ -211,7 +211,7 @@ class TPageLinkAdmission {
 // so the visited one may come last, and apart.
 template <class TTake>
 void ForEachAdmissible(const TPageLinkAdmission& links, std::size_t linkCount, int pageDepth,
-                       const TAdmissionSettings& settings, const TSortedStringList& skipExtList, TTake take) {
+                       const TAdmissionSettings& settings, TSortedStringLookup skipExtList, TTake take) {
   const long long nextDepth = static_cast<long long>(pageDepth) + 1;
   if (IsBeyondDepth(settings, nextDepth)) return;
   const std::string startHost = StartingHost(settings.StartingUrl);
@@ -263,7 +263,7 @@ void AdmitPageLinks(const TStringList& pageLinkList, std::string_view pageUrl, i
 }
 
 void FindLinkCandidates(const TStringList& pageLinkList, std::string_view pageUrl, int pageDepth,
-                        const TAdmissionSettings& settings, const TSortedStringList& skipExtList,
+                        const TAdmissionSettings& settings, TSortedStringLookup skipExtList,
                         TStringList& candidateList, std::string_view baseHref) {
   const TScratchLease scratch;
   const TPageLinkAdmission links(pageLinkList, pageUrl, baseHref, *scratch);

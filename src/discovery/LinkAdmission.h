@@ -37,8 +37,10 @@ void AdmitPageLinks(const TStringList& pageLinkList, std::string_view pageUrl, i
 // the visited one (a candidate of links with the same repair key once); its strings are
 // reused. Then the candidates not visited go into admittedList. Together they admit what
 // AdmitPageLinks admits.
+// FindLinkCandidates only reads settings and the skip extensions' lookups, so several threads
+// may run it at once over the same ones while nothing changes them (the page readers do).
 void FindLinkCandidates(const TStringList& pageLinkList, std::string_view pageUrl, int pageDepth,
-                        const TAdmissionSettings& settings, const TSortedStringList& skipExtList,
+                        const TAdmissionSettings& settings, TSortedStringLookup skipExtList,
                         TStringList& candidateList, std::string_view baseHref = {});
 void AdmitUnvisitedCandidates(const TStringList& candidateList, const TSortedStringList& visitedList,
                          TSortedStringList& admittedList);

@@ -16,6 +16,8 @@
 // for, so sets that are only searched (visited, indexed) pay nothing for it. Removed entries
 // leave dead records behind until they outweigh half the live ones; then the live ones are
 // copied into fresh chunks.
+// Threads: Contains, Count, Empty, RankOf and TextOf only read; First() and Sorted() fill the
+// heap and the snapshot, so they, like every change, need the set to themselves.
 
 #include <cstddef>
 #include <cstdint>

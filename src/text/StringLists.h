@@ -34,6 +34,12 @@ struct TCaseInsensitiveEqual {
 
 // An ordered set of strings (RecordSet.h: the order, the storage and its memory). Letter
 // case is ignored unless the list is made to compare exactly.
+//
+// Threads: Contains, Count and Empty only read, so several threads may call them at once while
+// no thread changes the list. First() and begin() are const but build the heap and the sorted
+// snapshot on first use (mutable members of the set): they need the list to themselves, as
+// every change does. Code that several threads run over one list takes it as a
+// TSortedStringLookup.
 inline std::string TextOfRecord(const TRecordSet& set, TRecordSet::TRecord record) {
   return std::string(set.TextOf(record));
 }
@@ -64,6 +70,19 @@ class TSortedStringList {
 
  private:
   TRecordSet Set;
+};
+
+// A list's lookups alone, none of which fills a cache: safe on several threads at once while
+// the list does not change. The list must outlive the view.
+class TSortedStringLookup {
+ public:
+  TSortedStringLookup(const TSortedStringList& list) : List(&list) {}  // implicit: a list passes as its lookups
+  bool Contains(std::string_view entry) const { return List->Contains(entry); }
+  std::size_t Count() const { return List->Count(); }
+  bool Empty() const { return List->Empty(); }
+
+ private:
+  const TSortedStringList* List;
 };
 
 // Splits text into lines at CR, LF or CR LF; a line break at the very end gives no extra line.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "CrawlEngineProbe.h"
 #include "FakeHttpClient.h"
 #include "RecordingObserver.h"
 #include "TestHttpServer.h"
@@ -86,4 +87,5 @@ class ScriptedCrawlTest : public ::testing::Test {
   TFakeHttpPool Pool;
   TRecordingObserver Observer;
   std::unique_ptr<TCrawlEngine> Engine;
+  TCrawlEngineProbe Probe() const { return TCrawlEngineProbe(*Engine); }
 };

@@ -203,7 +203,7 @@ TEST_F(ScriptedCrawlTest, PageLimitDiscardsRequestsInFlight) {
   ASSERT_TRUE(Pool.Run());
   EXPECT_EQ(RowPaths(), (std::vector<std::string>{"/", "/a"}));
   EXPECT_EQ(Engine->Progress().Counts.PageLimit, 2u);
-  EXPECT_EQ(Engine->CountActiveClients(), 0);
+  EXPECT_EQ(Engine->Progress().BusyClients, 0);
   EXPECT_EQ(Observer.Ended, std::vector<bool>{true});
 }
 

@@ -223,7 +223,7 @@ TEST_F(ScriptedCrawlTest, EachStartShowsTheNoticeOnceAndBeginsAfresh) {
   Start("/two");
   EXPECT_EQ(Observer.ClearedCount, 1);
   EXPECT_TRUE(Engine->Results().empty());
-  EXPECT_EQ(Engine->FinishedNoticeCount(), 0);
+  EXPECT_EQ(Probe().FinishedNoticeCount(), 0);
   ASSERT_FALSE(Observer.Causes.empty());
   EXPECT_EQ(Observer.Causes.back(), TProgressCause::Started);
   const TCrawlProgress& started = Observer.Last[TProgressCause::Started];
@@ -283,17 +283,17 @@ TEST_F(ScriptedCrawlTest, PauseRequeuesPagesInFlightAndContinueLosesNothing) {
   }
   Start("/");
   ASSERT_TRUE(Pool.Run());
-  EXPECT_EQ(Engine->CountActiveClients(), 3);
+  EXPECT_EQ(Engine->Progress().BusyClients, 3);
   Engine->StopAllClients();
   EXPECT_TRUE(Engine->CrawlStopped());
   EXPECT_FALSE(Engine->Running());
-  EXPECT_FALSE(Engine->TimerActive());
+  EXPECT_FALSE(Probe().TimerActive());
   const std::vector<TQueueEntry> queued(Engine->QueueList().begin(), Engine->QueueList().end());
   EXPECT_EQ(queued, (std::vector<TQueueEntry>{{1, Url("/s1")}, {2, Url("/t2")}, {10, Url("/a10")}}));
 
   // The aborted requests complete while paused: nothing arrived, nothing is listed or handed out.
   EXPECT_EQ(Pool.DeliverPosted(), 3u);
-  EXPECT_EQ(Engine->CountActiveClients(), 0);
+  EXPECT_EQ(Engine->Progress().BusyClients, 0);
   EXPECT_EQ(Engine->QueueList().Count(), 3u);
   EXPECT_TRUE(Observer.Ended.empty());
   const std::size_t before = Pool.Requested.size();
@@ -390,10 +390,10 @@ TEST_F(ScriptedCrawlTest, WatchdogAbortsStalledRequestsAsTimedOut) {
   Page("/", TFakeResponse::Html("<title>Home</title>" + Link("/drip")));
   Page("/after", TFakeResponse::Html("<title>After</title>"));
   ASSERT_TRUE(CrawlUntilDripIsHalfway());
-  EXPECT_EQ(Engine->Slot(1).StartTick, Pool.NowMs);
+  EXPECT_EQ(Probe().Slot(1).StartTick(), Pool.NowMs);
 
   Pool.NowMs += 5000;
-  Engine->Timer1Timer();
+  Probe().Timer1Timer();
   EXPECT_EQ(Pool.DeliverPosted(), 0u);
   EXPECT_EQ(Observer.Causes.back(), TProgressCause::Tick);
   EXPECT_EQ(Observer.Last[TProgressCause::Tick].BusyClients, 1);
@@ -401,13 +401,13 @@ TEST_F(ScriptedCrawlTest, WatchdogAbortsStalledRequestsAsTimedOut) {
   EXPECT_EQ(Observer.Last[TProgressCause::Tick].Counts.TimedOut, 0u);
 
   Pool.NowMs += 1;
-  Engine->Timer1Timer();
+  Probe().Timer1Timer();
   ASSERT_TRUE(Pool.Run());
   EXPECT_EQ(Observer.Ended, std::vector<bool>{true});
   EXPECT_EQ(TitleOf("/drip"), "-");
   EXPECT_EQ(Pool.CountRequests(Url("/after")), 0);
-  for (int k = 1; k <= MaxClientSlots; ++k) EXPECT_EQ(Engine->Slot(k).Busy, 0) << k;
-  Engine->Timer1Timer();
+  for (int k = 1; k <= MaxClientSlots; ++k) EXPECT_EQ(Probe().Slot(k).State(), TSlotState::Idle) << k;
+  Probe().Timer1Timer();
   EXPECT_EQ(Observer.Last[TProgressCause::Tick].BusyClients, 0);
   EXPECT_EQ(Observer.Last[TProgressCause::Tick].Counts.TimedOut, 1u);
   EXPECT_EQ(Engine->Progress().Counts.TimedOut, 1u);
@@ -421,18 +421,18 @@ TEST_F(ScriptedCrawlTest, WatchdogAgesSurviveTheTickWrap) {
   Pool.NowMs = 0xFFFFF000u;
   Start("/");
   Pool.NowMs = 0x00000F00u;  // 7936 ms later, across the wrap
-  Engine->AbortStalledRequests();
+  Probe().AbortStalledRequests();
   EXPECT_EQ(Pool.DeliverPosted(), 1u);
   EXPECT_EQ(Observer.Ended, std::vector<bool>{true});
 
   Pool.NowMs = 0;
   Start("/");
-  EXPECT_EQ(Engine->Slot(1).StartTick, 1u);
+  EXPECT_EQ(Probe().Slot(1).StartTick(), 1u);
   Pool.NowMs = 5001;
-  Engine->AbortStalledRequests();
+  Probe().AbortStalledRequests();
   EXPECT_EQ(Pool.DeliverPosted(), 0u);  // 5000 ms old: not yet
   Pool.NowMs = 5002;
-  Engine->AbortStalledRequests();
+  Probe().AbortStalledRequests();
   EXPECT_EQ(Pool.DeliverPosted(), 1u);
 }
 

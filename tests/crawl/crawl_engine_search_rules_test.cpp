@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FakeHttpClient.h"
+#include "CrawlEngineProbe.h"
 #include "RecordingObserver.h"
 #include "TestHttpServer.h"
 #include "crawl/CrawlEngine.h"
@@ -46,7 +47,7 @@ class SearchRulesCrawlTest : public ::testing::Test {
       if (!Pool.Run()) return false;
       if (!Observer.Ended.empty()) return true;
       Pool.NowMs += stepMs;
-      Engine->ResumeWaitingRequests();
+      Probe().ResumeWaitingRequests();
     }
     return false;
   }
@@ -68,6 +69,7 @@ class SearchRulesCrawlTest : public ::testing::Test {
   TFakeHttpPool Pool;
   TRecordingObserver Observer;
   std::unique_ptr<TCrawlEngine> Engine;
+  TCrawlEngineProbe Probe() const { return TCrawlEngineProbe(*Engine); }
 };
 
 TEST_F(SearchRulesCrawlTest, RobotsTxtIsReadFirstAndItsRulesAreObeyed) {
@@ -99,6 +101,8 @@ TEST_F(SearchRulesCrawlTest, RobotsAnswersDecideForTheWholeHost) {
       {"5xx blocks the host", TFakeResponse::Html("busy", 503), {}, blockedMessage},
       {"no answer blocks the host", TFakeResponse::Failed(THttpFailure::Refused), {},
        "robots.txt of http://site.test/ could not be read (connection refused): nothing of this host was crawled"},
+      {"429 after every retry blocks the host", TFakeResponse::Html("slow down", 429).WithHeader("Retry-After", "1"), {},
+       "robots.txt of http://site.test/ could not be read (429): nothing of this host was crawled"},
       {"redirect is followed", TFakeResponse::Redirect("http://other.test/rules.txt"), {"/"}, ""},
       {"starting URL disallowed", TFakeResponse::WithType(200, "text/plain", "User-agent: *\nDisallow: /\n"), {}, ""},
   };
@@ -237,6 +241,25 @@ TEST_F(SearchRulesCrawlTest, ARedirectToADisallowedUrlIsNotFollowed) {
   EXPECT_EQ(Counts().Failed(), 0u);
 }
 
+// A robots.txt answered 429 says nothing of the rules: it is asked again after Retry-After,
+// and the rules it then gives are obeyed.
+TEST_F(SearchRulesCrawlTest, RobotsTxtAnswered429IsAskedAgainAfterRetryAfter) {
+  Page("/robots.txt", TFakeResponse::Html("slow down", 429).WithHeader("Retry-After", "2"));
+  Page("/", TFakeResponse::Html("<title>Home</title>" + Link("/a") + Link("/b")));
+  Page("/a", TFakeResponse::Html("<title>A</title>"));
+  Page("/b", TFakeResponse::Html("<title>B</title>"));
+  Start("/");
+  ASSERT_TRUE(Pool.Run());  // the 429 arrives
+  EXPECT_EQ(Pool.CountRequests(Url("/")), 0);
+  Robots("User-agent: *\nDisallow: /a\n");
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(RowPaths(), (std::vector<std::string>{"/", "/b"}));
+  const std::vector<std::uint32_t> times = TimesOf(RobotsUrl);
+  ASSERT_EQ(times.size(), 2u);
+  EXPECT_GE(times[1] - times[0], 2000u);
+  EXPECT_TRUE(Engine->RobotsMessages().empty());
+}
+
 // Why nothing was indexed when the rules left the starting page out.
 TEST_F(SearchRulesCrawlTest, NothingIndexedNamesTheRuleThatLeftTheStartingPageOut) {
   struct TCase {
@@ -291,7 +314,7 @@ TEST_F(SearchRulesCrawlTest, ARobotsTxtThatNeverAnswersIsGivenUpByTheWatchdog) {
   ASSERT_TRUE(Pool.Run());
   EXPECT_TRUE(Observer.Ended.empty());
   Pool.NowMs += 5001;
-  Engine->Timer1Timer();
+  Probe().Timer1Timer();
   ASSERT_TRUE(Pool.Run());
   EXPECT_EQ(Observer.Ended.size(), 1u);
   EXPECT_EQ(Pool.CountRequests(Url("/")), 0);

@@ -871,7 +871,7 @@ TEST_F(ScriptedCrawlTest, WatchdogCountsFromTheWireNotFromTheHandOut) {
   Pool.WaitForConnection(Url("/"));
   Start("/");
   Pool.NowMs += 60000;
-  Engine->AbortStalledRequests();
+  Probe().AbortStalledRequests();
   EXPECT_EQ(Pool.DeliverPosted(), 0u);
   EXPECT_EQ(Engine->Progress().Counts.TimedOut, 0u);
 
@@ -879,10 +879,10 @@ TEST_F(ScriptedCrawlTest, WatchdogCountsFromTheWireNotFromTheHandOut) {
   ASSERT_NE(request, nullptr);
   request->SendRequest();
   Pool.NowMs += 5000;
-  Engine->AbortStalledRequests();
+  Probe().AbortStalledRequests();
   EXPECT_EQ(Pool.DeliverPosted(), 0u);  // 5000 ms on the wire: not yet
   Pool.NowMs += 1;
-  Engine->AbortStalledRequests();
+  Probe().AbortStalledRequests();
   EXPECT_EQ(Pool.DeliverPosted(), 1u);
   EXPECT_EQ(Engine->Progress().Counts.TimedOut, 1u);
 }
@@ -899,7 +899,7 @@ TEST_F(ScriptedCrawlTest, RobotsTxtWaitingForAConnectionIsNotGivenUp) {
   Engine->Start(crawl, THttpSettings{});
   ASSERT_TRUE(Pool.Run());
   Pool.NowMs += 60000;
-  Engine->Timer1Timer();
+  Probe().Timer1Timer();
   ASSERT_TRUE(Pool.Run());
   EXPECT_TRUE(Observer.Ended.empty());
 
@@ -907,7 +907,7 @@ TEST_F(ScriptedCrawlTest, RobotsTxtWaitingForAConnectionIsNotGivenUp) {
   ASSERT_NE(request, nullptr);
   request->SendRequest();
   Pool.NowMs += 5001;
-  Engine->Timer1Timer();
+  Probe().Timer1Timer();
   ASSERT_TRUE(Pool.Run());
   EXPECT_EQ(Observer.Ended.size(), 1u);
   EXPECT_EQ(Engine->RobotsMessages(),
