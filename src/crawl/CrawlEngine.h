@@ -68,8 +68,8 @@ struct THttpSettings {
 };
 
 // What the engine is built from besides its settings: the client of each slot, the clock
-// of the watchdog and the reader of the pages. Left empty, the curl client, the steady clock
-// and the reader on a thread of its own are used.
+// of the watchdog and the reader of the pages. What is left empty is filled with the
+// standard ones (StandardServices.h).
 struct TCrawlServices {
   THttpClientFactory MakeClient;
   TTickClock Clock;
@@ -155,7 +155,7 @@ class TCrawlEngine : public QObject {
   void CreateClientPool();
   void StartRequest(const TQueueEntry& entry, TClientSlot& slot);
   void HttpCli1HeaderEnd(THttpClient& sender);
-  void HttpCli1RequestDone(THttpClient& sender, std::uint64_t requestId, int errCode);
+  void HttpCli1RequestDone(THttpClient& sender, std::uint64_t requestId, THttpFailure failure);
   // A completion that ended without a whole response: counted by reason, nothing listed.
   void CountFailedRequest(const TClientSlot& slot, THttpFailure failure);
   // A whole page arrived: it goes to the reader and its client takes the next request,
@@ -224,6 +224,9 @@ class TCrawlEngine : public QObject {
 
   TCrawlObserver& Observer;
   TCrawlServices Services;
+  // Shared by every client of the pool: the client count is its connection limit, the
+  // time-out its time to connect.
+  std::shared_ptr<THttpPoolSettings> HttpPool = std::make_shared<THttpPoolSettings>();
   std::array<TClientSlot, MaxClientSlots> Slots;
   int Clients = ClientCountRange.Default;
   int Timeout = TimeoutSecondsRange.Default * 1000;
