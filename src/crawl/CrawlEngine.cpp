@@ -78,6 +78,8 @@ void TCrawlEngine::ApplyHttpSettings(const THttpSettings& http) {
 
 void TCrawlEngine::ApplyHttpSettings(THttpClient& client, const THttpSettings& http) {
   client.Agent = http.Agent;
+  client.CaFile = http.CaFile;
+  client.CaPath = http.CaPath;
   client.Proxy.clear();  // no cookie is ever stored or sent by the client
   if (http.UseProxy) {
     client.Proxy = http.Proxy;

@@ -65,6 +65,9 @@ struct THttpSettings {
   std::string ProxyPort = "80";
   std::string ProxyUsername;
   std::string ProxyPassword;
+  // Trusted certificate authorities for https (TrustedCertificates.h); empty: the system's.
+  std::string CaFile;
+  std::string CaPath;
 };
 
 // What the engine is built from besides its settings: the client of each slot, the clock

@@ -91,6 +91,13 @@ TCurlHttpCli::TCurlHttpCli(std::shared_ptr<TCurlMulti> multi, std::shared_ptr<co
   curl_easy_setopt(Easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(Easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(Easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  // Setting a path to NULL would switch the default off, so the defaults are kept to go back to.
+  char* path = nullptr;
+  if (curl_easy_getinfo(Easy, CURLINFO_CAINFO, &path) == CURLE_OK && path != nullptr) DefaultCaFile = path;
+  path = nullptr;
+  if (curl_easy_getinfo(Easy, CURLINFO_CAPATH, &path) == CURLE_OK && path != nullptr) DefaultCaPath = path;
+  AppliedCaFile = DefaultCaFile;
+  AppliedCaPath = DefaultCaPath;
 }
 
 TCurlHttpCli::~TCurlHttpCli() {
@@ -137,6 +144,7 @@ std::uint64_t TCurlHttpCli::GetASync() {
   Multi->SetMaxHostConnections(Settings->MaxHostConnections);
   curl_easy_setopt(Easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(Settings->ConnectTimeoutMs, 1)));
   curl_easy_setopt(Easy, CURLOPT_USERAGENT, Agent.empty() ? nullptr : Agent.c_str());
+  ApplyTrustedCertificates();
   if (RequestHeaders == nullptr || RequestHeadersAccept != Accept) {
     curl_slist_free_all(RequestHeaders);
     // "Accept:" alone removes curl's own Accept header.
@@ -147,6 +155,19 @@ std::uint64_t TCurlHttpCli::GetASync() {
   RequestRunning = true;
   StartTransfer(url.Text());
   return CurrentRequestId;
+}
+
+void TCurlHttpCli::ApplyTrustedCertificates() {
+  const std::string& file = CaFile.empty() ? DefaultCaFile : CaFile;
+  if (file != AppliedCaFile) {
+    curl_easy_setopt(Easy, CURLOPT_CAINFO, file.empty() ? nullptr : file.c_str());
+    AppliedCaFile = file;
+  }
+  const std::string& folder = CaPath.empty() ? DefaultCaPath : CaPath;
+  if (folder != AppliedCaPath) {
+    curl_easy_setopt(Easy, CURLOPT_CAPATH, folder.empty() ? nullptr : folder.c_str());
+    AppliedCaPath = folder;
+  }
 }
 
 bool TCurlHttpCli::ApplyProxy() {

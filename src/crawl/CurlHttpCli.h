@@ -50,6 +50,7 @@ class TCurlHttpCli : public QObject, public THttpClient, public TCurlTransfer {
   // False when the proxy settings cannot be used.
   bool ApplyProxy();
   void StartTransfer(const std::string& url);
+  void ApplyTrustedCertificates();
   void StopTransfer();
   // Ends the request: the transfer stops and the completion is posted.
   void EndRequest(THttpState state, THttpFailure failure);
@@ -61,6 +62,8 @@ class TCurlHttpCli : public QObject, public THttpClient, public TCurlTransfer {
   CURL* Easy = nullptr;
   curl_slist* RequestHeaders = nullptr;
   std::string RequestHeadersAccept;  // the Accept value RequestHeaders were built from
+  // The certificate file and folder set on the handle, and libcurl's defaults to go back to.
+  std::string AppliedCaFile, AppliedCaPath, DefaultCaFile, DefaultCaPath;
   THttpState CurrentState = THttpState::httpReady;
   int LastStatusCode = 0;
   std::string LastContentType;

@@ -79,6 +79,11 @@ class THttpClient {
   std::string ProxyPort = "80";
   std::string ProxyUsername;
   std::string ProxyPassword;
+  // Certificates of the authorities trusted for https, beside or in place of the system's:
+  // a file of PEM certificates and a folder of them; empty: the built-in default. The
+  // server's certificate is checked either way.
+  std::string CaFile;
+  std::string CaPath;
   // Redirects followed at most; one more fails the request with TooManyRedirects.
   int LocationChangeMaxCount = 5;
   // The final response's body is cut off (and the request ends normally) beyond this many
