@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,6 +22,7 @@
 #include "app/StatusBar.h"
 #include "crawl/CrawlOutcome.h"
 #include "crawl/StartingUrl.h"
+#include "crawl/TrustedCertificates.h"
 #include "varnholt/ProductInfo.h"
 
 namespace {
@@ -59,6 +61,7 @@ void Tform1::BitBtn5Click() {
   http.ProxyPort = UserBytes(Edit13->text());
   http.ProxyUsername = UserBytes(Edit14->text());
   http.ProxyPassword = UserBytes(Edit15->text());
+  TakeTrustedCertificatesFromEnvironment(http, [](const char* name) { return std::getenv(name); });
 
   // The window enters the running state first, so an end the engine reports at once
   // leaves it idle again.

@@ -1,5 +1,8 @@
 #include "cli/CliOptions.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <optional>
@@ -30,6 +33,13 @@ std::string Refused(std::string_view option, std::string_view value, std::string
   text += "\" is not allowed; use ";
   text += allowed;
   return text;
+}
+
+// A regular file that this process can open for reading.
+bool IsReadableFile(const std::string& path) {
+  struct stat info {};
+  if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  return ::access(path.c_str(), R_OK) == 0;
 }
 
 void AppendWords(std::string& filter, const std::string& words) {
@@ -67,6 +77,7 @@ const std::vector<TOptionInfo>& KnownOptions() {
       {"--proxy", true, "a host name or address"},
       {"--proxy-port", true, "a port number from 1 to 65535"},
       {"--proxy-user", true, "a user name"},
+      {"--ca-file", true, "a readable file of PEM certificates"},
       {"--no-robots", false, ""},
       {"--list-all", false, ""},
       {"--delay", true, "a whole number of milliseconds " + FromTo(DelayMsRange)},
@@ -131,6 +142,9 @@ Crawl:
   --proxy-port PORT         proxy port (80)
   --proxy-user USER         proxy user name; the password is read from the
                             environment variable VARNHOLT_PROXY_PASSWORD
+  --ca-file FILE            also trust the certificate authorities in FILE
+                            (PEM) for https; without it CURL_CA_BUNDLE or
+                            SSL_CERT_FILE names one, as for curl
 
 Search engines:
   --no-robots               do not read robots.txt (it is obeyed by default)
@@ -290,6 +304,9 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& args, const ch
     } else if (name == "--proxy-user") {
       options.Http.ProxyUsername = value;
       proxyUserGiven = true;
+    } else if (name == "--ca-file") {
+      if (!IsReadableFile(value)) return fail(Refused(name, value, info->Allowed));
+      options.Http.CaFile = value;
     } else if (name == "--fold-case") {
       options.Crawl.FoldCase = true;
     } else if (name == "--no-robots") {

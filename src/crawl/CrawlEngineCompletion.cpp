@@ -48,7 +48,7 @@ void TCrawlEngine::HttpCli1HeaderEnd(THttpClient& sender) {
     BodyBuffers.Lend(slot->ReceiveStream, std::min(AnnouncedLength(sender), sender.MaxBodyBytes));
 }
 
-void TCrawlEngine::HttpCli1RequestDone(THttpClient& sender, std::uint64_t requestId, int errCode) {
+void TCrawlEngine::HttpCli1RequestDone(THttpClient& sender, std::uint64_t requestId, THttpFailure failure) {
   TClientSlot* slot = SlotOf(sender);
   if (slot == nullptr) return;
   const TSlotState ended = slot->State();
@@ -64,8 +64,6 @@ void TCrawlEngine::HttpCli1RequestDone(THttpClient& sender, std::uint64_t reques
   // The starting URL's own redirects lead to the origin the site map lists.
   SiteOrigin.RequestEnded(slot->Entry().Url, sender.FinalUrl());
 
-  THttpFailure failure = sender.Failure();
-  if (errCode != 0 && failure == THttpFailure::None) failure = THttpFailure::Other;
   // An abort by the engine itself was counted when it was made: the header test's is no
   // failure, the watchdog's is a time-out.
   if (ended == TSlotState::AbortingHeaderTest) failure = THttpFailure::None;

@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
 
@@ -166,14 +167,19 @@ TEST_F(TWindowSearchRulesTest, ASplitSaveWritesTheIndexAndItsParts) {
   };
   const QByteArray index = gunzip(FilePath("map.xml.gz"));
   EXPECT_TRUE(index.contains("<sitemapindex xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">")) << index.toStdString();
+  // The parts carry a tag new to this save: map-<8 hex digits>-1.xml.gz, ...
+  const QStringList saved = Form->StatusBar1->PanelText(0).mid(QStringLiteral("Saved: ").size()).split(", ");
+  ASSERT_EQ(saved.size(), 4) << Form->StatusBar1->PanelText(0).toStdString();
+  const QString tag = saved[0].section('-', 1, 1);
+  EXPECT_TRUE(QRegularExpression("^[0-9a-f]{8}$").match(tag).hasMatch()) << tag.toStdString();
   int pages = 0;
   for (int part = 1; part <= 3; ++part) {
-    const QString name = QStringLiteral("map-%1.xml.gz").arg(part);
+    const QString name = QStringLiteral("map-%1-%2.xml.gz").arg(tag).arg(part);
+    EXPECT_EQ(saved[part - 1], name);
     EXPECT_TRUE(index.contains("<loc>https://maps.example/sitemaps/" + name.toUtf8() + "</loc>")) << part;
     pages += static_cast<int>(gunzip(FilePath(name)).count("<loc>"));
   }
   EXPECT_EQ(pages, 5);
-  EXPECT_FALSE(QFile::exists(FilePath("map-4.xml.gz")));
-  EXPECT_EQ(Form->StatusBar1->PanelText(0), "Saved: map-1.xml.gz, map-2.xml.gz, map-3.xml.gz, map.xml.gz");
-  EXPECT_EQ(Catcher->CountText("The site map was saved as 4 files:\nmap-1.xml.gz\nmap-2.xml.gz\nmap-3.xml.gz\nmap.xml.gz"), 1);
+  EXPECT_EQ(saved[3], "map.xml.gz");
+  EXPECT_EQ(Catcher->CountText("The site map was saved as 4 files:\n" + saved.join('\n')), 1);
 }
