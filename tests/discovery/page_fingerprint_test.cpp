@@ -17,69 +17,63 @@ TFingerprint FingerprintOf(std::string_view page) {
   return PageFingerprint(facts.Title, facts.TextAndLinks);
 }
 
-constexpr const char* Page =
-    "<html><head><title>Home</title><style>p { color: red }</style>"
-    "<script>var shown = 1;</script></head><body><!-- build 17 -->\n"
-    "<p>Hello\n  world</p><a href=\"/a\">A</a> <a href=\"/b\">B</a></body></html>";
-
-struct TSameCase {
-  const char* Name;
-  const char* Other;
+// The parts of a page; each case changes one of them.
+struct TPageParts {
+  std::string Title = "Home";
+  std::string Style = "p { color: red }";
+  std::string Script = "var shown = 1;";
+  std::string Comment = "build 17";
+  std::string Body = "<p>Hello\n  world</p><a href=\"/a\">A</a> <a href=\"/b\">B</a>";
+  std::string Indent;  // between the elements
 };
 
-class SameFingerprint : public ::testing::TestWithParam<TSameCase> {};
+std::string PageOf(const TPageParts& p) {
+  const std::string& i = p.Indent;
+  return "<html>" + i + "<head>" + i + "<title>" + p.Title + "</title><style>" + p.Style + "</style><script>" +
+         p.Script + "</script>" + i + "</head>" + i + "<body><!-- " + p.Comment + " -->\n" + p.Body + i +
+         "</body>" + i + "</html>";
+}
 
-TEST_P(SameFingerprint, ForWhatAReaderDoesNotSee) { EXPECT_EQ(FingerprintOf(Page), FingerprintOf(GetParam().Other)); }
+TPageParts With(void (*change)(TPageParts&)) {
+  TPageParts parts;
+  change(parts);
+  return parts;
+}
 
-INSTANTIATE_TEST_SUITE_P(
-    Pages, SameFingerprint,
-    ::testing::Values(
-        TSameCase{"OtherStyleSheet",
-                  "<html><head><title>Home</title><style>p { color: blue }</style>"
-                  "<script>var shown = 1;</script></head><body><!-- build 17 -->\n"
-                  "<p>Hello\n  world</p><a href=\"/a\">A</a> <a href=\"/b\">B</a></body></html>"},
-        TSameCase{"OtherScriptAndComment",
-                  "<html><head><title>Home</title><style>p { color: red }</style>"
-                  "<script>var shown = 2;</script></head><body><!-- build 18 -->\n"
-                  "<p>Hello\n  world</p><a href=\"/a\">A</a> <a href=\"/b\">B</a></body></html>"},
-        TSameCase{"ReIndented",
-                  "<html>\n  <head>\n    <title>Home</title><style>p { color: red }</style>"
-                  "<script>var shown = 1;</script>\n  </head>\n  <body><!-- build 17 -->\n"
-                  "    <p>Hello world</p>\n    <a href=\"/a\">A</a>\n    <a href=\"/b\">B</a>\n  </body>\n</html>\n"},
-        TSameCase{"OtherAttributes",
-                  "<html><head><title>Home</title><style>p { color: red }</style>"
-                  "<script>var shown = 1;</script></head><body class=x><!-- build 17 -->\n"
-                  "<p id=p1>Hello\n  world</p><a class=nav href=\"/a\">A</a> <a href=\"/b\">B</a></body></html>"}),
-    [](const auto& info) { return std::string(info.param.Name); });
-
-struct TChangeCase {
+struct TPageCase {
   const char* Name;
-  const char* Other;
+  TPageParts Parts;
+  bool Same;  // a reader sees the same page
 };
 
-class OtherFingerprint : public ::testing::TestWithParam<TChangeCase> {};
+class Fingerprint : public ::testing::TestWithParam<TPageCase> {};
 
-TEST_P(OtherFingerprint, WhenTheReaderSeesAChange) { EXPECT_NE(FingerprintOf(Page), FingerprintOf(GetParam().Other)); }
+TEST_P(Fingerprint, ChangesExactlyWhenAReaderSeesAChange) {
+  const bool same = FingerprintOf(PageOf(TPageParts{})) == FingerprintOf(PageOf(GetParam().Parts));
+  EXPECT_EQ(same, GetParam().Same);
+}
 
 INSTANTIATE_TEST_SUITE_P(
-    Pages, OtherFingerprint,
+    Pages, Fingerprint,
     ::testing::Values(
-        TChangeCase{"Title",
-                    "<html><head><title>Start</title><style>p { color: red }</style>"
-                    "<script>var shown = 1;</script></head><body><!-- build 17 -->\n"
-                    "<p>Hello\n  world</p><a href=\"/a\">A</a> <a href=\"/b\">B</a></body></html>"},
-        TChangeCase{"Text",
-                    "<html><head><title>Home</title><style>p { color: red }</style>"
-                    "<script>var shown = 1;</script></head><body><!-- build 17 -->\n"
-                    "<p>Hello\n  there</p><a href=\"/a\">A</a> <a href=\"/b\">B</a></body></html>"},
-        TChangeCase{"LinkOrder",
-                    "<html><head><title>Home</title><style>p { color: red }</style>"
-                    "<script>var shown = 1;</script></head><body><!-- build 17 -->\n"
-                    "<p>Hello\n  world</p><a href=\"/b\">A</a> <a href=\"/a\">B</a></body></html>"},
-        TChangeCase{"TextAfterStyleSheet",
-                    "<html><head><title>Home</title><style>p { color: red }</style>"
-                    "<script>var shown = 1;</script></head><body><!-- build 17 -->\n"
-                    "<p>Hello\n  world</p><a href=\"/a\">A</a> <a href=\"/b\">B</a>Footer</body></html>"}),
+        TPageCase{"OtherStyleSheet", With([](TPageParts& p) { p.Style = "p { color: blue }"; }), true},
+        TPageCase{"OtherScript", With([](TPageParts& p) { p.Script = "var shown = 2;"; }), true},
+        TPageCase{"OtherComment", With([](TPageParts& p) { p.Comment = "build 18"; }), true},
+        TPageCase{"ReIndented", With([](TPageParts& p) {
+                    p.Indent = "\n    ";
+                    p.Body = "<p>Hello world</p>\n  <a href=\"/a\">A</a>\n  <a href=\"/b\">B</a>";
+                  }), true},
+        TPageCase{"OtherAttributes", With([](TPageParts& p) {
+                    p.Body = "<p id=p1>Hello\n  world</p><a class=nav href=\"/a\">A</a> <a href=\"/b\">B</a>";
+                  }), true},
+        TPageCase{"Title", With([](TPageParts& p) { p.Title = "Start"; }), false},
+        TPageCase{"Text", With([](TPageParts& p) {
+                    p.Body = "<p>Hello\n  there</p><a href=\"/a\">A</a> <a href=\"/b\">B</a>";
+                  }), false},
+        TPageCase{"LinkOrder", With([](TPageParts& p) {
+                    p.Body = "<p>Hello\n  world</p><a href=\"/b\">A</a> <a href=\"/a\">B</a>";
+                  }), false},
+        TPageCase{"TextAfterStyleSheet", With([](TPageParts& p) { p.Body += "Footer"; }), false}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(PageFingerprint, TextRunsOutsideStyleSheetsAreCollectedBlanksCollapsed) {
