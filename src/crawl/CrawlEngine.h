@@ -243,6 +243,11 @@ class TCrawlEngine : public QObject {
   std::optional<TStoredPage>& StoredOf(const TClientSlot& slot) {
     return SlotStored[static_cast<std::size_t>(&slot - Slots.data())];
   }
+  // The slot's request was asked conditionally: its URL's page was read before.
+  bool AskedConditionally(const TClientSlot& slot) {
+    const std::optional<TStoredPage>& stored = StoredOf(slot);
+    return stored && stored->HasText && !stored->Fingerprint.empty();
+  }
   // The row's lastmod under the crawl's lastmod rule, and whether the page changed since an
   // earlier run read it.
   struct TPageDating {

@@ -34,7 +34,7 @@ void TCrawlEngine::HttpCli1HeaderEnd(THttpClient& sender) {
     slot->HeaderPassed(requestId);
     return;
   }
-  if (sender.StatusCode() == 304 && StoredOf(*slot)) {  // not modified: the stored page stands
+  if (sender.StatusCode() == 304 && AskedConditionally(*slot)) {  // not modified: the stored page stands
     slot->HeaderPassed(requestId);
     return;
   }

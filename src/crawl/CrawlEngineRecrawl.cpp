@@ -15,14 +15,14 @@ void TCrawlEngine::PrepareConditionalRequest(const TQueueEntry& entry, TClientSl
   if (Recorder == nullptr) return;
   stored = Recorder->RecallPage(entry.Url);
   // Only a page that was read has what a 304 keeps: its title, listing decision and links.
-  if (!stored || !stored->HasText || stored->Fingerprint.empty()) return;
+  if (!AskedConditionally(slot)) return;
   if (!stored->ETag.empty()) client.RequestFields.emplace_back("If-None-Match", stored->ETag);
   if (!stored->LastModified.empty()) client.RequestFields.emplace_back("If-Modified-Since", stored->LastModified);
 }
 
 bool TCrawlEngine::ApplyNotModified(TClientSlot& slot, const THttpClient& sender) {
+  if (!AskedConditionally(slot)) return false;
   std::optional<TStoredPage>& stored = StoredOf(slot);
-  if (!stored || !stored->HasText) return false;
   const TQueueEntry entry = slot.Entry();
   const std::string finalUrl = sender.FinalUrl().empty() ? entry.Url : sender.FinalUrl();
   if (finalUrl != entry.Url) {
