@@ -133,6 +133,8 @@ void TCrawlEngine::ReadPage(TClientSlot& slot, const THttpClient& sender) {
   job.Ticket = pending.Ticket;
   job.Body = std::move(slot.ReceiveStream);
   job.ContentType = sender.ContentType();
+  // Only a crawl with a store compares pages with earlier readings.
+  job.Fingerprint = Recorder != nullptr;
   job.PageUrl = pending.Answer.FinalUrl.empty() ? pending.Entry.Url : pending.Answer.FinalUrl;
   job.Depth = pending.Entry.Depth;
   job.Links.Rules = CurrentLinkRules();

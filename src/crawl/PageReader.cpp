@@ -16,7 +16,7 @@ TPageDone ReadPageJob(TPageReading& reading, TPageJob&& job) {
   done.Facts = std::move(job.Facts);
   done.Links = std::move(job.Links);
   try {
-    reading.Read(job.Body, job.ContentType, done.Facts);
+    reading.Read(job.Body, job.ContentType, done.Facts, job.Fingerprint);
     if (done.Links.Rules) {
       const TLinkRules& rules = *done.Links.Rules;
       FindLinkCandidates(done.Facts.Links, job.PageUrl, job.Depth, rules.Settings(), rules.SkipExtensions(),

@@ -50,6 +50,7 @@ struct TPageJob {
   std::uint64_t Ticket = 0;  // the engine's mark of the page; never 0
   std::string Body;          // handed back with the result, for its storage to be reused
   std::string ContentType;
+  bool Fingerprint = false;  // the page's fingerprint is wanted (TPageFacts::TextAndLinks)
   std::string PageUrl;       // the URL that answered: what the links resolve against
   int Depth = 0;
   TPageFacts Facts;          // storage from an earlier result, reused

@@ -42,6 +42,8 @@ void TVisibleTextHandler::Attach(TkocHttpinterp& parser) {
   parser.SkipRawTextAfter("style");
 }
 
+void TVisibleTextHandler::Detach(TkocHttpinterp& parser) { parser.OnRawText = nullptr; }
+
 void TVisibleTextHandler::BeginPage() {
   if (Collected.capacity() > KeptTextBytes) std::string().swap(Collected);
   Collected.clear();

@@ -29,6 +29,8 @@ class TVisibleTextHandler {
  public:
   // Takes the tokenizer's raw text runs, but those of style sheets.
   void Attach(TkocHttpinterp& parser);
+  // Takes none from now on.
+  void Detach(TkocHttpinterp& parser);
   // Forgets the text of the previous page.
   void BeginPage();
   // The hash of the text collected since BeginPage and of the links, in their order.

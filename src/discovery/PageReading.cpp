@@ -11,7 +11,12 @@ TPageReading::TPageReading(TCarryMode mode) : Mode(mode), Handlers(Title, Links)
   VisibleText.Attach(Parser);
 }
 
-void TPageReading::Read(std::string_view body, std::string_view contentType, TPageFacts& facts) {
+void TPageReading::Read(std::string_view body, std::string_view contentType, TPageFacts& facts, bool fingerprint) {
+  if (fingerprint != CollectsText) {
+    if (fingerprint) VisibleText.Attach(Parser);
+    else VisibleText.Detach(Parser);
+    CollectsText = fingerprint;
+  }
   // The handlers fill Links; the strings of the list facts held are kept for them.
   Links.swap(facts.Links);
   Handlers.ClearLinks();
@@ -34,7 +39,7 @@ void TPageReading::Read(std::string_view body, std::string_view contentType, TPa
   constexpr std::size_t KeptPageBytes = 1u << 20;
   Parser.ReleaseContent(KeptPageBytes);
   facts.Title = Title;
-  facts.TextAndLinks = VisibleText.TextAndLinks(Links);
+  facts.TextAndLinks = fingerprint ? VisibleText.TextAndLinks(Links) : TFingerprint{};
   facts.Links.swap(Links);
   facts.BaseHref = Handlers.BaseHref();
   facts.Hints = std::move(Hints);

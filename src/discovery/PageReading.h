@@ -39,8 +39,9 @@ class TPageReading {
 
   // Reads the page's bytes as received; contentType is the response's Content-Type value
   // (its charset counts). facts is overwritten; the strings of the link list it held are
-  // reused for the new links.
-  void Read(std::string_view body, std::string_view contentType, TPageFacts& facts);
+  // reused for the new links. Without fingerprint, TextAndLinks stays empty and the page's
+  // text is not collected (a crawl without a store has no use for it).
+  void Read(std::string_view body, std::string_view contentType, TPageFacts& facts, bool fingerprint = true);
 
  private:
   std::string Title;
@@ -51,6 +52,7 @@ class TPageReading {
   TPageHandlers Handlers;
   TIndexingHintsHandler HintsHandler;
   TVisibleTextHandler VisibleText;
+  bool CollectsText = true;  // VisibleText takes the raw text runs
 };
 
 // Carries the last tag from page to page over the results of TCarryMode::PerPage readings,
