@@ -81,22 +81,26 @@ class CliRecrawl : public ::testing::Test {
 
 TEST_F(CliRecrawl, SecondCrawlAsksConditionallyCountsTheChangesAndDatesThem) {
   ChangingSite site(Server);
-  site.Set("/", "<title>Home</title><a href=\"/a\">a</a> <a href=\"/b\">b</a> <a href=\"/c\">c</a> <a href=\"/d\">d</a>");
+  site.Set("/", "<title>Home</title><a href=\"/a\">a</a> <a href=\"/b\">b</a> <a href=\"/c\">c</a> <a href=\"/d\">d</a>"
+                " <a href=\"/f\">f</a>");
   site.Set("/a", "<title>A</title>first text", false);
   site.Set("/b", "<title>B</title>");
   site.Set("/c", "<title>C</title>");
   site.Set("/d", "<title>D</title><a href=\"/d2\">more</a>");
   site.Set("/d2", "<title>D2</title>");
+  site.Set("/f", "<title>F</title>");
 
   TProgramRun first = Crawl();
   ASSERT_EQ(first.ExitCode, 0) << first.Err.toStdString();
-  EXPECT_TRUE(first.Err.contains("first crawl of this site: 6 new, 0 changed, 0 unchanged, 0 gone"))
+  EXPECT_TRUE(first.Err.contains("first crawl of this site: 7 new, 0 changed, 0 unchanged, 0 gone"))
       << first.Err.toStdString();
   for (const char* path : {"/", "/d"}) EXPECT_FALSE(RequestsOf(path).at(0).HasHeader("If-None-Match")) << path;
 
-  // Between the crawls: a page changed, one removed, one turned noindex, one added.
+  // Between the crawls: a page changed, one removed, one turned noindex, one added, one
+  // left out by robots.txt.
   site.Set("/", "<title>Home</title><a href=\"/a\">a</a> <a href=\"/b\">b</a> <a href=\"/c\">c</a> <a href=\"/d\">d</a>"
-                " <a href=\"/e\">e</a>");
+                " <a href=\"/f\">f</a> <a href=\"/e\">e</a>");
+  Server.Route("/robots.txt", TestResponse::WithType(200, "text/plain", "User-agent: *\nDisallow: /f\n"));
   site.Set("/a", "<title>A</title>second text", false);
   site.Remove("/b");
   site.Set("/c", "<title>C</title><meta name=\"robots\" content=\"noindex\">");
@@ -105,7 +109,7 @@ TEST_F(CliRecrawl, SecondCrawlAsksConditionallyCountsTheChangesAndDatesThem) {
 
   TProgramRun second = Crawl({"--changes", Dir.filePath("changes.csv")});
   ASSERT_EQ(second.ExitCode, 0) << second.Err.toStdString();
-  EXPECT_TRUE(second.Err.contains("since the last crawl: 1 new, 2 changed, 2 unchanged, 2 gone (404: 1, noindex: 1)"))
+  EXPECT_TRUE(second.Err.contains("since the last crawl: 1 new, 2 changed, 2 unchanged, 3 gone (404: 1, noindex: 1, robots.txt: 1)"))
       << second.Err.toStdString();
 
   // The conditional fields as the server received them; the unchanged page's 304 kept its
@@ -130,7 +134,8 @@ TEST_F(CliRecrawl, SecondCrawlAsksConditionallyCountsTheChangesAndDatesThem) {
   for (const QByteArray& line : {Url("/e").toUtf8() + ",new,,,,200\r\n",
                                  Url("/d").toUtf8() + ",unchanged,,1994-11-06T08:49:37+00:00,1994-11-06T08:49:37+00:00,200\r\n",
                                  Url("/b").toUtf8() + ",gone,404,1994-11-06T08:49:37+00:00,,404\r\n",
-                                 Url("/c").toUtf8() + ",gone,noindex,1994-11-06T08:49:37+00:00,,200\r\n"})
+                                 Url("/c").toUtf8() + ",gone,noindex,1994-11-06T08:49:37+00:00,,200\r\n",
+                                 Url("/f").toUtf8() + ",gone,robots.txt,1994-11-06T08:49:37+00:00,,\r\n"})
     EXPECT_TRUE(csv.contains(line)) << line.toStdString() << "\n" << csv.toStdString();
   // The changed page that sends no date is dated by this crawl.
   EXPECT_TRUE(csv.contains(Url("/a").toUtf8() + ",changed,,,20")) << csv.toStdString();
