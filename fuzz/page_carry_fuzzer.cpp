@@ -51,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(got.Hints.Canonical == expected.Hints.Canonical);
     Check(got.Hints.CanonicalConflict == expected.Hints.CanonicalConflict);
     Check(got.Hints.InstantRefresh == expected.Hints.InstantRefresh);
+    Check(got.TextAndLinks == expected.TextAndLinks);
     if (end == std::string_view::npos) break;
     rest.remove_prefix(end + 1);
   }
