@@ -232,6 +232,8 @@ class TCrawlEngine : public QObject {
   // own (a canonical URL that is another page), empty when none.
   // With a record, notes the listing decision there.
   std::string ListPage(const TPendingPage& pending, const TPageFacts& facts, TPageRecord* record = nullptr);
+  // Counts a page the listing test left out, by its reason (nothing for Listed).
+  void CountNotListed(TListingReason reason);
   // What the recorder is told of a page that was read, before its listing and links.
   TPageRecord PageRecordOf(const TPendingPage& page, const TPageDone& done) const;
   // Re-crawls (CrawlEngineRecrawl.cpp). Recalls what earlier runs found of the entry's URL

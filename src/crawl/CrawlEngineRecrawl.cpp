@@ -43,16 +43,7 @@ bool TCrawlEngine::ApplyNotModified(TClientSlot& slot, const THttpClient& sender
   record.Lastmod = stored->Lastmod;
 
   // The stored decision stands and is counted as the listing test counts it.
-  TCrawlCounts& counts = LastReport.Counts;
-  switch (stored->Reason) {
-    case TListingReason::Listed: break;
-    case TListingReason::Redirected:
-    case TListingReason::Refreshed: ++counts.Redirected; break;
-    case TListingReason::Status: ++counts.Status; break;
-    case TListingReason::NoIndex: ++counts.NoIndex; break;
-    case TListingReason::OtherOrigin: ++counts.OtherOrigin; break;
-    case TListingReason::Canonical: ++counts.Canonical; break;
-  }
+  CountNotListed(stored->Reason);
   if (stored->Reason == TListingReason::Listed && Rows.size() < PageLimit) {
     // Listed under the URL that answered, or with every page listed, the one requested.
     const std::string& listUrl = CrawlFields.Rules.ListIndexableOnly ? finalUrl : entry.Url;

@@ -148,16 +148,10 @@ std::string TCrawlEngine::ListPage(const TPendingPage& pending, const TPageFacts
   }
   if (entry.Depth == 0 && decision.Reason != TListingReason::Listed)
     LastReport.Start.NotIndexable = ListingReasonText(decision.Reason);
-  switch (decision.Reason) {
-    case TListingReason::Listed: break;
-    case TListingReason::Redirected: ++counts.Redirected; return {};
-    case TListingReason::Status: ++counts.Status; return {};
-    case TListingReason::NoIndex: ++counts.NoIndex; return {};
-    case TListingReason::Refreshed: ++counts.Redirected; return {};  // its target is one of its links
-    case TListingReason::OtherOrigin: ++counts.OtherOrigin; return {};
-    case TListingReason::Canonical:
-      ++counts.Canonical;
-      return std::move(decision.Canonical);  // admitted as any link of the page
+  if (decision.Reason != TListingReason::Listed) {
+    CountNotListed(decision.Reason);
+    // A refresh's target is one of its links; a canonical URL is admitted as any link of the page.
+    return decision.Reason == TListingReason::Canonical ? std::move(decision.Canonical) : std::string();
   }
   // Reached through a redirect: the final URL is this page, so it is not fetched again.
   const bool redirected = decision.Url != url;
@@ -178,6 +172,19 @@ std::string TCrawlEngine::ListPage(const TPendingPage& pending, const TPageFacts
     ++counts.Redirected;  // the target was listed already
   }
   return {};
+}
+
+void TCrawlEngine::CountNotListed(TListingReason reason) {
+  TCrawlCounts& counts = LastReport.Counts;
+  switch (reason) {
+    case TListingReason::Listed: break;
+    case TListingReason::Redirected:
+    case TListingReason::Refreshed: ++counts.Redirected; break;
+    case TListingReason::Status: ++counts.Status; break;
+    case TListingReason::NoIndex: ++counts.NoIndex; break;
+    case TListingReason::OtherOrigin: ++counts.OtherOrigin; break;
+    case TListingReason::Canonical: ++counts.Canonical; break;
+  }
 }
 
 bool TCrawlEngine::RedirectTargetAllowed(const std::string& target) const {
