@@ -3,6 +3,7 @@
 // before any request, and a full disk costs the state file but not the site map.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 #include <sys/resource.h>
 
 #include <QElapsedTimer>
@@ -200,6 +201,7 @@ TEST_F(CliState, AStateFileThatCannotBeUsedIsRefusedBeforeAnyRequest) {
     const char* Name;
     std::function<void(const std::string&)> Make;
     const char* Says;
+    bool ReadOnly = false;  // the program runs as a user who may read the file but not write it
   };
   std::unique_ptr<TCrawlStore> holder;
   const std::vector<TCase> cases{
@@ -222,13 +224,31 @@ TEST_F(CliState, AStateFileThatCannotBeUsedIsRefusedBeforeAnyRequest) {
          ASSERT_TRUE(holder);
        },
        "another crawl is using it (process "},
+      {"read-only",
+       [](const std::string& p) {
+         ASSERT_TRUE(TCrawlStore::Open(p).Store);
+         std::filesystem::permissions(p, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                             std::filesystem::perms::others_read);
+       },
+       "cannot be written", true},
   };
+  // The superuser writes any file: a read-only case runs the program as nobody, who reaches
+  // the folders of the test.
+  const auto asReader = [] {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(99);
+  };
+  const auto openFolders = std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                           std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                           std::filesystem::perms::others_exec;
+  std::filesystem::permissions(Dir.path().toStdString(), openFolders);
   for (const TCase& test : cases) {
     SCOPED_TRACE(test.Name);
     const QString named = Dir.filePath(QString("named-") + test.Name + ".sqlite");
     test.Make(named.toStdString());
     Server.ClearRequests();
-    const TProgramRun run = RunCli({"--format", "txt", "--state", named, StartUrl()});
+    TProgramOptions namedOptions;
+    if (test.ReadOnly) namedOptions.ChildSetup = asReader;
+    const TProgramRun run = RunCli({"--format", "txt", "--state", named, StartUrl()}, namedOptions);
     EXPECT_EQ(run.ExitCode, 5);
     EXPECT_TRUE(run.Err.contains("the state file could not be used: " + named.toUtf8())) << run.Err.toStdString();
     EXPECT_TRUE(run.Err.contains(test.Says)) << run.Err.toStdString();
@@ -237,12 +257,18 @@ TEST_F(CliState, AStateFileThatCannotBeUsedIsRefusedBeforeAnyRequest) {
     holder.reset();
 
     QTemporaryDir stateHome;
+    std::filesystem::permissions(stateHome.path().toStdString(), openFolders);
     TProgramOptions options;
+    if (test.ReadOnly) options.ChildSetup = asReader;
     options.Environment.insert("XDG_STATE_HOME", stateHome.path());
     ::setenv("XDG_STATE_HOME", stateHome.path().toLocal8Bit().constData(), 1);
     const std::string defaultPath = DefaultStatePath(StartUrl().toStdString());
     std::filesystem::create_directories(std::filesystem::path(defaultPath).parent_path());
     test.Make(defaultPath);
+    if (test.ReadOnly)
+      for (auto folder = std::filesystem::path(defaultPath).parent_path(); folder != stateHome.path().toStdString();
+           folder = folder.parent_path())
+        std::filesystem::permissions(folder, openFolders);
     const TProgramRun warned = RunCli({"--format", "txt", "--max-pages", "5", StartUrl()}, options);
     EXPECT_EQ(warned.ExitCode, 0) << warned.Err.toStdString();
     EXPECT_TRUE(warned.Err.contains("warning: the state file could not be used: ")) << warned.Err.toStdString();
