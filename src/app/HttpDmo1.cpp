@@ -103,6 +103,7 @@ Tform1::Tform1(std::string programFolder, QWidget* parent)
 
   // The extension list is read once, now; later edits of Memo5 change nothing.
   Crawl = std::make_unique<TCrawlEngine>(*this, TemplateText(Memo5));
+  CrawlStore = std::make_unique<TWindowCrawlStore>(*Crawl);
   Recent.Load(Folder + "recent.dat");
   Model = new TResultsModel(Crawl->Results(), this);
   ListView1->setModel(Model);
@@ -124,7 +125,9 @@ Tform1::Tform1(std::string programFolder, QWidget* parent)
 }
 
 Tform1::~Tform1() {
-  // The engine goes first: aborting its clients may still report to this window.
+  // The store is committed and let go first, then the engine: aborting its clients may
+  // still report to this window.
+  CrawlStore.reset();
   Crawl.reset();
 }
 

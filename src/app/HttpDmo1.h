@@ -11,6 +11,7 @@
 
 #include "app/RecentAddresses.h"
 #include "app/SaveDialogFolder.h"
+#include "app/WindowCrawlStore.h"
 #include "crawl/CrawlEngine.h"
 #include "crawl/CrawlObserver.h"
 #include "output/SitemapFormat.h"
@@ -194,6 +195,7 @@ class Tform1 : public QWidget, public TCrawlObserver {
   TRunState State = TRunState::Idle;
   TRecentAddresses Recent;
   std::unique_ptr<TCrawlEngine> Crawl;
+  std::unique_ptr<TWindowCrawlStore> CrawlStore;  // made after the engine, gone before it
   TResultsModel* Model = nullptr;
   QString LastFileName1, LastFileName2, LastFileName3;
   TSaveDialogFolder SaveFolders;

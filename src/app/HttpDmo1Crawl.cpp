@@ -62,13 +62,16 @@ void Tform1::BitBtn5Click() {
   http.ProxyUsername = UserBytes(Edit14->text());
   http.ProxyPassword = UserBytes(Edit15->text());
   TakeTrustedCertificatesFromEnvironment(http, [](const char* name) { return std::getenv(name); });
+  std::optional<TCrawlSeed> seed;
+  if (!CrawlStore->OpenForStart(this, crawl, seed)) return;
 
   // The window enters the running state first, so an end the engine reports at once
   // leaves it idle again.
   SetRunState(TRunState::Running);
   Recent.Remember(crawl.StartingUrl);
   try {
-    Crawl->Start(crawl, http);
+    if (seed) Crawl->Resume(crawl, http, *seed);
+    else Crawl->Start(crawl, http);
   } catch (...) {
     CrawlEnded(false);
     throw;
@@ -108,6 +111,7 @@ void Tform1::BitBtn6Click() {
   if (State == TRunState::Running) {
     SetRunState(TRunState::Paused);
     Crawl->StopAllClients();
+    CrawlStore->Commit();
     Model->FlushPendingRows();
   } else if (State == TRunState::Paused) {
     SetRunState(TRunState::Running);

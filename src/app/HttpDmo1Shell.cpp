@@ -49,12 +49,13 @@ bool Tform1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Tform1::closeEvent(QCloseEvent* event) {
-  if (Crawl->Results().empty() || ResultsSaved) {
-    event->accept();
+  if (!Crawl->Results().empty() && !ResultsSaved && !MayDiscardResults("Save results before quitting?")) {
+    event->ignore();
     return;
   }
-  if (MayDiscardResults("Save results before quitting?")) event->accept();
-  else event->ignore();
+  // A crawl under way or paused stays resumable: what it did is committed first.
+  if (State != TRunState::Idle) CrawlStore->CrawlInterrupted();
+  event->accept();
 }
 
 bool Tform1::MayDiscardResults(const QString& question) {

@@ -10,12 +10,8 @@
 #include "cli/CliOptions.h"
 #include "store/CrawlStore.h"
 
-// The settings that decide a crawl's set of pages, by option name, as a run stores them.
-TRunSettings RunSettingsOf(const TCliOptions& options);
 // The options given on the command line whose value differs from the stored run's.
 std::vector<std::string> DifferingOptions(const TRunSettings& stored, const TCliOptions& options);
-// Takes the stored run's settings into options.
-void ApplyRunSettings(const TRunSettings& stored, TCliOptions& options);
 
 struct TCliState {
   std::unique_ptr<TCrawlStore> Store;  // null: the crawl runs without one

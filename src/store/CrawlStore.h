@@ -147,3 +147,6 @@ struct TStoreOpenResult {
 // $XDG_STATE_HOME/varnholt-sitemap/sites/<scheme>_<host>_<port>.sqlite (~/.local/state when
 // the variable is unset or empty). Empty when the address has no host or no home is known.
 std::string DefaultStatePath(std::string_view startingUrl);
+// Makes the folders above a store's path that are missing (mode 0700: the state is the
+// user's own); false when one could not be made.
+bool MakeStateFolders(const std::string& storePath);

@@ -1,4 +1,7 @@
 // The default place of a site's store.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
@@ -42,4 +45,12 @@ std::string DefaultStatePath(std::string_view startingUrl) {
   }
   return base + "/varnholt-sitemap/sites/" + FileNamePart(url.Scheme()) + "_" + FileNamePart(url.Host()) + "_" +
          FileNamePart(PortOf(url)) + ".sqlite";
+}
+
+bool MakeStateFolders(const std::string& storePath) {
+  for (std::size_t slash = storePath.find('/', 1); slash != std::string::npos; slash = storePath.find('/', slash + 1)) {
+    const std::string folder = storePath.substr(0, slash);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  return true;
 }

@@ -1,6 +1,7 @@
 // Test entry for the window tests: the offscreen platform, the program's own application
 // object (so its exception hook is the one under test), and no browser ever opened.
 #include <QDesktopServices>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
@@ -10,6 +11,9 @@
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   testing::InitGoogleTest(&argc, argv);
+  // The crawls of the tests keep their state in a folder of their own, never in the home.
+  QTemporaryDir stateHome;
+  qputenv("XDG_STATE_HOME", stateHome.path().toLocal8Bit());
   CharTables();
   TSitemapApplication app(argc, argv);
   for (const char* scheme : {"http", "https"})

@@ -1,0 +1,63 @@
+#include "store/RunSettings.h"
+
+#include <charconv>
+#include <string>
+
+namespace {
+const char* YesNo(bool value) { return value ? "yes" : "no"; }
+
+template <typename Number>
+void ReadNumber(const TRunSettings& stored, const char* name, Number& value, Number low, Number high) {
+  const auto found = stored.find(name);
+  if (found == stored.end()) return;
+  Number read{};
+  const std::string& text = found->second;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), read);
+  if (error == std::errc() && end == text.data() + text.size() && read >= low && read <= high) value = read;
+}
+
+void ReadText(const TRunSettings& stored, const char* name, std::string& value) {
+  if (const auto found = stored.find(name); found != stored.end()) value = found->second;
+}
+
+void ReadSwitch(const TRunSettings& stored, const char* name, bool& value) {
+  if (const auto found = stored.find(name); found != stored.end() && (found->second == "yes" || found->second == "no"))
+    value = found->second == "yes";
+}
+}  // namespace
+
+TRunSettings RunSettingsOf(const TCrawlSettings& crawl, std::size_t maxPages) {
+  return {
+      {"--depth", crawl.DepthLimit ? std::to_string(*crawl.DepthLimit) : "all"},
+      {"--max-pages", std::to_string(maxPages)},
+      {"--must-contain", crawl.MustContain},
+      {"--must-contain-all", YesNo(crawl.MustContainAll)},
+      {"--must-not-contain", crawl.MustNotContain},
+      {"--must-not-contain-all", YesNo(crawl.MustNotContainAll)},
+      {"--fold-case", YesNo(crawl.FoldCase)},
+      {"--no-robots", YesNo(!crawl.Rules.ObeyRobots)},
+      {"--list-all", YesNo(!crawl.Rules.ListIndexableOnly)},
+  };
+}
+
+void ApplyRunSettings(const TRunSettings& stored, TCrawlSettings& crawl, std::size_t& maxPages) {
+  if (const auto depth = stored.find("--depth"); depth != stored.end() && depth->second == "all") {
+    crawl.DepthLimit.reset();
+  } else {
+    int limit = crawl.DepthLimit.value_or(-1);
+    ReadNumber(stored, "--depth", limit, 0, MaxDepthLimit);
+    if (limit >= 0) crawl.DepthLimit = limit;
+  }
+  ReadNumber(stored, "--max-pages", maxPages, static_cast<std::size_t>(MaxPagesRange.Min),
+             static_cast<std::size_t>(MaxPagesRange.Max));
+  ReadText(stored, "--must-contain", crawl.MustContain);
+  ReadSwitch(stored, "--must-contain-all", crawl.MustContainAll);
+  ReadText(stored, "--must-not-contain", crawl.MustNotContain);
+  ReadSwitch(stored, "--must-not-contain-all", crawl.MustNotContainAll);
+  ReadSwitch(stored, "--fold-case", crawl.FoldCase);
+  bool noRobots = !crawl.Rules.ObeyRobots, listAll = !crawl.Rules.ListIndexableOnly;
+  ReadSwitch(stored, "--no-robots", noRobots);
+  ReadSwitch(stored, "--list-all", listAll);
+  crawl.Rules.ObeyRobots = !noRobots;
+  crawl.Rules.ListIndexableOnly = !listAll;
+}
