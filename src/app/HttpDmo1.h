@@ -187,7 +187,8 @@ class Tform1 : public QWidget, public TCrawlObserver {
   bool RunSaveDialog(QFileDialog* dialog, QString& path);
   QFileDialog* SaveDialogFor(TSitemapFormat format) const;
   bool WriteDeveloperFile(const QString& folder, const char* name, const TStringList& lines);
-  void ShowMessage(const QString& caption, const QString& text);
+  // details: more words below the text (empty: none).
+  void ShowMessage(const QString& caption, const QString& text, const QString& details = {});
 
   std::string Folder;
   bool ShowAllTabs = false;

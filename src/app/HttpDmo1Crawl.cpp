@@ -64,6 +64,7 @@ void Tform1::BitBtn5Click() {
   TakeTrustedCertificatesFromEnvironment(http, [](const char* name) { return std::getenv(name); });
   std::optional<TCrawlSeed> seed;
   if (!CrawlStore->OpenForStart(this, crawl, seed)) return;
+  crawl.Lastmod = CrawlStore->Active() ? TLastmodSource::Content : TLastmodSource::Header;
 
   // The window enters the running state first, so an end the engine reports at once
   // leaves it idle again.
@@ -232,15 +233,17 @@ void Tform1::ShowFinishedNotice() {
   }
   QString text = "Indexing pages has been finished!";
   if (const std::string note = LimitNote(progress, Crawl->MaxPages()); !note.empty()) text += "\n\n" + DisplayText(note);
-  ShowMessage(QString::fromUtf8(ProductName), text);
+  // What changed since the last crawl stands below the notice's own words.
+  ShowMessage(QString::fromUtf8(ProductName), text, DisplayText(CrawlStore->ChangesSummary()));
   // Hosts left out entirely deserve words of their own, after the notice.
   QStringList unread;
   for (const std::string& message : Crawl->RobotsMessages()) unread << DisplayText(message);
   if (!unread.isEmpty()) ShowMessage("Warning!", unread.join('\n'));
 }
 
-void Tform1::ShowMessage(const QString& caption, const QString& text) {
+void Tform1::ShowMessage(const QString& caption, const QString& text, const QString& details) {
   QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, this);
   box.setTextFormat(Qt::PlainText);
+  if (!details.isEmpty()) box.setInformativeText(details);
   box.exec();
 }

@@ -3,6 +3,10 @@
 #include <QMessageBox>
 #include <QString>
 
+#include <ctime>
+
+#include "output/PageChanges.h"
+#include "store/RunChanges.h"
 #include "store/RunSettings.h"
 
 TWindowCrawlStore::TWindowCrawlStore(TCrawlEngine& engine) : Engine(engine) {
@@ -22,6 +26,7 @@ void TWindowCrawlStore::Close() {
 
 bool TWindowCrawlStore::OpenForStart(QWidget* parent, TCrawlSettings& crawl, std::optional<TCrawlSeed>& seed) {
   Close();
+  Started = std::time(nullptr);
   const std::string path = DefaultStatePath(crawl.StartingUrl);
   if (path.empty() || !MakeStateFolders(path)) return true;
   TStoreOpenResult opened = TCrawlStore::Open(path);
@@ -57,4 +62,11 @@ void TWindowCrawlStore::Commit() {
 void TWindowCrawlStore::CrawlInterrupted() {
   if (Store) Store->RunEnded(TRunOutcome::Interrupted);
   Close();
+}
+
+std::string TWindowCrawlStore::ChangesSummary() const {
+  if (!Active()) return {};
+  const TRunChanges changes = CompareWithPreviousRun(
+      *Store, {Engine.Results(), Engine.IndexedList(), Engine.ChangedList(), Engine.RobotsLeftOutList(), Started}, false);
+  return (changes.HasPrevious ? "Since the last crawl: " : "First crawl of this site: ") + ChangeSummaryText(changes.Counts);
 }

@@ -5,7 +5,9 @@
 
 #include <QTimer>
 #include <memory>
+#include <cstdint>
 #include <optional>
+#include <string>
 
 #include "crawl/CrawlEngine.h"
 #include "store/CrawlStore.h"
@@ -27,6 +29,11 @@ class TWindowCrawlStore {
   void Commit();
   // The window closes while a crawl is under way or paused: the run stays resumable.
   void CrawlInterrupted();
+  // The crawl has a store (so its pages are dated by their content).
+  bool Active() const { return Store && Store->Usable(); }
+  // After a complete crawl with a store, what changed since the last complete one
+  // ("Since the last crawl: 1 new, 2 changed, ..."); empty without a store.
+  std::string ChangesSummary() const;
 
  private:
   void Close();
@@ -34,4 +41,5 @@ class TWindowCrawlStore {
   TCrawlEngine& Engine;
   std::unique_ptr<TCrawlStore> Store;
   QTimer CommitTimer;  // a quiet stretch of the crawl still commits within a second
+  std::int64_t Started = 0;  // of the crawl's Start, seconds since 1970
 };

@@ -33,7 +33,7 @@ void TModalCatcher::Poll() {
   QWidget* modal = QApplication::activeModalWidget();
   if (!modal || !modal->isVisible()) return;
   if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-    TCaughtBox caught{box->windowTitle(), box->text(), box->icon(), {}};
+    TCaughtBox caught{box->windowTitle(), box->text(), box->icon(), {}, box->informativeText()};
     for (QAbstractButton* button : box->buttons()) caught.Buttons.push_back(box->standardButton(button));
     Boxes.push_back(caught);
     QMessageBox::StandardButton answer = QMessageBox::NoButton;

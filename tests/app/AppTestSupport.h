@@ -28,6 +28,7 @@ struct TCaughtBox {
   QString Text;
   QMessageBox::Icon Icon = QMessageBox::NoIcon;
   QList<QMessageBox::StandardButton> Buttons;
+  QString Details;  // the informative text below the text
 };
 
 struct TCaughtDialog {

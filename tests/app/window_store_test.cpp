@@ -106,3 +106,17 @@ TEST_F(TWindowStoreTest, ClosingDuringACrawlKeepsItResumable) {
   EXPECT_EQ(run->Listed, 1u) << "the home page, committed when the window closed";
   EXPECT_EQ(run->Queued, 1u) << "/slow, on its way";
 }
+
+// The end notice says what changed since the last complete crawl of the site.
+TEST_F(TWindowStoreTest, TheEndNoticeTellsWhatChangedSinceTheLastCrawl) {
+  MakeWindow();
+  StartCrawl(Server.Url("/"));
+  ASSERT_TRUE(WaitForNotice(1, CrawlTimeoutMs));
+  EXPECT_EQ(Catcher->Boxes.back().Details, "First crawl of this site: 2 new, 0 changed, 0 unchanged, 0 gone");
+
+  Server.ServeSite({{"/", "<title>Home</title>"}});  // the link to /a.html is gone
+  StartCrawl(Server.Url("/"));
+  ASSERT_TRUE(WaitForNotice(2, CrawlTimeoutMs));
+  EXPECT_EQ(Catcher->Boxes.back().Details, "Since the last crawl: 0 new, 1 changed, 0 unchanged, 1 gone (not reached: 1)");
+  EXPECT_EQ(Titles(Form->ListView1), QStringList({"Home"}));
+}
