@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <utility>
 
 #include "app/BusySpinner.h"
 #include "app/DisplayText.h"
@@ -135,26 +136,29 @@ void Tform1::BuildWindow() {
   connect(Label33, &TLinkLabel::clicked, this, &Tform1::Label33Click);
 
   PageControl1 = Named(new QTabWidget(this), "PageControl1", {10, 11, 697, 325});
-  auto addPage = [this](QWidget*& page, const char* name, const QString& caption) {
-    page = new QWidget;
-    page->setObjectName(QString::fromLatin1(name));
-    PageControl1->addTab(page, caption);
-  };
-  addPage(TabSheet3, "TabSheet3", "Site Map ");
-  addPage(TabSheet7, "TabSheet7", "Search using keywords");
-  addPage(TabSheet6, "TabSheet6", "Search in list");
-  addPage(TabSheet5, "TabSheet5", "Options");
-  addPage(TabSheet4, "TabSheet4", "Settings");
-  addPage(TabSheet1, "TabSheet1", "Search on site");
-  addPage(TabSheet2, "TabSheet2", "TabSheet2");
+  const std::pair<QWidget**, const char*> pages[] = {{&TabSheet3, "TabSheet3"}, {&TabSheet7, "TabSheet7"},
+                                                     {&TabSheet6, "TabSheet6"}, {&TabSheet5, "TabSheet5"},
+                                                     {&TabSheet4, "TabSheet4"}, {&TabSheet1, "TabSheet1"},
+                                                     {&TabSheet2, "TabSheet2"}};
+  for (const auto& [page, name] : pages) {
+    *page = new QWidget(this);
+    (*page)->setObjectName(QString::fromLatin1(name));
+    (*page)->hide();
+  }
   BuildSiteMapTab();
   BuildSettingsTab();
   BuildSearchOnSiteTab();
   BuildTabSheet2();
-  // The keyword search, list search and options belong to features not offered here.
-  for (QWidget* page : {TabSheet7, TabSheet6, TabSheet5}) PageControl1->setTabVisible(PageControl1->indexOf(page), false);
-  if (!ShowAllTabs)
-    for (QWidget* page : {TabSheet1, TabSheet2}) PageControl1->setTabVisible(PageControl1->indexOf(page), false);
+  // Only the pages a user may see are in the tab control, so that neither Ctrl+Tab nor the
+  // mouse wheel over the tab bar can reach the others. The keyword search, list search and
+  // options belong to features not offered here; the developer pages need developer mode.
+  // A page left out stays hidden with its design values.
+  PageControl1->addTab(TabSheet3, "Site Map ");
+  PageControl1->addTab(TabSheet4, "Settings");
+  if (ShowAllTabs) {
+    PageControl1->addTab(TabSheet1, "Search on site");
+    PageControl1->addTab(TabSheet2, "TabSheet2");
+  }
   PageControl1->setCurrentWidget(TabSheet3);
   connect(PageControl1, &QTabWidget::currentChanged, this, &Tform1::TabChanged);
 

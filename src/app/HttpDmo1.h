@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QString>
 #include <QWidget>
+#include <array>
 #include <memory>
 #include <string>
 
@@ -76,6 +77,10 @@ class Tform1 : public QWidget, public TCrawlObserver {
   void DisableControls();
   void EnableControls();
   static void SetPageControlsEnabled(QWidget* page, bool enabled);
+  // All seven pages, in their order, also those that are not in the tab control.
+  std::array<QWidget*, 7> TabPages() const {
+    return {TabSheet3, TabSheet7, TabSheet6, TabSheet5, TabSheet4, TabSheet1, TabSheet2};
+  }
   void SpinEdit1Change(int value);
   void SpinEdit2Change(int value);
   void SpinEdit3Change(int value);
@@ -106,6 +111,8 @@ class Tform1 : public QWidget, public TCrawlObserver {
 
   // Controls, named as the system names them.
   TLinkLabel* Label33 = nullptr;
+  // Holds "Site Map " and "Settings", and in developer mode "Search on site" and
+  // "TabSheet2"; the other pages are never in it.
   QTabWidget* PageControl1 = nullptr;
   QWidget *TabSheet1 = nullptr, *TabSheet2 = nullptr, *TabSheet3 = nullptr, *TabSheet4 = nullptr,
           *TabSheet5 = nullptr, *TabSheet6 = nullptr, *TabSheet7 = nullptr;

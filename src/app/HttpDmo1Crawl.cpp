@@ -113,13 +113,14 @@ void Tform1::BitBtn6Click() {
 
 void Tform1::DisableControls() {
   Label33->setEnabled(false);
-  // The last two pages are the developer tabs; they stay usable during a crawl.
-  for (int k = 0; k < PageControl1->count() - 2; ++k) SetPageControlsEnabled(PageControl1->widget(k), false);
+  // The developer pages stay usable during a crawl.
+  for (QWidget* page : TabPages())
+    if (page != TabSheet1 && page != TabSheet2) SetPageControlsEnabled(page, false);
 }
 
 void Tform1::EnableControls() {
   Label33->setEnabled(true);
-  for (int k = 0; k < PageControl1->count(); ++k) SetPageControlsEnabled(PageControl1->widget(k), true);
+  for (QWidget* page : TabPages()) SetPageControlsEnabled(page, true);
 }
 
 void Tform1::SetPageControlsEnabled(QWidget* page, bool enabled) {

@@ -72,7 +72,7 @@ bool Tform1::MayDiscardResults(const QString& question) {
 
 void Tform1::Button2Click() {
   const bool enable = !ComboBox4->isEnabled();
-  for (int k = 0; k < PageControl1->count(); ++k) SetPageControlsEnabled(PageControl1->widget(k), enable);
+  for (QWidget* page : TabPages()) SetPageControlsEnabled(page, enable);
   // The switch itself stays usable, or a second press could never switch back.
   Button2->setEnabled(true);
 }

@@ -11,7 +11,9 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QWheelEvent>
 #include <QTableView>
 #include <QTest>
 
@@ -49,15 +51,56 @@ void TypeInto(QWidget* field, const QString& text) {
 
 }  // namespace
 
-TEST_F(TWindowTest, WithoutTheDeveloperFileOnlySiteMapAndSettingsAreShown) {
-  MakeWindow();
-  EXPECT_EQ(VisibleTabCaptions(), QStringList({"Site Map ", "Settings"}));
-  QStringList all;
-  for (int k = 0; k < Form->PageControl1->count(); ++k) all << Form->PageControl1->tabText(k);
-  EXPECT_EQ(all, QStringList({"Site Map ", "Search using keywords", "Search in list", "Options", "Settings",
-                              "Search on site", "TabSheet2"}));
-  EXPECT_EQ(Form->PageControl1->currentWidget(), Form->TabSheet3);
-  EXPECT_FALSE(Form->DeveloperMode());
+// The pages a user may not see are not in the tab control at all: Ctrl+Tab, Ctrl+Shift+Tab
+// and the mouse wheel over the tab bar walk the shown pages only.
+TEST_F(TWindowTest, OnlyTheShownPagesCanBeReachedWithKeysOrTheWheel) {
+  struct TCase {
+    bool DeveloperMode;
+    QStringList Captions, Pages;
+  };
+  const TCase cases[] = {
+      {false, {"Site Map ", "Settings"}, {"TabSheet3", "TabSheet4"}},
+      {true, {"Site Map ", "Settings", "Search on site", "TabSheet2"}, {"TabSheet3", "TabSheet4", "TabSheet1", "TabSheet2"}}};
+  for (const TCase& c : cases) {
+    Form.reset();
+    MakeWindow(c.DeveloperMode);
+    EXPECT_EQ(Form->DeveloperMode(), c.DeveloperMode);
+    QStringList all;
+    for (int k = 0; k < Form->PageControl1->count(); ++k) all << Form->PageControl1->tabText(k);
+    EXPECT_EQ(all.join('|').toStdString(), c.Captions.join('|').toStdString());
+    EXPECT_EQ(Form->PageControl1->currentWidget(), Form->TabSheet3);
+
+    QStringList reached;
+    auto note = [&] {
+      const QString page = Form->PageControl1->currentWidget()->objectName();
+      if (!reached.contains(page)) reached << page;
+      for (QWidget* hidden : {Form->TabSheet1, Form->TabSheet2, Form->TabSheet5, Form->TabSheet6, Form->TabSheet7}) {
+        if (!c.Pages.contains(hidden->objectName())) {
+          EXPECT_FALSE(hidden->isVisible()) << page.toStdString();
+        }
+      }
+    };
+    for (int step = 0; step < 8; ++step) {
+      QTest::keyClick(Form->PageControl1, Qt::Key_Tab, Qt::ControlModifier);
+      note();
+    }
+    for (int step = 0; step < 8; ++step) {
+      QTest::keyClick(Form->PageControl1, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+      note();
+    }
+    QTabBar* bar = Form->PageControl1->tabBar();
+    const QPointF inside(bar->tabRect(0).center());
+    for (int delta : {-120, -120, -120, -120, 120, 120, 120, 120, 120, 120}) {
+      QWheelEvent wheel(inside, bar->mapToGlobal(inside), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                        Qt::NoScrollPhase, false);
+      QCoreApplication::sendEvent(bar, &wheel);
+      note();
+    }
+    reached.sort();
+    QStringList pages = c.Pages;
+    pages.sort();
+    EXPECT_EQ(reached.join('|').toStdString(), pages.join('|').toStdString());
+  }
 }
 
 // The engine's report, in the window's words: each cause touches only its own places.
