@@ -365,6 +365,7 @@ void Tform1::BuildResultsList() {
   ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
   ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
   ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  ListView1->setTabKeyNavigation(false);  // one tab stop: the arrow keys move within it
   ListView1->setWordWrap(false);
   ListView1->setTextElideMode(Qt::ElideRight);
   ListView1->verticalHeader()->setVisible(false);

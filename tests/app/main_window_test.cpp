@@ -2,6 +2,7 @@
 // number fields, the developer tab, About, the exception hook and the close question.
 #include <algorithm>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEnterEvent>
@@ -216,6 +217,28 @@ TEST_F(TWindowTest, StatusPanelsKeepTheirWidthsAtTheRightEdge) {
   EXPECT_EQ(Form->StatusBar1->PanelWidth(2), 150);
   EXPECT_EQ(Form->ListView1->width(), 1000);
   EXPECT_EQ(Form->Label33->geometry().right(), 1000 - 3);
+}
+
+// The results list is one tab stop: Tab and Shift+Tab leave it, the arrow keys move in it.
+TEST_F(TWindowTest, TheResultsListIsOneTabStop) {
+  MakeWindow();
+  for (const char* url : {"http://127.0.0.1/", "http://127.0.0.1/a", "http://127.0.0.1/b"}) {
+    Form->Engine().Results().push_back({"Page", url});
+    Form->RowAdded(Form->Engine().Results().size() - 1);
+  }
+  Form->ResultsModel().FlushPendingRows();
+  Form->ListView1->setCurrentIndex(Form->ListView1->model()->index(0, 0));
+  for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+    Form->activateWindow();
+    Form->ListView1->setFocus();
+    ASSERT_TRUE(Form->ListView1->hasFocus());
+    QTest::keyClick(Form->ListView1, Qt::Key_Down);
+    EXPECT_EQ(Form->ListView1->currentIndex().row(), 1);
+    QTest::keyClick(QApplication::focusWidget(), key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+    EXPECT_FALSE(Form->ListView1->hasFocus()) << key;
+    Form->ListView1->setCurrentIndex(Form->ListView1->model()->index(0, 0));
+  }
+  Form->ResultsSaved = true;
 }
 
 TEST_F(TWindowTest, AnUnusableAddressIsRefusedWithTheWarningAndNothingElseChanges) {
