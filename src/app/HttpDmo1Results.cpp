@@ -52,7 +52,8 @@ void Tform1::copyurl1Click() {
 void Tform1::OpenURL1Click() {
   const QString url = SelectedUrl();
   if (url.isEmpty()) return;
-  QDesktopServices::openUrl(QUrl(url, QUrl::TolerantMode));  // failures are not reported
+  if (!QDesktopServices::openUrl(QUrl(url, QUrl::TolerantMode)))
+    ShowMessage("Warning!", "No web browser was found to open " + url);
 }
 
 void Tform1::BitBtn7MouseUp() { PopupMenu2->popup(QCursor::pos()); }

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QEnterEvent>
 #include <QFile>
 #include <QLabel>
@@ -238,6 +239,26 @@ TEST_F(TWindowTest, TheResultsListIsOneTabStop) {
     EXPECT_FALSE(Form->ListView1->hasFocus()) << key;
     Form->ListView1->setCurrentIndex(Form->ListView1->model()->index(0, 0));
   }
+  Form->ResultsSaved = true;
+}
+
+// Without a browser to hand the address to, "Open URL" says so instead of doing nothing.
+TEST_F(TWindowTest, OpenUrlWithoutABrowserSaysSo) {
+  MakeWindow();
+  Form->Engine().Results().push_back({"Home", "http://127.0.0.1/home"});
+  Form->RowAdded(0);
+  Form->ResultsModel().FlushPendingRows();
+  Form->ListView1->selectRow(0);
+  QTemporaryDir emptyFolder;  // the only folder searched for a browser
+  const QByteArray path = emptyFolder.path().toLocal8Bit();
+  const TEnvironmentValue noPath("PATH", &path), noBrowser("BROWSER", nullptr), noDefault("DEFAULT_BROWSER", nullptr);
+  for (const char* scheme : {"http", "https"}) QDesktopServices::unsetUrlHandler(scheme);
+  Form->OpenURL1->trigger();
+  for (const char* scheme : {"http", "https"})
+    QDesktopServices::setUrlHandler(scheme, &TUrlRecorder::Instance(), "Open");
+  ASSERT_EQ(Catcher->Boxes.size(), 1u);
+  EXPECT_EQ(Catcher->Boxes[0].Caption, "Warning!");
+  EXPECT_EQ(Catcher->Boxes[0].Text, "No web browser was found to open http://127.0.0.1/home");
   Form->ResultsSaved = true;
 }
 
