@@ -42,6 +42,7 @@ void Tform1::BitBtn5Click() {
   // checked, so a crawl never runs with nothing queued.
   TCrawlSettings crawl;
   if (!ValidateStartingUrl(crawl.StartingUrl)) return;
+  if (!ValidatePublishedAt()) return;
   if (!MayDiscardResults("Save results before starting a new crawl?")) return;
   crawl.DepthLimit = DepthLimitOfChoice(ComboBox2->currentIndex());
   crawl.MustContain = UserBytes(Edit10->text());
@@ -97,6 +98,18 @@ bool Tform1::ValidateStartingUrl(std::string& url) {
     return false;
   }
   url = std::move(check.Url);
+  return true;
+}
+
+bool Tform1::ValidatePublishedAt(std::string* address) {
+  const std::string typed = UserBytes(PublishedAtEdit->text());
+  TStartingUrlCheck check = CheckSitemapUrl(typed);
+  if (!check.Url.empty() && !check.Usable()) {
+    ShowMessage("Warning!", "Please enter an http or https URL in \"Site maps are published at:\", or leave it empty: " +
+                                DisplayText(check.Problem) + ".");
+    return false;
+  }
+  if (address) *address = std::move(check.Url);
   return true;
 }
 

@@ -93,10 +93,12 @@ QFileDialog* Tform1::SaveDialogFor(TSitemapFormat format) const {
 }
 
 void Tform1::SaveSitemap(TSitemapFormat format) {
+  std::string publishedAt;
+  if (!ValidatePublishedAt(&publishedAt)) return;
   QString path;
   if (!RunSaveDialog(SaveDialogFor(format), path)) return;
   const std::string page = TemplateText(Memo4), header = TemplateText(Memo10), entry = TemplateText(Memo11);
-  const std::string prefix = SitemapLocationPrefix(Crawl->CrawlStartingUrl(), UserBytes(PublishedAtEdit->text()));
+  const std::string prefix = SitemapLocationPrefix(Crawl->CrawlStartingUrl(), publishedAt);
   const TSitemapSet set = BuildSitemapFiles(format, Crawl->Results(), Crawl->IndexedList().Count(),
                                             {page, header, entry}, TodayDateText(),
                                             QFile::encodeName(path).toStdString(), prefix, SitemapLimits);

@@ -5,7 +5,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "crawl/StartingUrl.h"
 
 namespace {
 
@@ -270,9 +273,9 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& args, const ch
       if (!delay) return fail(Refused(name, value, info->Allowed));
       options.Crawl.Rules.DelayMs = *delay;
     } else if (name == "--sitemap-url") {
-      if (!value.starts_with("http://") && !value.starts_with("https://"))
-        return fail(Refused(name, value, info->Allowed));
-      options.SitemapUrl = value;
+      TStartingUrlCheck check = CheckSitemapUrl(value);
+      if (!check.Usable()) return fail(Refused(name, value, info->Allowed));
+      options.SitemapUrl = std::move(check.Url);
     } else if (name == "--format") {
       if (value == "xml") options.Format = TSitemapFormat::Xml;
       else if (value == "html-url") options.Format = TSitemapFormat::HtmlUrl;

@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 
@@ -150,4 +151,48 @@ TEST_F(TWindowSearchRulesTest, ASplitSaveWritesTheIndexAndItsParts) {
   EXPECT_FALSE(QFile::exists(FilePath("map-4.xml.gz")));
   EXPECT_EQ(Form->StatusBar1->PanelText(0), "Saved: map-1.xml.gz, map-2.xml.gz, map-3.xml.gz, map.xml.gz");
   EXPECT_EQ(Catcher->CountText("The site map was saved as 4 files:\nmap-1.xml.gz\nmap-2.xml.gz\nmap-3.xml.gz\nmap.xml.gz"), 1);
+}
+
+// "Site maps are published at:" takes an http or https URL, or nothing: anything else is
+// refused with the warning at Start and at a save, before a request or a file dialog.
+TEST_F(TWindowSearchRulesTest, APublishedAtThatIsNoUrlIsRefusedAtStartAndAtSave) {
+  MakeWindow();
+  const QString warning = "Please enter an http or https URL in \"Site maps are published at:\", or leave it empty: ";
+  struct TCase {
+    QString Typed, Problem;
+  };
+  const TCase cases[] = {{"not a url", "it is not an http or https URL."},
+                         {"maps.example/sitemaps/", "it is not an http or https URL."},
+                         {"http://", "it has no host that can be read."},
+                         {"https://maps..example/", "the host \"maps..example\" is not a name or an address."}};
+  for (const TCase& c : cases) {
+    Catcher->Boxes.clear();
+    Form->PublishedAtEdit->setText(c.Typed);
+    StartCrawl(Server.Url("/"));
+    ASSERT_EQ(Catcher->Boxes.size(), 1u) << c.Typed.toStdString();
+    EXPECT_EQ(Catcher->Boxes[0].Caption, "Warning!");
+    EXPECT_EQ(Catcher->Boxes[0].Text, warning + c.Problem);
+    EXPECT_FALSE(Form->Engine().Running());
+    EXPECT_TRUE(Form->BitBtn5->isEnabled());
+  }
+  EXPECT_EQ(Server.CountRequests("/robots.txt") + Server.CountRequests("/"), 0);
+
+  Form->PublishedAtEdit->setText("  https://maps.example/sitemaps/ ");  // blanks are trimmed
+  Form->ListIndexableBox->setChecked(false);
+  Form->ObeyRobotsBox->setChecked(false);
+  CrawlSite();
+  Form->SitemapLimits.MaxRows = 2;
+  Form->PublishedAtEdit->setText("not a url");
+  Catcher->Boxes.clear();
+  Catcher->FileAnswers = {FilePath("map.xml")};
+  PickSaveEntry(Form->SaveasGoogleXMLsitemap1);
+  ASSERT_TRUE(WaitFor([&] { return Catcher->CountText(warning + cases[0].Problem) == 1; }, 5000));
+  EXPECT_TRUE(Catcher->Dialogs.empty());
+  EXPECT_FALSE(QFile::exists(FilePath("map.xml")));
+  EXPECT_FALSE(Form->ResultsSaved);
+
+  Form->PublishedAtEdit->setText(" https://maps.example/sitemaps ");
+  PickSaveEntry(Form->SaveasGoogleXMLsitemap1);
+  ASSERT_TRUE(WaitFor([&] { return QFile::exists(FilePath("map.xml")); }, 5000));
+  EXPECT_TRUE(ReadFileBytes(FilePath("map.xml")).contains("<loc>https://maps.example/sitemaps/map-1.xml</loc>"));
 }

@@ -52,6 +52,8 @@ TEST(CliArguments, BadArgumentsExitTwoNamingTheOptionAndWhatItAllows) {
       {{"--delay", "60001", Unreachable}, "--delay", "0 to 60000"},
       {{"--delay=-5", Unreachable}, "--delay", "0 to 60000"},
       {{"--sitemap-url", "example.com/maps/", Unreachable}, "--sitemap-url", "http or https URL"},
+      {{"--sitemap-url", "http://", Unreachable}, "--sitemap-url", "http or https URL"},
+      {{"--sitemap-url=https://maps example/", Unreachable}, "--sitemap-url", "http or https URL"},
       {{"--no-robots=yes", Unreachable}, "--no-robots", "no value"},
       {{"--format", "pdf", Unreachable}, "--format", "html-title"},
       {{"--sort", "date", Unreachable}, "--sort", "title"},

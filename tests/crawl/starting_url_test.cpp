@@ -1,5 +1,5 @@
-// The one check of a typed starting address that both front ends use: what it cleans, and
-// what it refuses and why.
+// The checks of typed addresses that both front ends use (the starting URL, where site
+// maps are published): what they clean, and what they refuse and why.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -49,6 +49,31 @@ TEST(StartingUrl, CleansTheAddressAndSaysWhyItIsRefused) {
     EXPECT_EQ(check.Url, c.Cleaned) << c.Typed;
     EXPECT_EQ(check.Problem, c.Problem) << c.Typed;
     EXPECT_EQ(check.Usable(), c.Problem.empty()) << c.Typed;
+  }
+}
+
+// Where split site maps are published: the same test of scheme, host and port, with only
+// the blanks around it trimmed.
+TEST(StartingUrl, ASitemapAddressIsAnHttpOrHttpsUrlWithAHost) {
+  struct TCase {
+    std::string Typed, Cleaned, Problem;
+  };
+  const TCase cases[] = {
+      {" https://maps.example/sitemaps/ ", "https://maps.example/sitemaps/", ""},
+      {"http://127.0.0.1:8080", "http://127.0.0.1:8080", ""},
+      {"not a url", "not a url", NotHttp},
+      {"www.example.com/maps/", "www.example.com/maps/", NotHttp},
+      {"http:maps", "http:maps", NotHttp},
+      {"", "", NotHttp},
+      {"http://", "http://", NoHost},
+      {"http://maps example/", "http://maps example/", "the host \"maps%20example\" is not a name or an address"},
+      {"https://maps..example/", "https://maps..example/", "the host \"maps..example\" is not a name or an address"},
+      {"http://a:65536/", "http://a:65536/", BadPort},
+  };
+  for (const TCase& c : cases) {
+    const TStartingUrlCheck check = CheckSitemapUrl(c.Typed);
+    EXPECT_EQ(check.Url, c.Cleaned) << c.Typed;
+    EXPECT_EQ(check.Problem, c.Problem) << c.Typed;
   }
 }
 
