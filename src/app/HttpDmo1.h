@@ -74,6 +74,9 @@ class Tform1 : public QWidget, public TCrawlObserver {
   void BitBtn6Click();
   // Cleans "Starting URL:" in the field; gives the address, or warns and returns false.
   bool ValidateStartingUrl(std::string& url);
+  // Takes "Use proxy" and, when it is ticked, the proxy fields into http; warns and returns
+  // false when the host or port cannot be used.
+  bool ValidateProxy(THttpSettings& http);
   // Checks "Site maps are published at:": empty, or an http or https URL; gives it trimmed
   // in address, or warns and returns false.
   bool ValidatePublishedAt(std::string* address = nullptr);

@@ -42,7 +42,8 @@ void Tform1::BitBtn5Click() {
   // checked, so a crawl never runs with nothing queued.
   TCrawlSettings crawl;
   if (!ValidateStartingUrl(crawl.StartingUrl)) return;
-  if (!ValidatePublishedAt()) return;
+  THttpSettings http;
+  if (!ValidateProxy(http) || !ValidatePublishedAt()) return;
   if (!MayDiscardResults("Save results before starting a new crawl?")) return;
   crawl.DepthLimit = DepthLimitOfChoice(ComboBox2->currentIndex());
   crawl.MustContain = UserBytes(Edit10->text());
@@ -52,13 +53,7 @@ void Tform1::BitBtn5Click() {
   crawl.Rules.ObeyRobots = ObeyRobotsBox->isChecked();
   crawl.Rules.ListIndexableOnly = ListIndexableBox->isChecked();
   crawl.Rules.DelayMs = DelayEdit->value();
-  THttpSettings http;
   http.Agent = UserBytes(ComboBox1->currentText());
-  http.UseProxy = CheckBox6->isChecked();
-  http.Proxy = UserBytes(Edit12->text());
-  http.ProxyPort = UserBytes(Edit13->text());
-  http.ProxyUsername = UserBytes(Edit14->text());
-  http.ProxyPassword = UserBytes(Edit15->text());
 
   // The window enters the running state first, so an end the engine reports at once
   // leaves it idle again.
@@ -98,6 +93,22 @@ bool Tform1::ValidateStartingUrl(std::string& url) {
     return false;
   }
   url = std::move(check.Url);
+  return true;
+}
+
+bool Tform1::ValidateProxy(THttpSettings& http) {
+  http.UseProxy = CheckBox6->isChecked();
+  if (!http.UseProxy) return true;  // the fields are not used
+  http.Proxy = UserBytes(Edit12->text().trimmed());
+  http.ProxyPort = UserBytes(Edit13->text().trimmed());
+  std::string problem = ProxyHostProblem(http.Proxy);
+  if (problem.empty()) problem = ProxyPortProblem(http.ProxyPort);
+  if (!problem.empty()) {
+    ShowMessage("Warning!", "The proxy cannot be used: " + DisplayText(problem) + ".");
+    return false;
+  }
+  http.ProxyUsername = UserBytes(Edit14->text());
+  http.ProxyPassword = UserBytes(Edit15->text());
   return true;
 }
 

@@ -254,7 +254,7 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& args, const ch
     } else if (name == "--must-not-contain-all") {
       options.Crawl.MustNotContainAll = true;
     } else if (name == "--proxy") {
-      if (value.empty()) return fail(Refused(name, value, info->Allowed));
+      if (!ProxyHostProblem(value).empty()) return fail(Refused(name, value, info->Allowed));
       options.Http.UseProxy = true;
       options.Http.Proxy = value;
     } else if (name == "--proxy-port") {

@@ -88,3 +88,16 @@ TStartingUrlCheck CheckSitemapUrl(std::string_view typed) {
   return check;
 }
 
+std::string ProxyHostProblem(std::string_view host) {
+  if (host.empty()) return "no proxy host is given";
+  std::string folded(host);
+  for (char& c : folded)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (!IsUsableHost(folded)) return "the proxy host \"" + std::string(host) + "\" is not a name or an address";
+  return {};
+}
+
+std::string ProxyPortProblem(std::string_view port) {
+  if (!IsPortNumber(port)) return "the proxy port must be a number from 1 to 65535";
+  return {};
+}

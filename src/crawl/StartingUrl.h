@@ -1,6 +1,6 @@
 #pragma once
 // The checks of typed addresses, one for the window and the command line: the starting
-// URL and where the site maps are published.
+// URL, where the site maps are published, and the proxy.
 
 #include <string>
 #include <string_view>
@@ -24,3 +24,9 @@ TStartingUrlCheck CheckStartingUrl(std::string_view typed);
 // it is an http or https URL with a host that is a name or an address, and a port, when
 // one is given, from 1 to 65535 (the starting URL's test, without its repairs).
 TStartingUrlCheck CheckSitemapUrl(std::string_view typed);
+
+// Why a proxy host cannot be used, or empty when it can: it is a host name or address
+// (letters in either case), without a scheme, path or port.
+std::string ProxyHostProblem(std::string_view host);
+// Why a proxy port cannot be used, or empty when it is a whole number from 1 to 65535.
+std::string ProxyPortProblem(std::string_view port);

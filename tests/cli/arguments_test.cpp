@@ -54,6 +54,7 @@ TEST(CliArguments, BadArgumentsExitTwoNamingTheOptionAndWhatItAllows) {
       {{"--sitemap-url", "example.com/maps/", Unreachable}, "--sitemap-url", "http or https URL"},
       {{"--sitemap-url", "http://", Unreachable}, "--sitemap-url", "http or https URL"},
       {{"--sitemap-url=https://maps example/", Unreachable}, "--sitemap-url", "http or https URL"},
+      {{"--proxy", "http://127.0.0.1", Unreachable}, "--proxy", "a host name or address"},
       {{"--no-robots=yes", Unreachable}, "--no-robots", "no value"},
       {{"--format", "pdf", Unreachable}, "--format", "html-title"},
       {{"--sort", "date", Unreachable}, "--sort", "title"},

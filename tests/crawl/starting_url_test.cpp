@@ -1,8 +1,9 @@
 // The checks of typed addresses that both front ends use (the starting URL, where site
-// maps are published): what they clean, and what they refuse and why.
+// maps are published, the proxy): what they clean, and what they refuse and why.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "crawl/StartingUrl.h"
 
@@ -75,6 +76,26 @@ TEST(StartingUrl, ASitemapAddressIsAnHttpOrHttpsUrlWithAHost) {
     EXPECT_EQ(check.Url, c.Cleaned) << c.Typed;
     EXPECT_EQ(check.Problem, c.Problem) << c.Typed;
   }
+}
+
+TEST(StartingUrl, AProxyIsAHostAndAPort) {
+  const std::pair<std::string, std::string> hosts[] = {
+      {"proxy.example", ""},
+      {"Proxy.Example", ""},
+      {"10.0.0.1", ""},
+      {"[::1]", ""},
+      {"", "no proxy host is given"},
+      {"http://proxy", "the proxy host \"http://proxy\" is not a name or an address"},
+      {"proxy:3128", "the proxy host \"proxy:3128\" is not a name or an address"},
+      {"proxy/path", "the proxy host \"proxy/path\" is not a name or an address"},
+      {"a b", "the proxy host \"a b\" is not a name or an address"},
+  };
+  for (const auto& [host, problem] : hosts) EXPECT_EQ(ProxyHostProblem(host), problem) << host;
+  const std::string badPort = "the proxy port must be a number from 1 to 65535";
+  const std::pair<std::string, std::string> ports[] = {
+      {"80", ""}, {"65535", ""}, {"1", ""}, {"0", badPort}, {"65536", badPort}, {"", badPort}, {"8o", badPort}, {"-1", badPort},
+  };
+  for (const auto& [port, problem] : ports) EXPECT_EQ(ProxyPortProblem(port), problem) << port;
 }
 
 }  // namespace
