@@ -179,7 +179,6 @@ class TCrawlEngine : public QObject {
   void HttpCli1HeaderEnd(THttpClient& sender);
   void HttpCli1RequestDone(THttpClient& sender, std::uint64_t requestId, int errCode);
   // A completion that ended without a whole response: counted by reason, nothing listed.
-  void CountFailedRequest(const TClientSlot& slot, THttpFailure failure);
   // A whole page arrived: it goes to the reader and its client takes the next request,
   // unless MaxPagesAhead pages wait to be read already.
   void ReadPage(TClientSlot& slot, const THttpClient& sender);

@@ -58,7 +58,7 @@ void TCrawlEngine::HttpCli1RequestDone(THttpClient& sender, std::uint64_t reques
   if (slot->AbortedBy == TEngineAbort::HeaderTest) failure = THttpFailure::None;
   else if (slot->AbortedBy == TEngineAbort::Watchdog) failure = THttpFailure::TimedOut;
   else if (failure == THttpFailure::RedirectRefused && AdmitRefusedRedirect(sender, *slot)) ++LastReport.Counts.Redirected;
-  else if (failure != THttpFailure::None) CountFailedRequest(*slot, failure);
+  else if (failure != THttpFailure::None) LastReport.Counts.AddFailure(failure);
 
   // A busy answer (429, 503) waits for its retry and nothing of it is read; once its
   // retries are used up it counts as failed.
@@ -163,24 +163,6 @@ void TCrawlEngine::FinishPage(TPageDone& done) {
   if (pending.HeldSlot != nullptr) {
     pending.HeldSlot->HeldForReading = false;
     pending.HeldSlot->Busy = 0;  // free again; the caller hands out work
-  }
-}
-
-void TCrawlEngine::CountFailedRequest(const TClientSlot& /*slot*/, THttpFailure failure) {
-  TCrawlCounts& counts = LastReport.Counts;
-  switch (failure) {
-    case THttpFailure::Refused: ++counts.Refused; break;
-    case THttpFailure::HostNotFound: ++counts.HostNotFound; break;
-    case THttpFailure::Tls: ++counts.Tls; break;
-    case THttpFailure::TimedOut: ++counts.TimedOut; break;
-    case THttpFailure::Reset: ++counts.Reset; break;
-    case THttpFailure::Truncated: ++counts.Truncated; break;
-    case THttpFailure::ProxyAuth: ++counts.ProxyAuth; break;
-    case THttpFailure::HeaderTooLarge: ++counts.HeaderTooLarge; break;
-    case THttpFailure::RedirectRefused: ++counts.RedirectRefused; break;
-    case THttpFailure::TooManyRedirects: ++counts.TooManyRedirects; break;
-    case THttpFailure::None: break;
-    default: ++counts.OtherFailure; break;
   }
 }
 

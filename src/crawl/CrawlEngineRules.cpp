@@ -29,7 +29,11 @@ TCrawlEngine::THandOut TCrawlEngine::CheckHandOut(const std::string& entry) {
       case TRobotsCheck::Disallowed:
       case TRobotsCheck::HostBlocked:
         Visited.Add(std::string(url));  // never requested, and never queued again
-        ++LastReport.Counts.Robots;
+        // A host that did not answer is a failure of its own, not a rule of robots.txt.
+        if (const THttpFailure failure = Robots.FetchEnd(url).first; failure != THttpFailure::None)
+          LastReport.Counts.AddFailure(failure);
+        else
+          ++LastReport.Counts.Robots;
         if (entry.starts_with("0!")) NoteStartLeftOutByRobots(url);
         return THandOut::Drop;
       case TRobotsCheck::Allowed:

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTcpServer>
 #include <QTest>
 
 #include "AppTestSupport.h"
@@ -116,6 +117,21 @@ TEST_F(TWindowSearchRulesTest, AnUnreadableRobotsTxtOfTheStartingHostIsWhyNothin
   EXPECT_EQ(Catcher->Boxes.back().Caption, "Warning!");
   EXPECT_TRUE(Form->Engine().Results().empty());
   EXPECT_EQ(Server.CountRequests("/"), 0);
+}
+
+// A starting host that does not answer its robots.txt request is told as such, in the
+// warning and in the summary: no robots.txt rule left the page out.
+TEST_F(TWindowSearchRulesTest, AHostThatDoesNotAnswerIsNoRobotsTxtRule) {
+  QTcpServer probe;  // a port of 127.0.0.1 that is closed again before the crawl
+  ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+  const std::string authority = "127.0.0.1:" + std::to_string(probe.serverPort());
+  probe.close();
+  MakeWindow();
+  ASSERT_TRUE(Form->ObeyRobotsBox->isChecked());
+  StartCrawl("http://" + authority + "/");
+  const QString warning = QString::fromStdString("Not a single page could be indexed: connection refused by " + authority + ".");
+  ASSERT_TRUE(WaitFor([&] { return Catcher->CountText(warning) == 1; }, CrawlTimeoutMs));
+  EXPECT_EQ(Form->StatusBar1->PanelText(0), "0 pages listed, 1 failed (1 connection refused)");
 }
 
 // Beyond the limits the XML site map is an index of parts published where the field says;
