@@ -13,8 +13,10 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTabWidget>
 #include <QTableView>
+#include <QUrl>
 #include <utility>
 
 #include "app/BusySpinner.h"
@@ -166,7 +168,6 @@ void Tform1::BuildWindow() {
   BuildResultsList();
   StatusBar1 = new TStatusBar(this);
   StatusBar1->setObjectName("StatusBar1");
-  BuildSaveDialogs();
   Label33->raise();  // above the tab control's empty strip
 }
 
@@ -393,20 +394,24 @@ void Tform1::BuildResultsList() {
   connect(ListView1, &QWidget::customContextMenuRequested, this, &Tform1::ShowResultsMenu);
 }
 
-void Tform1::BuildSaveDialogs() {
-  auto make = [this](const char* name, const char* suffix, const char* filter) {
-    auto* dialog = new QFileDialog(this);
-    dialog->setObjectName(QString::fromLatin1(name));
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setDefaultSuffix(QString::fromLatin1(suffix));
-    dialog->setNameFilter(QString::fromLatin1(filter));
-    return dialog;
-  };
-  SaveDialog1 = make("SaveDialog1", "txt", "Text file (.txt) (*.txt)");
-  SaveDialog2 = make("SaveDialog2", "htm", "Html file (*.htm)");
-  SaveDialog3 = make("SaveDialog3", "xml", "XML file (*.xml)");
+QFileDialog* Tform1::SaveDialog(QFileDialog*& dialog, const char* name, const char* suffix, const char* filter) {
+  if (dialog) return dialog;
+  // Made on first use, in a folder of our choosing. The first dialog of a run lists the
+  // folder Qt remembered from any earlier one before it takes the folder it is given, so a
+  // remembered folder that must not be listed is replaced first.
+  const QString folder = SaveFolders.StartFolder();
+  QSettings qtSettings(QSettings::UserScope, QStringLiteral("QtProject"));
+  const QUrl remembered(qtSettings.value("FileDialog/lastVisited").toString());
+  if (!remembered.isLocalFile() || !TSaveDialogFolder::Usable(remembered.toLocalFile()))
+    qtSettings.setValue("FileDialog/lastVisited", QUrl::fromLocalFile(folder).toString());
+  dialog = new QFileDialog(this, QString(), folder);
+  dialog->setObjectName(QString::fromLatin1(name));
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
+  dialog->setAcceptMode(QFileDialog::AcceptSave);
+  dialog->setFileMode(QFileDialog::AnyFile);
+  dialog->setDefaultSuffix(QString::fromLatin1(suffix));
+  dialog->setNameFilter(QString::fromLatin1(filter));
+  return dialog;
 }
 
 void Tform1::resizeEvent(QResizeEvent* event) {

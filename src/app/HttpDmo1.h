@@ -154,6 +154,7 @@ class Tform1 : public QWidget, public TCrawlObserver {
   // "SaveintextfileEmailscomaseparated1" (it saves the text list of URLs).
   QAction *SaveasHTMLfileURLofpageaslink1 = nullptr, *SaveHtmlWithTitleLinks = nullptr,
           *SaveasGoogleXMLsitemap1 = nullptr, *SaveUrlList = nullptr;
+  // Made when first opened (SaveDialogFor); null until then.
   QFileDialog *SaveDialog1 = nullptr, *SaveDialog2 = nullptr, *SaveDialog3 = nullptr;
   // Developer tab "Search on site".
   QFrame* Panel1 = nullptr;
@@ -181,7 +182,6 @@ class Tform1 : public QWidget, public TCrawlObserver {
   void BuildTabSheet2();
   void BuildButtonRow();
   void BuildResultsList();
-  void BuildSaveDialogs();
   void FormResize();
   void TabChanged(int index);
   void ShowRecentAddresses();
@@ -196,7 +196,9 @@ class Tform1 : public QWidget, public TCrawlObserver {
   QString SelectedUrl() const;
   // Runs a save dialog with its remembered name; false when cancelled.
   bool RunSaveDialog(QFileDialog* dialog, QString& path);
-  QFileDialog* SaveDialogFor(TSitemapFormat format) const;
+  QFileDialog* SaveDialogFor(TSitemapFormat format);
+  // The save dialog kept in dialog, made when it is first needed.
+  QFileDialog* SaveDialog(QFileDialog*& dialog, const char* name, const char* suffix, const char* filter);
   bool WriteDeveloperFile(const QString& folder, const char* name, const TSortedStringList& list);
   void ShowMessage(const QString& caption, const QString& text);
 

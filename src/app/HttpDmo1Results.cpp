@@ -59,6 +59,7 @@ void Tform1::OpenURL1Click() {
 void Tform1::BitBtn7MouseUp() { PopupMenu2->popup(QCursor::pos()); }
 
 QString Tform1::LastFileName(const QFileDialog* dialog) const {
+  if (!dialog) return {};
   if (dialog == SaveDialog1) return LastFileName1;
   if (dialog == SaveDialog2) return LastFileName2;
   if (dialog == SaveDialog3) return LastFileName3;
@@ -79,17 +80,17 @@ bool Tform1::RunSaveDialog(QFileDialog* dialog, QString& path) {
 
 std::string Tform1::TemplateText(const QPlainTextEdit* memo) const { return TemplateBytes(memo->toPlainText()); }
 
-QFileDialog* Tform1::SaveDialogFor(TSitemapFormat format) const {
+QFileDialog* Tform1::SaveDialogFor(TSitemapFormat format) {
   switch (format) {
     case TSitemapFormat::HtmlUrl:
     case TSitemapFormat::HtmlTitle:
-      return SaveDialog2;
+      return SaveDialog(SaveDialog2, "SaveDialog2", "htm", "Html file (*.htm)");
     case TSitemapFormat::Xml:
-      return SaveDialog3;
+      return SaveDialog(SaveDialog3, "SaveDialog3", "xml", "XML file (*.xml)");
     case TSitemapFormat::Text:
       break;
   }
-  return SaveDialog1;
+  return SaveDialog(SaveDialog1, "SaveDialog1", "txt", "Text file (.txt) (*.txt)");
 }
 
 void Tform1::SaveSitemap(TSitemapFormat format) {

@@ -1,6 +1,9 @@
 // Test entry for the window tests: the offscreen platform, the program's own application
-// object (so its exception hook is the one under test), and no browser ever opened.
+// object (so its exception hook is the one under test), no browser ever opened, and Qt's
+// own settings (the file dialogs' remembered folder) in a folder of the run, not the user's.
 #include <QDesktopServices>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
@@ -12,6 +15,9 @@ int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   CharTables();
   TSitemapApplication app(argc, argv);
+  const QTemporaryDir settings;
+  for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+    QSettings::setPath(format, QSettings::UserScope, settings.path());
   for (const char* scheme : {"http", "https"})
     QDesktopServices::setUrlHandler(scheme, &TUrlRecorder::Instance(), "Open");
   const int status = RUN_ALL_TESTS();
