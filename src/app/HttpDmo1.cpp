@@ -356,8 +356,10 @@ void Tform1::BuildButtonRow() {
                                                              {SaveasGoogleXMLsitemap1, TSitemapFormat::Xml},
                                                              {SaveUrlList, TSitemapFormat::Text}};
   // Queued, so a dialog opens after the menu has closed and handed back the mouse.
-  for (const auto& [entry, format] : saveEntries)
+  for (const auto& [entry, format] : saveEntries) {
+    entry->setData(static_cast<int>(format));  // the form an entry saves, for SaveBeforeGoingOn
     connect(entry, &QAction::triggered, this, [this, format = format] { SaveSitemap(format); }, Qt::QueuedConnection);
+  }
 }
 
 void Tform1::BuildResultsList() {

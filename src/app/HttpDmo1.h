@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/RecentAddresses.h"
@@ -102,8 +103,9 @@ class Tform1 : public QWidget, public TCrawlObserver {
 
   // Saving.
   void BitBtn7MouseUp();  // opens PopupMenu2 at the mouse cursor
-  // The four entries of PopupMenu2: asks for a file name, then writes the site map.
-  void SaveSitemap(TSitemapFormat format);
+  // The four entries of PopupMenu2: asks for a file name, then writes the site map. True
+  // when it was written.
+  bool SaveSitemap(TSitemapFormat format);
   QString LastFileName(const QFileDialog* dialog) const;
 
   // Developer tab and About.
@@ -188,10 +190,14 @@ class Tform1 : public QWidget, public TCrawlObserver {
   // Shows the state on the buttons, the animation and the controls.
   void SetRunState(TRunState state);
   void ShowFinishedNotice();
-  // The question before results that were not saved are given up: Yes opens the save menu,
-  // No goes on, Cancel (also Escape and the dialog's close button) keeps everything as it is.
-  // True when the caller may go on.
+  // The question before results that were not saved are given up: Yes saves them (in the
+  // form last saved, or the one picked from the save menu) and goes on once they are
+  // written, No goes on, Cancel (also Escape and the dialog's close button) keeps everything
+  // as it is. True when the caller may go on.
   bool MayDiscardResults(const QString& question);
+  // Saves in the form last saved, or asks for one with the save menu below "Save"; false
+  // when the menu was dismissed or the save was cancelled or failed.
+  bool SaveBeforeGoingOn();
   void ShowResultsMenu(const QPoint& position);
   QString SelectedUrl() const;
   // Runs a save dialog with its remembered name; false when cancelled.
@@ -210,6 +216,7 @@ class Tform1 : public QWidget, public TCrawlObserver {
   std::unique_ptr<TCrawlEngine> Crawl;
   TResultsModel* Model = nullptr;
   QString LastFileName1, LastFileName2, LastFileName3;
+  std::optional<TSitemapFormat> LastSaveFormat;  // the form of the last site map written
   TSaveDialogFolder SaveFolders;
   QIcon StartIcon, StopIcon;
 };

@@ -93,11 +93,11 @@ QFileDialog* Tform1::SaveDialogFor(TSitemapFormat format) {
   return SaveDialog(SaveDialog1, "SaveDialog1", "txt", "Text file (.txt) (*.txt)");
 }
 
-void Tform1::SaveSitemap(TSitemapFormat format) {
+bool Tform1::SaveSitemap(TSitemapFormat format) {
   std::string publishedAt;
-  if (!ValidatePublishedAt(&publishedAt)) return;
+  if (!ValidatePublishedAt(&publishedAt)) return false;
   QString path;
-  if (!RunSaveDialog(SaveDialogFor(format), path)) return;
+  if (!RunSaveDialog(SaveDialogFor(format), path)) return false;
   const std::string page = TemplateText(Memo4), header = TemplateText(Memo10), entry = TemplateText(Memo11);
   const std::string prefix = SitemapLocationPrefix(Crawl->CrawlStartingUrl(), publishedAt);
   const TSitemapSet set = BuildSitemapFiles(format, Crawl->Results(), Crawl->IndexedList().Count(),
@@ -107,13 +107,15 @@ void Tform1::SaveSitemap(TSitemapFormat format) {
   if (!result.Ok) {
     // The rows are not in any file: closing must still ask.
     ShowMessage("Warning!", "The site map could not be saved.\n" + DisplayText(result.Error));
-    return;
+    return false;
   }
   ResultsSaved = true;
+  LastSaveFormat = format;
   QStringList names;
   for (const TFileBytes& file : set.Files) names << QFileInfo(QFile::decodeName(file.Path.c_str())).fileName();
   StatusBar1->SetPanelText(0, "Saved: " + names.join(", "));
   if (set.Files.size() > 1)
     ShowMessage(QString::fromUtf8(ProductName),
                 QStringLiteral("The site map was saved as %1 files:\n").arg(set.Files.size()) + names.join('\n'));
+  return true;
 }
