@@ -11,7 +11,7 @@ namespace {
 const std::string Site = "http://www.example.com";
 
 TSortedStringList MakeVisited() {
-  TSortedStringList visited;
+  TSortedStringList visited{TLetterCase::Exact};  // as the crawl compares URLs
   for (int i = 0; i < 100000; ++i)
     visited.Add(Site + "/section-" + std::to_string(i % 97) + "/page-" + std::to_string(i) + ".html");
   return visited;
@@ -68,10 +68,10 @@ void AdmitLinksBenchmark(benchmark::State& state, const TStringList& links) {
   TStringList candidates;
   std::size_t queued = 0;
   for (auto _ : state) {
-    TSortedStringList queue;
-    AdmitPageLinks(links, pageUrl, 2, settings, visited, skipExtensions, candidates, queue);
-    queued = queue.Count();
-    benchmark::DoNotOptimize(queue);
+    TSortedStringList admitted{TLetterCase::Exact};
+    AdmitPageLinks(links, pageUrl, 2, settings, visited, skipExtensions, candidates, admitted);
+    queued = admitted.Count();
+    benchmark::DoNotOptimize(admitted);
   }
   state.counters["queued"] = static_cast<double>(queued);
   state.counters["links"] = static_cast<double>(links.size());

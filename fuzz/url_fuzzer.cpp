@@ -122,12 +122,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if ((flags & 64) && links.size() > 1) settings.MustNotContainList = {links.front().substr(0, 2), "x"};
   const int pageDepth = (flags & 128) ? 2147483647 : 1;
 
-  TSortedStringList visited;
+  TSortedStringList visited{TLetterCase::Exact};
   visited.Add(pageUrl);
   TStringList candidates{"stale"};
-  TSortedStringList queue;
+  TSortedStringList admitted{TLetterCase::Exact};
   const std::string baseHref = (flags & 128) && !links.empty() ? links.front() : std::string();
-  AdmitPageLinks(links, pageUrl, pageDepth, settings, visited, SkipExtensions(), candidates, queue, baseHref);
+  AdmitPageLinks(links, pageUrl, pageDepth, settings, visited, SkipExtensions(), candidates, admitted, baseHref);
   Check(candidates.size() == links.size());
   // A link that is resolved gets the candidate it would get alone (repeats share work).
   for (std::size_t i = 0; i < links.size() && baseHref.empty(); ++i) {
@@ -135,11 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (link.empty() || link.front() == '#' || StringManager.FindText("mailto:", link, true, 1) > 0) continue;
     Check(candidates[i] == resolver.Resolve(link).Text());
   }
-  Check(queue.Count() <= links.size());
-  const std::string prefix = std::to_string(static_cast<long long>(pageDepth) + 1) + "!";
-  for (const std::string& entry : queue) {
-    Check(entry.compare(0, prefix.size(), prefix) == 0);
-    const std::string url = entry.substr(prefix.size());
+  Check(admitted.Count() <= links.size());
+  for (const std::string& url : admitted) {
     Check(!visited.Contains(url));
     Check(!IsOffSite(settings.StartingUrl, url));
     Check(!IsExcludedSite(url) && !HasSkippedExtension(SkipExtensions(), url));

@@ -261,22 +261,26 @@ void Tform1::BuildSettingsTab() {
 
 // The rules for a site map that search engines accept; nothing of it is kept between runs.
 void Tform1::BuildSearchEnginesGroup() {
-  QGroupBox* group = AddGroup(TabSheet4, "Search engines", {16, 218, 656, 74});
+  QGroupBox* group = AddGroup(TabSheet4, "Search engines", {16, 216, 656, 82});
   group->setObjectName("GroupBoxSearchEngines");
   QWidget* g = group;
-  ObeyRobotsBox = Named(new QCheckBox("Obey robots.txt", g), "CheckBoxObeyRobots", {12, 20, 180, 20});
+  ObeyRobotsBox = Named(new QCheckBox("Obey robots.txt", g), "CheckBoxObeyRobots", {12, 17, 180, 20});
   ListIndexableBox = Named(new QCheckBox("List only pages that search engines index", g), "CheckBoxListIndexable",
-                           {200, 20, 420, 20});
+                           {200, 17, 420, 20});
   ObeyRobotsBox->setChecked(true);
   ListIndexableBox->setChecked(true);
   // Each field follows its caption, whatever width the font gives the caption.
-  const QLabel* delayCaption = AddLabel(g, "Delay between requests (ms)", 12, 50);
+  const QLabel* delayCaption = AddLabel(g, "Delay between requests (ms)", 12, 43);
   const int delayLeft = delayCaption->geometry().right() + 8;
-  DelayEdit = Named(new TSpinEdit(DelayMsRange, g), "SpinEditDelay", {delayLeft, 46, 64, 22});
-  const QLabel* publishedCaption = AddLabel(g, "Site maps are published at:", delayLeft + 64 + 20, 50);
+  DelayEdit = Named(new TSpinEdit(DelayMsRange, g), "SpinEditDelay", {delayLeft, 39, 64, 22});
+  const QLabel* publishedCaption = AddLabel(g, "Site maps are published at:", delayLeft + 64 + 20, 43);
   const int publishedLeft = publishedCaption->geometry().right() + 8;
-  PublishedAtEdit = AddEdit(g, "EditSitemapUrl", {publishedLeft, 46, 644 - publishedLeft, 22});
+  PublishedAtEdit = AddEdit(g, "EditSitemapUrl", {publishedLeft, 39, 644 - publishedLeft, 22});
   Hint(PublishedAtEdit, "Where the parts of a split site map are found; empty: the starting URL's address");
+  // A crawl rule beside these: off, URLs compare as RFC 3986 says, so a server that tells
+  // letter case apart loses no page.
+  FoldCaseBox = Named(new QCheckBox("Treat URLs that differ only in letter case as one page", g), "CheckBoxFoldCase",
+                      {12, 62, 420, 20});
 }
 
 void Tform1::BuildSearchOnSiteTab() {

@@ -141,6 +141,7 @@ class Tform1 : public QWidget, public TCrawlObserver {
   QCheckBox* ListIndexableBox = nullptr;  // "List only pages that search engines index"
   TSpinEdit* DelayEdit = nullptr;         // "Delay between requests (ms)"
   QLineEdit* PublishedAtEdit = nullptr;   // "Site maps are published at:"
+  QCheckBox* FoldCaseBox = nullptr;       // "Treat URLs that differ only in letter case as one page"
   // The limits a saved XML or text site map is split at (tests lower them).
   TSitemapLimits SitemapLimits;
   QFrame* Panel2 = nullptr;
@@ -205,7 +206,7 @@ class Tform1 : public QWidget, public TCrawlObserver {
   QFileDialog* SaveDialogFor(TSitemapFormat format);
   // The save dialog kept in dialog, made when it is first needed.
   QFileDialog* SaveDialog(QFileDialog*& dialog, const char* name, const char* suffix, const char* filter);
-  bool WriteDeveloperFile(const QString& folder, const char* name, const TSortedStringList& list);
+  bool WriteDeveloperFile(const QString& folder, const char* name, const TStringList& lines);
   void ShowMessage(const QString& caption, const QString& text);
 
   std::string Folder;

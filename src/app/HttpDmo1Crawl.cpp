@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,6 +22,7 @@
 #include "app/StatusBar.h"
 #include "crawl/CrawlOutcome.h"
 #include "crawl/StartingUrl.h"
+#include "crawl/TrustedCertificates.h"
 #include "varnholt/ProductInfo.h"
 
 namespace {
@@ -50,10 +52,12 @@ void Tform1::BitBtn5Click() {
   crawl.MustContainAll = CheckBox4->isChecked();
   crawl.MustNotContain = UserBytes(Edit11->text());
   crawl.MustNotContainAll = CheckBox5->isChecked();
+  crawl.FoldCase = FoldCaseBox->isChecked();
   crawl.Rules.ObeyRobots = ObeyRobotsBox->isChecked();
   crawl.Rules.ListIndexableOnly = ListIndexableBox->isChecked();
   crawl.Rules.DelayMs = DelayEdit->value();
   http.Agent = UserBytes(ComboBox1->currentText());
+  TakeTrustedCertificatesFromEnvironment(http, [](const char* name) { return std::getenv(name); });
 
   // The window enters the running state first, so an end the engine reports at once
   // leaves it idle again.

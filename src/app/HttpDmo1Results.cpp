@@ -19,14 +19,13 @@
 #include "app/StatusBar.h"
 #include "app/TemplateEdit.h"
 #include "crawl/DateText.h"
-#include "output/SaveFile.h"
-#include "output/SitemapFiles.h"
+#include "output/SitemapOutput.h"
 #include "varnholt/ProductInfo.h"
 
 void Tform1::ListView1ColumnClick(int column) {
   if (column < 0 || column > 1) return;
   SortColumn = column;
-  Model->SortRows(Crawl->Results(), SortColumn);
+  Model->SortRows(SortColumn == 0 ? TSortOrder::Title : TSortOrder::Url);
 }
 
 QString Tform1::SelectedUrl() const {
@@ -35,9 +34,9 @@ QString Tform1::SelectedUrl() const {
   const QModelIndexList rows = selection->selectedRows();
   if (rows.isEmpty()) return {};
   const auto row = static_cast<std::size_t>(rows.first().row());
-  const TResultRows& results = Crawl->Results();
-  if (row >= results.size()) return {};
-  return DisplayText(results[row].Url);
+  const TResultRows& shown = Model->RowsInDisplayOrder();
+  if (row >= shown.size()) return {};
+  return DisplayText(shown.Url(row));
 }
 
 void Tform1::ShowResultsMenu(const QPoint& position) {
@@ -100,22 +99,28 @@ bool Tform1::SaveSitemap(TSitemapFormat format) {
   if (!RunSaveDialog(SaveDialogFor(format), path)) return false;
   const std::string page = TemplateText(Memo4), header = TemplateText(Memo10), entry = TemplateText(Memo11);
   const std::string prefix = SitemapLocationPrefix(Crawl->CrawlStartingUrl(), publishedAt);
-  const TSitemapSet set = BuildSitemapFiles(format, Crawl->Results(), Crawl->IndexedList().Count(),
-                                            {page, header, entry}, TodayDateText(),
-                                            QFile::encodeName(path).toStdString(), prefix, SitemapLimits);
-  const TSaveResult result = set.Ok() ? SaveSitemapSet(set) : TSaveResult{false, set.Error};
-  if (!result.Ok) {
+  const std::string dateText = TodayDateText();
+  TSitemapRequest request;
+  request.Format = format;
+  request.Templates = {page, header, entry};
+  request.DateText = dateText;
+  request.PageCount = Crawl->IndexedList().Count();
+  request.LocationPrefix = prefix;
+  request.Limits = SitemapLimits;
+  const TSitemapWritten written =
+      SaveSitemapFiles(Model->RowsInDisplayOrder(), request, QFile::encodeName(path).toStdString());
+  if (!written.Result.Ok) {
     // The rows are not in any file: closing must still ask.
-    ShowMessage("Warning!", "The site map could not be saved.\n" + DisplayText(result.Error));
+    ShowMessage("Warning!", "The site map could not be saved.\n" + DisplayText(written.Result.Error));
     return false;
   }
   ResultsSaved = true;
   LastSaveFormat = format;
   QStringList names;
-  for (const TFileBytes& file : set.Files) names << QFileInfo(QFile::decodeName(file.Path.c_str())).fileName();
+  for (const std::string& file : written.Paths) names << QFileInfo(QFile::decodeName(file.c_str())).fileName();
   StatusBar1->SetPanelText(0, "Saved: " + names.join(", "));
-  if (set.Files.size() > 1)
+  if (names.size() > 1)
     ShowMessage(QString::fromUtf8(ProductName),
-                QStringLiteral("The site map was saved as %1 files:\n").arg(set.Files.size()) + names.join('\n'));
+                QStringLiteral("The site map was saved as %1 files:\n").arg(names.size()) + names.join('\n'));
   return true;
 }

@@ -92,8 +92,21 @@ void Tform1::Button2Click() {
   Button2->setEnabled(true);
 }
 
-bool Tform1::WriteDeveloperFile(const QString& folder, const char* name, const TSortedStringList& list) {
-  TStringList lines(list.begin(), list.end());
+namespace {
+
+TStringList LinesOf(const TSortedStringList& list) { return TStringList(list.begin(), list.end()); }
+
+// The queue in the order of hand-out, each entry written as its depth, "!" and its URL.
+TStringList LinesOf(const TCrawlQueue& queue) {
+  TStringList lines;
+  lines.reserve(queue.Count());
+  for (const TQueueEntry& entry : queue) lines.push_back(std::to_string(entry.Depth) + "!" + entry.Url);
+  return lines;
+}
+
+}  // namespace
+
+bool Tform1::WriteDeveloperFile(const QString& folder, const char* name, const TStringList& lines) {
   const TSaveResult result = SaveFileBytes(QFile::encodeName(folder + name).toStdString(), JoinLines(lines));
   if (result.Ok) return true;
   ShowMessage("Warning!", DisplayText(result.Error));
@@ -109,9 +122,9 @@ void Tform1::Button3Click() {
   }
   // Files written before a failure stay. "listalinkova.txt" ("list of links", an
   // untranslated name kept as the system writes it) holds the queue.
-  const bool written = WriteDeveloperFile(target.Path, "spidered.txt", Crawl->VisitedList()) &&
-                       WriteDeveloperFile(target.Path, "listalinkova.txt", Crawl->QueueList()) &&
-                       WriteDeveloperFile(target.Path, "indexed.txt", Crawl->IndexedList());
+  const bool written = WriteDeveloperFile(target.Path, "spidered.txt", LinesOf(Crawl->VisitedList())) &&
+                       WriteDeveloperFile(target.Path, "listalinkova.txt", LinesOf(Crawl->QueueList())) &&
+                       WriteDeveloperFile(target.Path, "indexed.txt", LinesOf(Crawl->IndexedList()));
   if (written && target.UserData)
     ShowMessage(QString::fromUtf8(ProductName),
                 "The program's folder cannot be written; the lists were saved in " + target.Path);

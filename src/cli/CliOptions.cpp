@@ -1,5 +1,8 @@
 #include "cli/CliOptions.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <optional>
@@ -35,6 +38,13 @@ std::string Refused(std::string_view option, std::string_view value, std::string
   return text;
 }
 
+// A regular file that this process can open for reading.
+bool IsReadableFile(const std::string& path) {
+  struct stat info {};
+  if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  return ::access(path.c_str(), R_OK) == 0;
+}
+
 void AppendWords(std::string& filter, const std::string& words) {
   if (!filter.empty()) filter += ' ';
   filter += words;
@@ -66,9 +76,11 @@ const std::vector<TOptionInfo>& KnownOptions() {
       {"--must-contain-all", false, ""},
       {"--must-not-contain", true, "words separated by spaces, commas or semicolons"},
       {"--must-not-contain-all", false, ""},
+      {"--fold-case", false, ""},
       {"--proxy", true, "a host name or address"},
       {"--proxy-port", true, "a port number from 1 to 65535"},
       {"--proxy-user", true, "a user name"},
+      {"--ca-file", true, "a readable file of PEM certificates"},
       {"--no-robots", false, ""},
       {"--list-all", false, ""},
       {"--delay", true, "a whole number of milliseconds " + FromTo(DelayMsRange)},
@@ -113,17 +125,24 @@ Crawl:
   text += HelpLine("--timeout " + Span(TimeoutSecondsRange),
                    "seconds after which a request is given up (" + Number(TimeoutSecondsRange.Default) + ")");
   text += HelpLine("--max-pages N", "list at most N pages (" + Number(MaxPagesRange.Default) + "); the queue holds");
-  text += HelpLine("", "at most " + Number(QueuePerPageLimit) + " times as many URLs");
+  text += HelpLine("", "at most " + Number(QueuePerPageLimit) + " times as many URLs, and the crawl");
+  text += HelpLine("", "makes at most " + Number(RequestsPerPageLimit) + " times as many requests");
   text += R"USAGE(  --agent TEXT              user agent the server sees ("Mozilla/3.0 (compatible)")
   --must-contain TEXT       keep only URLs holding any of these words
                             (separated by spaces, commas or semicolons)
   --must-contain-all        ... holding all of them
   --must-not-contain TEXT   skip URLs holding any of these words
   --must-not-contain-all    ... skip only URLs holding all of them
+  --fold-case               treat URLs that differ only in letter case as one
+                            page (for servers that ignore case; by default
+                            only the scheme and host ignore it)
   --proxy HOST              connect through this proxy
   --proxy-port PORT         proxy port (80)
   --proxy-user USER         proxy user name; the password is read from the
                             environment variable VARNHOLT_PROXY_PASSWORD
+  --ca-file FILE            also trust the certificate authorities in FILE
+                            (PEM) for https; without it CURL_CA_BUNDLE or
+                            SSL_CERT_FILE names one, as for curl
 
 Search engines:
   --no-robots               do not read robots.txt (it is obeyed by default)
@@ -264,6 +283,11 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& args, const ch
     } else if (name == "--proxy-user") {
       options.Http.ProxyUsername = value;
       proxyUserGiven = true;
+    } else if (name == "--ca-file") {
+      if (!IsReadableFile(value)) return fail(Refused(name, value, info->Allowed));
+      options.Http.CaFile = value;
+    } else if (name == "--fold-case") {
+      options.Crawl.FoldCase = true;
     } else if (name == "--no-robots") {
       options.Crawl.Rules.ObeyRobots = false;
     } else if (name == "--list-all") {

@@ -1,11 +1,10 @@
 #include "crawl/CrawlEngine.h"
 
-#include "crawl/CurlHttpCli.h"
+#include "crawl/StandardServices.h"
 #include "discovery/SameSite.h"
 #include "discovery/Url.h"
 
 #include <algorithm>
-#include <charconv>
 #include <utility>
 
 TCrawlEngine::TCrawlEngine(TCrawlObserver& observer, std::string extensionTemplate, TCrawlServices services,
@@ -13,17 +12,19 @@ TCrawlEngine::TCrawlEngine(TCrawlObserver& observer, std::string extensionTempla
     : QObject(parent),
       Observer(observer),
       Services(std::move(services)),
-      Robots([this] { return Services.MakeClient(); }, [this] { return Services.Clock(); },
-             [this](std::vector<std::string> entries) { RobotsReleased(std::move(entries)); }) {
-  if (!Services.MakeClient) Services.MakeClient = MakeCurlHttpClient;
-  if (!Services.Clock) Services.Clock = CurrentTickCount;
-  if (!Services.MakeReader) Services.MakeReader = [] { return MakeThreadedPageReader(); };
+      Robots(Hosts, [this] { return Services.MakeClient(HttpPool); }, [this] { return Services.Clock(); },
+             [this](std::vector<TQueueEntry> entries) { RobotsReleased(std::move(entries)); }),
+      Pacer(Hosts) {
+  FillStandardServices(Services);
+  HttpPool->Clock = Services.Clock;
   Reader = Services.MakeReader();
   // Posted to the engine's thread; Qt drops it if the engine is gone by then.
   Reader->OnDone = [this] { QMetaObject::invokeMethod(this, [this] { PagesRead(); }, Qt::QueuedConnection); };
+  HttpPool->MaxHostConnections = Clients;
+  HttpPool->ConnectTimeoutMs = Timeout;
   CreateClientPool();
-  SetCurlConnectionLimit(Clients);
   Robots.Configure = [this](THttpClient& client) { ApplyHttpSettings(client, Http); };
+  Robots.OnRetryLater = [this](std::uint32_t waitMs) { WakeAfter(std::max<std::uint32_t>(waitMs, 1)); };
 
   for (std::string& line : SplitLines(extensionTemplate)) {
     if (!line.empty()) SkipExt.Add(std::move(line));
@@ -52,21 +53,15 @@ TCrawlEngine::~TCrawlEngine() {
 void TCrawlEngine::CreateClientPool() {
   for (int k = 1; k <= MaxClientSlots; ++k) {
     TClientSlot& slot = Slots[k - 1];
-    slot.Client = Services.MakeClient();
+    slot.Client = Services.MakeClient(HttpPool);
     THttpClient& client = *slot.Client;
     client.Tag = k;
     client.OnHeaderEnd = [this](THttpClient& sender) { HttpCli1HeaderEnd(sender); };
-    client.OnRequestDone = [this](THttpClient& sender, std::uint64_t requestId, int errCode) {
-      HttpCli1RequestDone(sender, requestId, errCode);
+    client.OnRequestDone = [this](THttpClient& sender, std::uint64_t requestId, THttpFailure failure) {
+      HttpCli1RequestDone(sender, requestId, failure);
     };
     client.OnStateChange = [this](THttpClient& sender) { HttpCli1StateChange(sender); };
     client.RedirectAllowed = [this](const std::string& target) { return RedirectTargetAllowed(target); };
-    slot.ReceiveStream.clear();
-    slot.Busy = 0;
-    slot.StartTick = 0;
-    slot.Entry = {};
-    slot.AbortedBy = TEngineAbort::None;
-    slot.RequestId = 0;
   }
 }
 
@@ -83,6 +78,8 @@ void TCrawlEngine::ApplyHttpSettings(const THttpSettings& http) {
 
 void TCrawlEngine::ApplyHttpSettings(THttpClient& client, const THttpSettings& http) {
   client.Agent = http.Agent;
+  client.CaFile = http.CaFile;
+  client.CaPath = http.CaPath;
   client.Proxy.clear();  // no cookie is ever stored or sent by the client
   if (http.UseProxy) {
     client.Proxy = http.Proxy;
@@ -92,11 +89,14 @@ void TCrawlEngine::ApplyHttpSettings(THttpClient& client, const THttpSettings& h
   }
 }
 
-void TCrawlEngine::SetTimeoutSeconds(int seconds) { Timeout = TimeoutSecondsRange.Clamp(seconds) * 1000; }
+void TCrawlEngine::SetTimeoutSeconds(int seconds) {
+  Timeout = TimeoutSecondsRange.Clamp(seconds) * 1000;
+  HttpPool->ConnectTimeoutMs = Timeout;
+}
 
 void TCrawlEngine::SetClientCount(int count) {
   Clients = ClientCountRange.Clamp(count);
-  SetCurlConnectionLimit(Clients);
+  HttpPool->MaxHostConnections = Clients;
 }
 
 void TCrawlEngine::SetMaxPages(std::size_t pages) {
@@ -108,18 +108,6 @@ void TCrawlEngine::SetMaxPages(std::size_t pages) {
 bool TCrawlEngine::RedirectStaysOnSite(const std::string& target) const {
   const TUrl url = TUrl::FromText(target);
   return !url.IsEmpty() && IsSameSite(TUrl::FromText(Admission.StartingUrl).Host(), url.Host());
-}
-
-TQueueEntry TQueueEntry::FromText(std::string_view text) {
-  TQueueEntry entry;
-  const std::size_t bang = text.find('!');
-  if (bang == std::string_view::npos) {
-    entry.Url = std::string(text);
-    return entry;
-  }
-  std::from_chars(text.data(), text.data() + bang, entry.Depth);
-  entry.Url = std::string(text.substr(bang + 1));
-  return entry;
 }
 
 bool TCrawlEngine::Running() const { return CrawlRunning && !Stopped; }

@@ -16,10 +16,14 @@
 #include <vector>
 
 #include "crawl/BodyBufferPool.h"
+#include "crawl/ClientSlot.h"
+#include "crawl/CrawlQueue.h"
 #include "crawl/CrawlLimits.h"
 #include "crawl/CrawlObserver.h"
 #include "crawl/CrawlTick.h"
 #include "crawl/HostPacer.h"
+#include "crawl/SiteOrigin.h"
+#include "crawl/HostTable.h"
 #include "crawl/HttpClient.h"
 #include "crawl/PageReader.h"
 #include "crawl/PageStoragePool.h"
@@ -31,21 +35,10 @@
 
 // Limits that no normal site reaches; they bound a crawler trap.
 constexpr std::size_t QueuePerPageLimit = 10;      // the queue holds at most this times the page limit
+// A crawl makes at most this times the page limit requests, so that pages that are never
+// listed (a noindex calendar, an endless chain of canonical links) still end it.
+constexpr std::size_t RequestsPerPageLimit = 10;
 constexpr std::size_t MaxUrlBytes = 4096;          // longer links are not admitted
-
-// One queue entry as a value: the depth of the page and its URL text in normal form. The
-// queue keeps entries as their Text(), so that its order (the depth as decimal text, then
-// the URL, letter case ignored) decides what is dispatched first.
-struct TQueueEntry {
-  int Depth = 0;
-  std::string Url;
-
-  static TQueueEntry FromText(std::string_view text);
-  std::string Text() const { return std::to_string(Depth) + "!" + Url; }
-};
-
-// Why the engine itself ended a request: its completion is then no failure of the site.
-enum class TEngineAbort { None, HeaderTest, Watchdog };
 
 // What the engine keeps of a page's response while the page is read: the listing test
 // and the row need it after the client has moved on.
@@ -56,25 +49,12 @@ struct TPageAnswer {
   std::string LastModified;
 };
 
-struct TClientSlot;
-
 // A page handed to the reader and not yet finished.
 struct TPendingPage {
   std::uint64_t Ticket = 0;
   TQueueEntry Entry;
   TPageAnswer Answer;
   TClientSlot* HeldSlot = nullptr;  // the client waits for this page (the reader was far behind)
-};
-
-struct TClientSlot {
-  std::unique_ptr<THttpClient> Client;
-  std::string ReceiveStream;
-  std::int32_t Busy = 0;
-  std::uint32_t StartTick = 0;
-  TQueueEntry Entry;            // the entry this slot was given; its URL is the one requested
-  TEngineAbort AbortedBy = TEngineAbort::None;
-  std::uint64_t RequestId = 0;  // the request whose completion this slot waits for
-  bool HeldForReading = false;  // busy until its page is read: the reader was far behind
 };
 
 // Connection settings of the Settings tab, applied to all 30 clients at every fresh Start.
@@ -85,11 +65,14 @@ struct THttpSettings {
   std::string ProxyPort = "80";
   std::string ProxyUsername;
   std::string ProxyPassword;
+  // Trusted certificate authorities for https (TrustedCertificates.h); empty: the system's.
+  std::string CaFile;
+  std::string CaPath;
 };
 
 // What the engine is built from besides its settings: the client of each slot, the clock
-// of the watchdog and the reader of the pages. Left empty, the curl client, the steady clock
-// and the reader on a thread of its own are used.
+// of the watchdog and the reader of the pages. What is left empty is filled with the
+// standard ones (StandardServices.h).
 struct TCrawlServices {
   THttpClientFactory MakeClient;
   TTickClock Clock;
@@ -106,6 +89,7 @@ struct TCrawlSettings {
   std::string MustNotContain;
   bool MustNotContainAll = false;
   TSearchEngineRules Rules;  // robots.txt, listing test, delay and retries
+  bool FoldCase = false;     // URLs that differ only in letter case are one page
 };
 
 class TCrawlEngine : public QObject {
@@ -127,22 +111,8 @@ class TCrawlEngine : public QObject {
   // "Continue".
   void Continue() { StartSiteCrawl(false); }
 
-  void ApplyHttpSettings(const THttpSettings& http);
-  static void ApplyHttpSettings(THttpClient& client, const THttpSettings& http);
-  void ClearResults();
-  void StartSiteCrawl(bool fresh);
-  bool DispatchQueue();
-  int CountActiveClients() const;
-  static std::string ClientStateName(const THttpClient& client);
-  void AbortStalledRequests();
-  // The once-a-second timer's work: the active-client count and the watchdog.
-  void Timer1Timer();
-  // The wake timer's work: retries whose time has come and requests that waited for the
-  // pause of their host are handed out.
-  void ResumeWaitingRequests();
   // For each host whose robots.txt could not be read, the words the user is told.
   const std::vector<std::string>& RobotsMessages() const { return Robots.Messages(); }
-  const TSearchEngineRules& SearchRules() const { return CrawlFields.Rules; }
   // The starting URL of the last Start.
   const std::string& CrawlStartingUrl() const { return CrawlFields.StartingUrl; }
 
@@ -150,7 +120,8 @@ class TCrawlEngine : public QObject {
   void SetTimeoutSeconds(int seconds);
   void SetClientCount(int count);
   // The most rows a crawl lists; the queue holds at most QueuePerPageLimit times as many
-  // entries. Read at every completion.
+  // entries, and at most RequestsPerPageLimit times as many requests are made. Read at
+  // every completion and hand-out.
   void SetMaxPages(std::size_t pages);
   std::size_t MaxPages() const { return PageLimit; }
 
@@ -162,22 +133,32 @@ class TCrawlEngine : public QObject {
   int TimeoutMs() const { return Timeout; }
   int DepthLimit() const { return Admission.DepthLimit; }
   bool NoDepthLimit() const { return Admission.NoDepthLimit; }
-  int FinishedNoticeCount() const { return NoticeCount; }
   const TResultRows& Results() const { return Rows; }
-  TResultRows& Results() { return Rows; }  // the front end sorts these in place
-  const TSortedStringList& QueueList() const { return Queue; }
+  TResultRows& Results() { return Rows; }  // tests add rows through it; the front ends only read
+  const TCrawlQueue& QueueList() const { return Queue; }
   const TSortedStringList& VisitedList() const { return Visited; }
   const TSortedStringList& IndexedList() const { return Indexed; }
-  const TSortedStringList& SkipExtList() const { return SkipExt; }
-  const TClientSlot& Slot(int k) const { return Slots.at(k - 1); }  // k = 1..30
-  const TAdmissionSettings& AdmissionSettings() const { return Admission; }
-  bool TimerActive() const { return Timer1.isActive(); }
 
  private:
+  // The tests' view of the slots, the timers and the lists no front end needs.
+  friend class TCrawlEngineProbe;
+
+  void ApplyHttpSettings(const THttpSettings& http);
+  static void ApplyHttpSettings(THttpClient& client, const THttpSettings& http);
+  void ClearResults();
+  void StartSiteCrawl(bool fresh);
+  bool DispatchQueue();
+  int CountActiveClients() const;
+  void AbortStalledRequests();
+  // The once-a-second timer's work: the active-client count and the watchdog.
+  void Timer1Timer();
+  // The wake timer's work: retries whose time has come and requests that waited for the
+  // pause of their host are handed out.
+  void ResumeWaitingRequests();
   void CreateClientPool();
-  void StartRequest(const std::string& entry, TClientSlot& slot);
+  void StartRequest(const TQueueEntry& entry, TClientSlot& slot);
   void HttpCli1HeaderEnd(THttpClient& sender);
-  void HttpCli1RequestDone(THttpClient& sender, std::uint64_t requestId, int errCode);
+  void HttpCli1RequestDone(THttpClient& sender, std::uint64_t requestId, THttpFailure failure);
   // A completion that ended without a whole response: counted by reason, nothing listed.
   // A whole page arrived: it goes to the reader and its client takes the next request,
   // unless MaxPagesAhead pages wait to be read already.
@@ -194,15 +175,21 @@ class TCrawlEngine : public QObject {
   // The link rules as they stand, made once after each change; pages read with older ones
   // have their links tested again here.
   const std::shared_ptr<const TLinkRules>& CurrentLinkRules();
-  // Moves the links admitted for one page into the queue within the limits.
-  void QueueAdmittedLinks();
+  // Moves the links admitted for one page into the queue at depth, within the limits.
+  void QueueAdmittedLinks(int depth);
   // The page limit was reached: nothing more is requested or listed.
   void EndAtPageLimit();
+  // The request limit was reached: nothing more is requested; the requests on their way
+  // still list their pages.
+  void EndAtRequestLimit();
+  // Empties the queue and the entries waiting for a retry or a held host; how many there were.
+  std::size_t DropWaitingEntries();
   bool RedirectStaysOnSite(const std::string& target) const;
   void HttpCli1StateChange(THttpClient& sender);
-  // Never 0 at hand-out: 0 marks a slot that was never used.
+  // Never 0: 0 marks a crawl that never started and a slot never handed out.
   std::uint32_t HandOutTick() const;
-  // The last steps of a completion: free the slot, hand out work, detect the end of the crawl.
+  // The last steps of a completion: release the slot and, unless paused, hand out work and
+  // detect the end of the crawl.
   void FreeSlotAndDispatch(TClientSlot& slot);
   void ReportEndOfCrawl();
   void ReportProgress(TProgressCause cause);
@@ -210,18 +197,19 @@ class TCrawlEngine : public QObject {
   bool AnyClientActive() const;
   void DropRefetchesAtFront();
   TClientSlot* SlotOf(const THttpClient& sender);
-  // Aborts every request still in flight and makes its completion change nothing.
-  void DiscardRequestsInFlight();
+  // Aborts every request still in flight and makes its completion change nothing; returns
+  // how many requests the slots waited for.
+  std::size_t DiscardRequestsInFlight();
   // Search-engine rules at hand-out and at completion (CrawlEngineRules.cpp).
   enum class THandOut { Start, Drop, Later };
-  THandOut CheckHandOut(const std::string& entry);
+  THandOut CheckHandOut(const TQueueEntry& entry);
   void ResetSearchEngineRules();
-  void RobotsReleased(std::vector<std::string> entries);
+  void RobotsReleased(std::vector<TQueueEntry> entries);
   void NoteStartLeftOutByRobots(std::string_view url);
   bool WorkWaiting() const;
   void WakeAfter(std::uint32_t ms);
-  // A 429 or 503 answer: the slot's entry waits for its retry. False when its retries are
-  // used up.
+  // A 429 or 503 answer: the slot's entry waits for its retry; with Retry-After every request
+  // to its host waits as long. False when its retries are used up.
   bool ScheduleRetry(const THttpClient& sender, const TClientSlot& slot);
   bool RetriesBusyAnswer(const THttpClient& sender) const;  // 429 or 503, retries on
   // Lists the page when the listing test lets it; returns a link the test adds to the page's
@@ -238,6 +226,9 @@ class TCrawlEngine : public QObject {
 
   TCrawlObserver& Observer;
   TCrawlServices Services;
+  // Shared by every client of the pool: the client count is its connection limit, the
+  // time-out its time to connect.
+  std::shared_ptr<THttpPoolSettings> HttpPool = std::make_shared<THttpPoolSettings>();
   std::array<TClientSlot, MaxClientSlots> Slots;
   int Clients = ClientCountRange.Default;
   int Timeout = TimeoutSecondsRange.Default * 1000;
@@ -245,12 +236,16 @@ class TCrawlEngine : public QObject {
   bool CrawlRunning = false;
   int NoticeCount = 0;
   std::size_t PageLimit = DefaultMaxPages;
-  TSortedStringList Queue, Visited, Indexed, SkipExt;
-  TSortedStringList Requeued;  // entries put back by a pause: fetched again even when visited
+  // URLs compare exactly unless the crawl folds letter case; extensions never do.
+  TCrawlQueue Queue;
+  TSortedStringList Visited{TLetterCase::Exact}, Indexed{TLetterCase::Exact}, SkipExt;
+  TCrawlQueue Requeued;  // entries put back by a pause: fetched again even when visited
+  std::size_t RequestsMade = 0;  // requests handed out since the last fresh Start
   TBodyBufferPool BodyBuffers;  // large page bodies' storage between pages
-  TSortedStringList Admitted;  // the links of one page that passed admission
+  TSortedStringList Admitted{TLetterCase::Exact};  // the URLs of one page's links that passed admission
   TAdmissionSettings Admission;
   TCrawlSettings CrawlFields;  // the Site Map tab as the last Start took it over
+  TSiteOrigin SiteOrigin;  // the one origin the site map lists
   TResultRows Rows;
   TCrawlProgress LastReport;        // its URL, client state and counts are kept up to date
   std::uint32_t CrawlStartTick = 0;  // of the last fresh Start
@@ -264,6 +259,7 @@ class TCrawlEngine : public QObject {
   std::shared_ptr<const TLinkRules> LinkRules;  // null: Admission or SkipExt changed since
   bool FinishingPages = false;
   THttpSettings Http;  // as the last Start applied them; the robots.txt clients use them too
+  THostTable Hosts;  // one record per host: robots.txt, pacing, back-off
   TRobotsGate Robots;
   THostPacer Pacer;
   TRetryQueue Retries;

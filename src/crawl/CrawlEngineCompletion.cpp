@@ -25,56 +25,62 @@ void TCrawlEngine::HttpCli1StateChange(THttpClient& sender) {
 
 void TCrawlEngine::HttpCli1HeaderEnd(THttpClient& sender) {
   TClientSlot* slot = SlotOf(sender);
-  if (slot == nullptr || slot->RequestId == 0 || sender.RequestId() != slot->RequestId) return;
+  if (slot == nullptr) return;
   // The client raises this for the final response only, before any of its body: redirects
   // are its own affair, so the test below always looks at the response that is the page.
-  if (RetriesBusyAnswer(sender)) return;  // whatever its type, the answer waits for its retry
+  const std::uint64_t requestId = sender.RequestId();
+  if (RetriesBusyAnswer(sender)) {  // whatever its type, the answer waits for its retry
+    slot->HeaderPassed(requestId);
+    return;
+  }
   if (sender.StatusCode() == 404 || !IsPageMediaType(sender.ContentType())) {
-    slot->Busy = 0;
-    slot->AbortedBy = TEngineAbort::HeaderTest;
+    if (!slot->HeaderRefused(requestId)) return;
     ++(sender.StatusCode() == 404 ? LastReport.Counts.NotFound : LastReport.Counts.NotText);
     sender.Abort();
     return;
   }
-  BodyBuffers.Lend(slot->ReceiveStream, std::min(AnnouncedLength(sender), sender.MaxBodyBytes));
+  if (slot->HeaderPassed(requestId))
+    BodyBuffers.Lend(slot->ReceiveStream, std::min(AnnouncedLength(sender), sender.MaxBodyBytes));
 }
 
-void TCrawlEngine::HttpCli1RequestDone(THttpClient& sender, std::uint64_t requestId, int errCode) {
+void TCrawlEngine::HttpCli1RequestDone(THttpClient& sender, std::uint64_t requestId, THttpFailure failure) {
   TClientSlot* slot = SlotOf(sender);
   if (slot == nullptr) return;
-  if (requestId == 0 || requestId != slot->RequestId) {
-    // The completion of a request that a pause, a fresh Start or the page limit discarded:
-    // nothing of it is kept, but its client is free again and may take work.
-    if (slot->RequestId == 0) BodyBuffers.TakeBack(slot->ReceiveStream);
-    if (!Stopped && CrawlRunning) FreeSlotAndDispatch(*slot);
+  const TSlotState ended = slot->State();
+  if (!slot->Complete(requestId)) return;  // of no request this slot waits for
+  if (ended == TSlotState::Discarding) {
+    // A pause, a fresh Start or the page limit discarded this request: nothing of it is
+    // kept, but its client is free again and may take work.
+    BodyBuffers.TakeBack(slot->ReceiveStream);
+    if (!Stopped && CrawlRunning && !DispatchQueue()) ReportEndOfCrawl();
     return;
   }
-  slot->RequestId = 0;
+  const bool abortedByEngine = ended == TSlotState::AbortingHeaderTest || ended == TSlotState::AbortingTimedOut;
+  // The starting URL's own redirects lead to the origin the site map lists.
+  SiteOrigin.RequestEnded(slot->Entry().Url, sender.FinalUrl());
 
-  THttpFailure failure = sender.Failure();
-  if (errCode != 0 && failure == THttpFailure::None) failure = THttpFailure::Other;
   // An abort by the engine itself was counted when it was made: the header test's is no
   // failure, the watchdog's is a time-out.
-  if (slot->AbortedBy == TEngineAbort::HeaderTest) failure = THttpFailure::None;
-  else if (slot->AbortedBy == TEngineAbort::Watchdog) failure = THttpFailure::TimedOut;
+  if (ended == TSlotState::AbortingHeaderTest) failure = THttpFailure::None;
+  else if (ended == TSlotState::AbortingTimedOut) failure = THttpFailure::TimedOut;
   else if (failure == THttpFailure::RedirectRefused && AdmitRefusedRedirect(sender, *slot)) ++LastReport.Counts.Redirected;
   else if (failure != THttpFailure::None) LastReport.Counts.AddFailure(failure);
 
   // A busy answer (429, 503) waits for its retry and nothing of it is read; once its
   // retries are used up it counts as failed.
   bool retriesExhausted = false;
-  if (failure == THttpFailure::None && slot->AbortedBy == TEngineAbort::None && RetriesBusyAnswer(sender)) {
+  if (failure == THttpFailure::None && !abortedByEngine && RetriesBusyAnswer(sender)) {
     if (ScheduleRetry(sender, *slot)) {
       BodyBuffers.TakeBack(slot->ReceiveStream);
-      if (!Stopped) FreeSlotAndDispatch(*slot);
+      FreeSlotAndDispatch(*slot);
       return;
     }
     ++LastReport.Counts.RetriesExhausted;
     retriesExhausted = true;
   }
 
-  LastReport.LastUrl = slot->Entry.Url;
-  if (slot->Entry.Depth == 0) {
+  LastReport.LastUrl = slot->Entry().Url;
+  if (slot->Entry().Depth == 0) {
     LastReport.Start.Done = true;
     LastReport.Start.Failure = failure;
     LastReport.Start.Status = sender.StatusCode();
@@ -82,37 +88,34 @@ void TCrawlEngine::HttpCli1RequestDone(THttpClient& sender, std::uint64_t reques
   }
 
   // Only a whole final response that passed the header test is a page.
-  if (failure == THttpFailure::None && slot->AbortedBy == TEngineAbort::None && !retriesExhausted) {
+  if (failure == THttpFailure::None && !abortedByEngine && !retriesExhausted) {
     ReadPage(*slot, sender);
     return;
   }
   ReportProgress(TProgressCause::PageDone);
   BodyBuffers.TakeBack(slot->ReceiveStream);
-  if (!Stopped) FreeSlotAndDispatch(*slot);
+  FreeSlotAndDispatch(*slot);
 }
 
 void TCrawlEngine::ReadPage(TClientSlot& slot, const THttpClient& sender) {
   TPendingPage pending;
   pending.Ticket = ++LastReadingTicket;
-  pending.Entry = slot.Entry;
+  pending.Entry = slot.Entry();
   // The links resolve against the URL that answered, which is visited as well so that it
   // is not fetched again.
   pending.Answer.FinalUrl = sender.FinalUrl();
-  if (!pending.Answer.FinalUrl.empty() && pending.Answer.FinalUrl != slot.Entry.Url) Visited.Add(pending.Answer.FinalUrl);
+  if (!pending.Answer.FinalUrl.empty() && pending.Answer.FinalUrl != pending.Entry.Url) Visited.Add(pending.Answer.FinalUrl);
   pending.Answer.Status = sender.StatusCode();
   pending.Answer.RobotsTags = sender.ResponseHeaderValues("X-Robots-Tag");
   pending.Answer.LastModified = sender.ResponseHeader("Last-Modified");
-  if (PendingPages.size() >= MaxPagesAhead) {
-    pending.HeldSlot = &slot;
-    slot.HeldForReading = true;
-  }
+  if (PendingPages.size() >= MaxPagesAhead && slot.HoldForReader()) pending.HeldSlot = &slot;
 
   TPageJob job;
   job.Ticket = pending.Ticket;
   job.Body = std::move(slot.ReceiveStream);
   job.ContentType = sender.ContentType();
-  job.PageUrl = pending.Answer.FinalUrl.empty() ? slot.Entry.Url : pending.Answer.FinalUrl;
-  job.Depth = slot.Entry.Depth;
+  job.PageUrl = pending.Answer.FinalUrl.empty() ? pending.Entry.Url : pending.Answer.FinalUrl;
+  job.Depth = pending.Entry.Depth;
   job.Links.Rules = CurrentLinkRules();
   slot.ReceiveStream.clear();
   PageStorage.Lend(job, slot.ReceiveStream);
@@ -120,7 +123,7 @@ void TCrawlEngine::ReadPage(TClientSlot& slot, const THttpClient& sender) {
   Reader->Read(std::move(job));
   FinishReadPages();  // a page read at once is finished before the next hand-out
   // A held slot goes on when its page is finished, here or when the reader tells.
-  if (slot.HeldForReading || Stopped) return;
+  if (slot.State() == TSlotState::HeldForReader) return;
   FreeSlotAndDispatch(slot);
 }
 
@@ -160,10 +163,7 @@ void TCrawlEngine::FinishPage(TPageDone& done) {
   }
   BodyBuffers.TakeBack(done.Body);
   PageStorage.TakeBack(done);
-  if (pending.HeldSlot != nullptr) {
-    pending.HeldSlot->HeldForReading = false;
-    pending.HeldSlot->Busy = 0;  // free again; the caller hands out work
-  }
+  if (pending.HeldSlot != nullptr) pending.HeldSlot->PageRead();  // free again; the caller hands out work
 }
 
 void TCrawlEngine::ProcessPage(const TPendingPage& page, const TPageDone& done) {
@@ -179,23 +179,23 @@ void TCrawlEngine::ProcessPage(const TPendingPage& page, const TPageDone& done) 
     // The candidates found by the reader stand while the rules are the ones they were
     // found with.
     if (done.Links.Rules && done.Links.Rules == LinkRules) {
-      QueueLinkCandidates(done.Links.Candidates, page.Entry.Depth, Visited, Admitted);
+      AdmitUnvisitedCandidates(done.Links.Candidates, Visited, Admitted);
     } else {
       AdmitPageLinks(facts.Links, finalUrl, page.Entry.Depth, Admission, Visited, SkipExt, Admitted, facts.BaseHref);
     }
     if (!listingLink.empty()) AdmitLink(std::move(listingLink), finalUrl, page.Entry.Depth, facts.BaseHref);
-    QueueAdmittedLinks();
+    QueueAdmittedLinks(page.Entry.Depth + 1);
   }
   ReportProgress(TProgressCause::PageDone);
 }
 
-void TCrawlEngine::QueueAdmittedLinks() {
+void TCrawlEngine::QueueAdmittedLinks(int depth) {
   const std::size_t queueLimit = PageLimit * QueuePerPageLimit;
   TCrawlCounts& counts = LastReport.Counts;
-  for (const std::string& entry : Admitted) {
-    const std::size_t bang = entry.find('!');
-    const std::size_t urlBytes = bang == std::string::npos ? entry.size() : entry.size() - bang - 1;
-    if (urlBytes > MaxUrlBytes) {
+  TQueueEntry entry{depth, {}};
+  for (std::string url : Admitted) {
+    entry.Url = std::move(url);
+    if (entry.Url.size() > MaxUrlBytes) {
       ++counts.UrlTooLong;
     } else if (Queue.Count() >= queueLimit && !Queue.Contains(entry)) {
       ++counts.QueueFull;
@@ -210,21 +210,27 @@ void TCrawlEngine::QueueAdmittedLinks() {
 void TCrawlEngine::EndAtPageLimit() {
   if (LastReport.PageLimitReached) return;
   LastReport.PageLimitReached = true;
-  std::size_t dropped = Queue.Count();
-  for (TClientSlot& slot : Slots) {
-    if (slot.RequestId == 0) continue;
-    ++dropped;
-    slot.Busy = 0;  // no watchdog abort for a request that is being discarded
-  }
-  LastReport.Counts.PageLimit += dropped;
+  const std::size_t dropped = DropWaitingEntries();
+  LastReport.Counts.PageLimit += dropped + DiscardRequestsInFlight();
+}
+
+void TCrawlEngine::EndAtRequestLimit() {
+  LastReport.RequestLimitReached = true;
+  LastReport.Counts.RequestLimit += DropWaitingEntries();
+}
+
+std::size_t TCrawlEngine::DropWaitingEntries() {
+  const std::size_t dropped = Queue.Count() + Retries.Size() + Pacer.DropHeldEntries();
   Queue.Clear();
   Requeued.Clear();
-  DiscardRequestsInFlight();
+  Retries.Clear();
+  WakeTimer.stop();  // nothing is waiting for it any more
+  return dropped;
 }
 
 void TCrawlEngine::FreeSlotAndDispatch(TClientSlot& slot) {
-  slot.Busy = 0;
-  if (!DispatchQueue()) ReportEndOfCrawl();
+  slot.Release();  // refused when its held page was read meanwhile: it is idle already
+  if (!Stopped && !DispatchQueue()) ReportEndOfCrawl();
 }
 
 void TCrawlEngine::ReportEndOfCrawl() {
@@ -235,6 +241,6 @@ void TCrawlEngine::ReportEndOfCrawl() {
 }
 
 const std::shared_ptr<const TLinkRules>& TCrawlEngine::CurrentLinkRules() {
-  if (!LinkRules) LinkRules = std::make_shared<const TLinkRules>(TLinkRules{Admission, SkipExt});
+  if (!LinkRules) LinkRules = std::make_shared<const TLinkRules>(Admission, SkipExt);
   return LinkRules;
 }

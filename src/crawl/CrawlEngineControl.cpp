@@ -29,11 +29,13 @@ void TCrawlEngine::ClearResults() {
   Observer.RowsCleared();
 }
 
-void TCrawlEngine::DiscardRequestsInFlight() {
+std::size_t TCrawlEngine::DiscardRequestsInFlight() {
+  std::size_t discarded = 0;
   for (TClientSlot& slot : Slots) {
-    slot.RequestId = 0;
+    if (slot.Discard()) ++discarded;
     if (slot.Client->State() != THttpState::httpReady) slot.Client->Abort();
   }
+  return discarded;
 }
 
 void TCrawlEngine::StartSiteCrawl(bool fresh) {
@@ -41,19 +43,22 @@ void TCrawlEngine::StartSiteCrawl(bool fresh) {
   // their pages in this one.
   FinishAllPages();
   if (fresh) DiscardRequestsInFlight();
-  for (int k = 0; k < Clients; ++k) Slots[k].Busy = 0;
   Stopped = false;
   CrawlRunning = true;
   if (fresh) {
-    Visited.Clear();
-    Indexed.Clear();
-    Queue.Clear();
-    Requeued.Clear();
+    const TLetterCase urlCase = CrawlFields.FoldCase ? TLetterCase::Ignored : TLetterCase::Exact;
+    Visited.Reset(urlCase);
+    Indexed.Reset(urlCase);
+    Queue.Reset(urlCase);
+    Requeued.Reset(urlCase);
+    Admitted.Reset(urlCase);
     LastReport = TCrawlProgress{};
+    RequestsMade = 0;
     CrawlStartTick = HandOutTick();
     ResetSearchEngineRules();
     const TUrl start = TUrl::FromText(CrawlFields.StartingUrl);
-    Queue.Add("0!" + (start.IsEmpty() ? StringManager.TextBefore("#", CrawlFields.StartingUrl, 1) : start.Text()));
+    Queue.Add(0, start.IsEmpty() ? StringManager.TextBefore("#", CrawlFields.StartingUrl, 1) : start.Text());
+    SiteOrigin.Reset(start.Text());
     const TCharSet separators = MakeCharSet(" ,;");
     Admission.MustContainList.clear();
     Admission.MustNotContainList.clear();
@@ -74,13 +79,10 @@ void TCrawlEngine::StopAllClients() {
   // Marked stopped first, so no completion raised by the aborts below hands out work.
   Stopped = true;
   for (TClientSlot& slot : Slots) {
-    if (slot.Busy != 1) continue;
-    std::string entry = slot.Entry.Text();
-    Queue.Add(entry);
-    Requeued.Add(std::move(entry));
-    slot.Busy = 0;
     // Its completion, whatever it brings, changes nothing: the entry is queued again.
-    slot.RequestId = 0;
+    if (!slot.Pause()) continue;
+    Queue.Add(slot.Entry());
+    Requeued.Add(slot.Entry());
     slot.Client->Abort();
   }
   Timer1.stop();
@@ -95,13 +97,15 @@ void TCrawlEngine::AbortStalledRequests() {
   const std::uint32_t now = Services.Clock();
   Robots.AbortStalled(now, static_cast<std::uint32_t>(Timeout));
   for (TClientSlot& slot : Slots) {
-    if (slot.StartTick == 0 || slot.Busy == 0 || slot.HeldForReading) continue;
-    const std::uint32_t age = now - slot.StartTick;
-    if (age > static_cast<std::uint32_t>(Timeout)) {
-      slot.Busy = 0;
-      slot.AbortedBy = TEngineAbort::Watchdog;
-      ++LastReport.Counts.TimedOut;
-      slot.Client->Abort();
-    }
+    // Only a request on its way times out: not one that is aborting already, nor a page
+    // that waits for the reader. Its age counts from the moment it went on the wire: a
+    // request waiting for a connection of the pool is not stalled (its client bounds the
+    // connecting itself).
+    const std::uint32_t sent = slot.Client->SentTick();
+    if (sent == 0) continue;
+    const std::uint32_t age = now - sent;
+    if (age <= static_cast<std::uint32_t>(Timeout) || !slot.TimeOut()) continue;
+    ++LastReport.Counts.TimedOut;
+    slot.Client->Abort();
   }
 }

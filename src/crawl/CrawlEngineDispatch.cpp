@@ -1,5 +1,6 @@
 // The dispatcher: hands queue entries to free clients and starts their requests.
 #include <exception>
+#include <utility>
 
 #include "crawl/CrawlEngine.h"
 
@@ -12,14 +13,15 @@ bool TCrawlEngine::DispatchQueue() {
   bool result = true;
   for (int k = 1; k <= Clients; ++k) {
     DropRefetchesAtFront();
+    if (!Queue.Empty() && RequestsMade >= PageLimit * RequestsPerPageLimit) EndAtRequestLimit();
     if (Queue.Empty()) {
       if (!AnyClientActive() && !WorkWaiting()) result = false;
       break;
     }
     TClientSlot& slot = Slots[k - 1];
-    if (slot.Client->State() != THttpState::httpReady || slot.Busy != 0) continue;
+    if (!slot.Idle() || slot.Client->State() != THttpState::httpReady) continue;
 
-    std::string entry = Queue.First();
+    TQueueEntry entry = Queue.First();
     const THandOut handOut = CheckHandOut(entry);
     if (handOut == THandOut::Later) break;  // the wake timer hands it out when its host may be asked
     Queue.RemoveFirst();
@@ -39,34 +41,26 @@ bool TCrawlEngine::DispatchQueue() {
 void TCrawlEngine::DropRefetchesAtFront() {
   if (!Admission.NoDepthLimit) return;
   while (!Queue.Empty()) {
-    const std::string& first = Queue.First();
-    const std::size_t bang = first.find('!');
-    if (bang == std::string::npos) return;
-    if (!Visited.Contains(std::string_view(first).substr(bang + 1)) || Requeued.Contains(first)) return;
+    if (!Visited.Contains(Queue.FirstUrl()) || (!Requeued.Empty() && Requeued.Contains(Queue.First()))) return;
     Queue.RemoveFirst();
   }
 }
 
 // The URL goes out exactly as queued: its normal form is already the wire form, and
 // decoding any escape again would ask for another resource.
-void TCrawlEngine::StartRequest(const std::string& entry, TClientSlot& slot) {
-  slot.Entry = TQueueEntry::FromText(entry);
-  Visited.Add(slot.Entry.Url);
+void TCrawlEngine::StartRequest(const TQueueEntry& entry, TClientSlot& slot) {
+  Visited.Add(entry.Url);
 
   THttpClient& client = *slot.Client;
-  client.URL = slot.Entry.Url;
+  client.URL = entry.Url;
   slot.ReceiveStream.clear();
   client.SetReceiveStream(&slot.ReceiveStream);
-  slot.AbortedBy = TEngineAbort::None;
-  slot.Busy = 1;
-  slot.StartTick = HandOutTick();
+  ++RequestsMade;
   try {
-    slot.RequestId = client.GetASync();
+    slot.HandOut(entry, client.GetASync(), HandOutTick());
   } catch (const std::exception&) {
     // A request that could not even be started: the entry has left the queue and stays
-    // visited; the slot is free again and the crawl goes on without it.
-    slot.Busy = 0;
-    slot.RequestId = 0;
+    // visited; the slot stays idle and the crawl goes on without it.
   }
 }
 
@@ -87,5 +81,3 @@ bool TCrawlEngine::AnyClientActive() const {
   }
   return false;
 }
-
-std::string TCrawlEngine::ClientStateName(const THttpClient& client) { return HttpStateName(client.State()); }

@@ -11,19 +11,27 @@
 
 void TCrawlEngine::ResetSearchEngineRules() {
   const TSearchEngineRules& rules = CrawlFields.Rules;
-  Robots.Reset();
+  Hosts.Clear();
+  Robots.Reset(std::max(rules.MaxRetries, 0));
   Pacer.Reset(static_cast<std::uint32_t>(DelayMsRange.Clamp(rules.DelayMs)));
   Retries.Reset(std::max(rules.MaxRetries, 0));
   WakeTimer.stop();
 }
 
-TCrawlEngine::THandOut TCrawlEngine::CheckHandOut(const std::string& entry) {
-  const std::string_view url = std::string_view(entry).substr(entry.find('!') + 1);
+TCrawlEngine::THandOut TCrawlEngine::CheckHandOut(const TQueueEntry& entry) {
+  const std::string_view url = entry.Url;
   const std::uint32_t now = Services.Clock();
+  THostRecord& host = Hosts.Of(url);
+  // A host that answered busy with Retry-After is asked nothing until then; its entries wait
+  // in its record, and the other hosts' go on.
+  if (THostPacer::Holds(host)) {
+    host.HeldEntries.push_back({entry, Requeued.Contains(entry)});
+    return THandOut::Drop;
+  }
   if (CrawlFields.Rules.ObeyRobots) {
-    switch (Robots.Check(url, entry)) {
+    switch (Robots.Check(host, entry)) {
       case TRobotsCheck::FetchStarted:
-        Pacer.RequestStarted(url, now);  // the robots.txt request is one to the host, too
+        Pacer.RequestStarted(host, now);  // the robots.txt request is one to the host, too
         return THandOut::Drop;
       case TRobotsCheck::Pending: return THandOut::Drop;  // the gate keeps it until the answer
       case TRobotsCheck::Disallowed:
@@ -34,19 +42,19 @@ TCrawlEngine::THandOut TCrawlEngine::CheckHandOut(const std::string& entry) {
           LastReport.Counts.AddFailure(failure);
         else
           ++LastReport.Counts.Robots;
-        if (entry.starts_with("0!")) NoteStartLeftOutByRobots(url);
+        if (entry.Depth == 0) NoteStartLeftOutByRobots(url);
         return THandOut::Drop;
       case TRobotsCheck::Allowed:
-        if (const auto seconds = Robots.CrawlDelaySeconds(url))
-          Pacer.RaiseHostDelay(url, static_cast<std::uint32_t>(std::lround(*seconds * 1000)));
+        if (const auto seconds = Robots.CrawlDelaySeconds(host))
+          THostPacer::RaiseHostDelay(host, static_cast<std::uint32_t>(std::lround(*seconds * 1000)));
         break;
     }
   }
-  if (const std::uint32_t wait = Pacer.WaitBeforeStart(url, now); wait > 0) {
+  if (const std::uint32_t wait = Pacer.WaitBeforeStart(host, now); wait > 0) {
     WakeAfter(wait);
     return THandOut::Later;
   }
-  Pacer.RequestStarted(url, now);
+  Pacer.RequestStarted(host, now);
   return THandOut::Start;
 }
 
@@ -61,13 +69,15 @@ void TCrawlEngine::NoteStartLeftOutByRobots(std::string_view url) {
   start.Status = status;
 }
 
-void TCrawlEngine::RobotsReleased(std::vector<std::string> entries) {
-  for (std::string& entry : entries) Queue.Add(std::move(entry));
+void TCrawlEngine::RobotsReleased(std::vector<TQueueEntry> entries) {
+  for (const TQueueEntry& entry : entries) Queue.Add(entry);
   if (Stopped || !CrawlRunning) return;
   if (!DispatchQueue()) ReportEndOfCrawl();
 }
 
-bool TCrawlEngine::WorkWaiting() const { return Robots.Fetching() || !Retries.Empty() || WakeTimer.isActive(); }
+bool TCrawlEngine::WorkWaiting() const {
+  return Robots.Fetching() || !Retries.Empty() || Pacer.AnyHeld() || WakeTimer.isActive();
+}
 
 void TCrawlEngine::WakeAfter(std::uint32_t ms) {
   if (WakeTimer.isActive() && static_cast<std::uint32_t>(WakeTimer.remainingTime()) <= ms) return;
@@ -77,11 +87,17 @@ void TCrawlEngine::WakeAfter(std::uint32_t ms) {
 void TCrawlEngine::ResumeWaitingRequests() {
   WakeTimer.stop();
   const std::uint32_t now = Services.Clock();
-  for (std::string& entry : Retries.TakeDue(now)) {
+  for (const TQueueEntry& entry : Retries.TakeDue(now)) {
     Requeued.Add(entry);  // fetched again although visited
-    Queue.Add(std::move(entry));
+    Queue.Add(entry);
+  }
+  for (THeldEntry& held : Pacer.TakeReleased(now)) {
+    if (held.Refetch) Requeued.Add(held.Entry);
+    Queue.Add(std::move(held.Entry));
   }
   if (const auto next = Retries.NextDueIn(now)) WakeAfter(std::max<std::uint32_t>(*next, 1));
+  if (const auto next = Robots.RestartDue(now)) WakeAfter(std::max<std::uint32_t>(*next, 1));
+  if (const auto next = Pacer.NextReleaseIn(now)) WakeAfter(std::max<std::uint32_t>(*next, 1));
   if (Stopped || !CrawlRunning) return;
   if (!DispatchQueue()) ReportEndOfCrawl();
 }
@@ -91,10 +107,21 @@ bool TCrawlEngine::RetriesBusyAnswer(const THttpClient& sender) const {
   return (status == 429 || status == 503) && CrawlFields.Rules.MaxRetries > 0;
 }
 
+// A busy answer with Retry-After speaks for the whole host (the server is overloaded or
+// limits this client): its requests already on their way end as they do, and none is sent
+// until then. Without it only the URL waits, since one page may be what fails.
 bool TCrawlEngine::ScheduleRetry(const THttpClient& sender, const TClientSlot& slot) {
   const std::uint32_t now = Services.Clock();
-  const std::uint32_t wait = RetryAfterMs(sender.ResponseHeader("Retry-After"), std::time(nullptr));
-  if (!Retries.Schedule(slot.Entry.Text(), slot.Entry.Url, now, wait)) return false;
+  const std::string retryAfter = sender.ResponseHeader("Retry-After");
+  const std::uint32_t wait = RetryAfterMs(retryAfter, std::time(nullptr));
+  if (TrimBlanks(retryAfter).empty()) {
+    if (!Retries.Schedule(slot.Entry(), now, wait)) return false;
+  } else {
+    if (!Retries.CountRetry(slot.Entry().Url)) return false;
+    THostRecord& host = Hosts.Of(slot.Entry().Url);
+    Pacer.HoldHost(host, now, wait);
+    host.HeldEntries.push_back({slot.Entry(), true});
+  }
   WakeAfter(std::max<std::uint32_t>(wait, 1));
   return true;
 }
@@ -110,10 +137,12 @@ std::string TCrawlEngine::ListPage(const TPendingPage& pending, const TPageFacts
   page.RequestedUrl = url;
   page.FinalUrl = pending.Answer.FinalUrl;
   page.FinalOnSite = page.FinalUrl.empty() || !IsOffSite(Admission.StartingUrl, page.FinalUrl);
+  page.SiteOrigin = SiteOrigin.Root();
   page.Status = pending.Answer.Status;
   page.RobotsTags = pending.Answer.RobotsTags;
   page.Hints = &facts.Hints;
   page.BaseHref = facts.BaseHref;
+  page.FoldCase = CrawlFields.FoldCase;
   page.NowUnix = std::time(nullptr);
   TListingDecision decision = DecideListing(page, listAll);
   if (entry.Depth == 0 && decision.Reason != TListingReason::Listed)
@@ -124,6 +153,7 @@ std::string TCrawlEngine::ListPage(const TPendingPage& pending, const TPageFacts
     case TListingReason::Status: ++counts.Status; return {};
     case TListingReason::NoIndex: ++counts.NoIndex; return {};
     case TListingReason::Refreshed: ++counts.Redirected; return {};  // its target is one of its links
+    case TListingReason::OtherOrigin: ++counts.OtherOrigin; return {};
     case TListingReason::Canonical:
       ++counts.Canonical;
       return std::move(decision.Canonical);  // admitted as any link of the page
@@ -152,9 +182,10 @@ bool TCrawlEngine::AdmitRefusedRedirect(const THttpClient& sender, const TClient
   if (target.IsEmpty() || !RedirectStaysOnSite(target.Text())) return false;
   // On the site the refusal came from robots.txt not yet read for the target's host: the
   // target is queued as a link of the page and passes its host's rules at hand-out.
+  SiteOrigin.RedirectQueued(slot.Entry().Url, target.Text());
   Admitted.Clear();
-  AdmitLink(target.Text(), sender.FinalUrl().empty() ? slot.Entry.Url : sender.FinalUrl(), slot.Entry.Depth, "");
-  QueueAdmittedLinks();
+  AdmitLink(target.Text(), sender.FinalUrl().empty() ? slot.Entry().Url : sender.FinalUrl(), slot.Entry().Depth, "");
+  QueueAdmittedLinks(slot.Entry().Depth + 1);
   return true;
 }
 

@@ -97,7 +97,8 @@ std::string CrawlSummaryText(std::size_t listed, const TCrawlCounts& counts, TSu
     const std::pair<std::size_t, const char*> reasons[] = {{counts.Redirected, "redirected"},
                                                            {counts.Status, "status"},
                                                            {counts.NoIndex, "noindex"},
-                                                           {counts.Canonical, "canonical"}};
+                                                           {counts.Canonical, "canonical"},
+                                                           {counts.OtherOrigin, "other origin"}};
     std::string detail;
     for (const auto& [count, words] : reasons) {
       if (!every && count == 0) continue;
@@ -119,6 +120,10 @@ std::string LimitNote(const TCrawlProgress& progress, std::size_t maxPages) {
   if (progress.PageLimitReached)
     note += "The page limit of " + std::to_string(maxPages) + (maxPages == 1 ? " page" : " pages") +
             " was reached; " + CountWas(counts.PageLimit, "URL", "URLs") + " left out.";
+  if (progress.RequestLimitReached) {
+    if (!note.empty()) note += ' ';
+    note += "The request limit of " + std::to_string(maxPages * RequestsPerPageLimit) + " requests was reached; " + CountWas(counts.RequestLimit, "URL", "URLs") + " left out.";
+  }
   if (progress.QueueLimitReached) {
     if (!note.empty()) note += ' ';
     note += "The queue was full (" + std::to_string(maxPages * QueuePerPageLimit) + " URLs); " +

@@ -22,10 +22,11 @@ enum class TSummaryStyle {
 };
 
 // The crawl's end in words: "12 pages listed, 2 not found (404), 3 left out by robots.txt, 4 not indexable
-// (1 redirected, 2 status, 1 noindex, 0 canonical), 1 failed (1 connection refused)".
+// (1 redirected, 2 status, 1 noindex, 0 canonical, 0 other origin), 1 failed (1 connection refused)".
 std::string CrawlSummaryText(std::size_t listed, const TCrawlCounts& counts,
                              TSummaryStyle style = TSummaryStyle::EveryCount);
 
 // The note on the limits that were hit, one sentence each; empty when none was.
-// "The page limit of 100 pages was reached; 250 URLs were left out."
+// "The page limit of 100 pages was reached; 250 URLs were left out." The request limit is
+// told as "The request limit of 1000 requests was reached; 3 URLs were left out."
 std::string LimitNote(const TCrawlProgress& progress, std::size_t maxPages);

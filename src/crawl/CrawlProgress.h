@@ -17,8 +17,9 @@ struct TCrawlCounts {
   // URLs as failed requests, by that failure.
   std::size_t Robots = 0;
   // Fetched but not indexable, by reason: the redirect ended off the site or at a page
-  // already listed, no 2xx status, noindex, a canonical URL naming another page.
-  std::size_t Redirected = 0, Status = 0, NoIndex = 0, Canonical = 0;
+  // already listed, no 2xx status, noindex, a canonical URL naming another page, a final URL
+  // on another origin of the site (another scheme or port) than the site map's.
+  std::size_t Redirected = 0, Status = 0, NoIndex = 0, Canonical = 0, OtherOrigin = 0;
   // Failed requests: nothing of them is listed or searched for links.
   std::size_t Refused = 0;
   std::size_t HostNotFound = 0;
@@ -36,6 +37,7 @@ struct TCrawlCounts {
   std::size_t UrlTooLong = 0;   // links longer than MaxUrlBytes, not admitted
   std::size_t QueueFull = 0;    // links not admitted while the queue held its maximum
   std::size_t PageLimit = 0;    // entries dropped or requests discarded once the page limit was reached
+  std::size_t RequestLimit = 0; // entries dropped once the request limit was reached
 
   // Counts a failed request under its reason.
   void AddFailure(THttpFailure failure) {
@@ -58,8 +60,8 @@ struct TCrawlCounts {
     return Refused + HostNotFound + Tls + TimedOut + Reset + Truncated + ProxyAuth + HeaderTooLarge +
            RedirectRefused + TooManyRedirects + RetriesExhausted + OtherFailure;
   }
-  std::size_t LeftOut() const { return NotFound + NotText + UrlTooLong + QueueFull + PageLimit; }
-  std::size_t NotIndexable() const { return Redirected + Status + NoIndex + Canonical; }
+  std::size_t LeftOut() const { return NotFound + NotText + UrlTooLong + QueueFull + PageLimit + RequestLimit; }
+  std::size_t NotIndexable() const { return Redirected + Status + NoIndex + Canonical + OtherOrigin; }
 };
 
 // What moved the engine to report.
@@ -95,4 +97,5 @@ struct TCrawlProgress {
   TStartOutcome Start;
   bool PageLimitReached = false;   // the crawl ended because the rows reached the page limit
   bool QueueLimitReached = false;  // links were left out because the queue was full
+  bool RequestLimitReached = false;  // the crawl ended because it made its most requests
 };

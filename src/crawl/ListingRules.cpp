@@ -1,7 +1,9 @@
 #include "crawl/ListingRules.h"
 
+#include "crawl/HostRoot.h"
 #include "discovery/Url.h"
 #include "output/HttpDate.h"
+#include "text/AsciiText.h"
 
 namespace {
 
@@ -33,9 +35,18 @@ const char* ListingReasonText(TListingReason reason) {
     case TListingReason::NoIndex: return "noindex";
     case TListingReason::Canonical: return "its canonical URL is another page";
     case TListingReason::Refreshed: return "it refreshes at once to another page";
+    case TListingReason::OtherOrigin: return "its scheme, host or port is not the starting page's";
   }
   return "";
 }
+
+namespace {
+// Whether two URLs in normal form name one page: byte for byte (RFC 3986: the normal form
+// has the scheme and host in lower case already), or letter case ignored.
+bool SamePage(std::string_view a, std::string_view b, bool foldCase) {
+  return foldCase ? EqualsAsciiNoCase(a, b) : a == b;
+}
+}  // namespace
 
 TListingDecision DecideListing(const TFetchedPage& page, bool listAll) {
   TListingDecision decision;
@@ -48,6 +59,8 @@ TListingDecision DecideListing(const TFetchedPage& page, bool listAll) {
   decision.Url = normalFinal.IsEmpty() ? std::string(finalUrl) : normalFinal.Text();
 
   if (!page.FinalOnSite) decision.Reason = TListingReason::Redirected;
+  else if (!page.SiteOrigin.empty() && HostRootOf(decision.Url) != page.SiteOrigin)
+    decision.Reason = TListingReason::OtherOrigin;
   else if (page.Status < 200 || page.Status > 299) decision.Reason = TListingReason::Status;
   if (decision.Reason != TListingReason::Listed) return decision;
 
@@ -62,7 +75,7 @@ TListingDecision DecideListing(const TFetchedPage& page, bool listAll) {
   }
   if (page.Hints != nullptr && !page.Hints->InstantRefresh.empty()) {
     const TUrl target = ResolvePageHref(decision.Url, page.BaseHref, page.Hints->InstantRefresh);
-    if (!target.IsEmpty() && target.Text() != decision.Url) {
+    if (!target.IsEmpty() && !SamePage(target.Text(), decision.Url, page.FoldCase)) {
       decision.Reason = TListingReason::Refreshed;
       decision.Target = target.Text();
       return decision;
@@ -71,7 +84,7 @@ TListingDecision DecideListing(const TFetchedPage& page, bool listAll) {
   // Canonical links that contradict each other are ignored by search engines, as here.
   if (page.Hints != nullptr && page.Hints->HasCanonical && !page.Hints->CanonicalConflict) {
     const TUrl canonical = ResolvePageHref(decision.Url, page.BaseHref, page.Hints->Canonical);
-    if (!canonical.IsEmpty() && canonical.Text() != decision.Url) {
+    if (!canonical.IsEmpty() && !SamePage(canonical.Text(), decision.Url, page.FoldCase)) {
       decision.Reason = TListingReason::Canonical;
       decision.Canonical = canonical.Text();
     }

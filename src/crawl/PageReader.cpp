@@ -19,7 +19,7 @@ TPageDone ReadPageJob(TPageReading& reading, TPageJob&& job) {
     reading.Read(job.Body, job.ContentType, done.Facts);
     if (done.Links.Rules) {
       const TLinkRules& rules = *done.Links.Rules;
-      FindLinkCandidates(done.Facts.Links, job.PageUrl, job.Depth, rules.Settings, rules.SkipExt,
+      FindLinkCandidates(done.Facts.Links, job.PageUrl, job.Depth, rules.Settings(), rules.SkipExtensions(),
                          done.Links.Candidates, done.Facts.BaseHref);
     }
   } catch (const std::exception&) {

@@ -15,16 +15,28 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "discovery/LinkAdmission.h"
 #include "discovery/PageReading.h"
 #include "text/StringLists.h"
 
 // The rules a page's links are tested against where the page is read: the engine's as they
-// were when the page was handed over.
-struct TLinkRules {
-  TAdmissionSettings Settings;
-  TSortedStringList SkipExt;
+// were when the page was handed over. Made on the engine's thread and never changed after,
+// one is shared by the reader threads: every const method here is safe on several threads
+// at once, and the skip extensions are reached through their lookups only.
+class TLinkRules {
+ public:
+  TLinkRules(TAdmissionSettings settings, TSortedStringList skipExt)
+      : Admission(std::move(settings)), SkipExt(std::move(skipExt)) {}
+
+  const TAdmissionSettings& Settings() const { return Admission; }
+  // Lookups alone: the list's First() and begin() fill caches (text/StringLists.h).
+  TSortedStringLookup SkipExtensions() const { return SkipExt; }
+
+ private:
+  const TAdmissionSettings Admission;
+  const TSortedStringList SkipExt;
 };
 
 // What reading a page gives beyond its facts: its link candidates (FindLinkCandidates),

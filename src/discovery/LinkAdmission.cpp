@@ -39,7 +39,7 @@ std::string StartingHost(std::string_view startingUrl) { return std::string(TUrl
 
 // The first dot of the last path segment starts the extension: "a.tar.gz" gives "tar.gz".
 // A document without extension is never skipped, even if the list holds an empty line.
-bool HasSkippedExtensionOf(const TSortedStringList& skipExtList, std::string_view document) {
+bool HasSkippedExtensionOf(TSortedStringLookup skipExtList, std::string_view document) {
   const std::size_t dot = document.find('.');
   if (dot == std::string_view::npos || dot + 1 == document.size()) return false;
   return skipExtList.Contains(document.substr(dot + 1));
@@ -211,7 +211,7 @@ class TPageLinkAdmission {
 // so the visited one may come last, and apart.
 template <class TTake>
 void ForEachAdmissible(const TPageLinkAdmission& links, std::size_t linkCount, int pageDepth,
-                       const TAdmissionSettings& settings, const TSortedStringList& skipExtList, TTake take) {
+                       const TAdmissionSettings& settings, TSortedStringLookup skipExtList, TTake take) {
   const long long nextDepth = static_cast<long long>(pageDepth) + 1;
   if (IsBeyondDepth(settings, nextDepth)) return;
   const std::string startHost = StartingHost(settings.StartingUrl);
@@ -227,23 +227,15 @@ void ForEachAdmissible(const TPageLinkAdmission& links, std::size_t linkCount, i
   }
 }
 
-// Queues candidate as "<depth+1>!<url>" unless it was visited; entry is scratch.
-void QueueUnvisited(std::string_view candidate, std::string_view depthPrefix, const TSortedStringList& visitedList,
-                    TSortedStringList& queueList, std::string& entry) {
-  if (visitedList.Contains(candidate)) return;
-  entry.assign(depthPrefix).append(candidate);
-  queueList.Add(entry);
+void AdmitUnvisited(std::string_view candidate, const TSortedStringList& visitedList, TSortedStringList& admittedList) {
+  if (!visitedList.Contains(candidate)) admittedList.Add(candidate);
 }
-
-std::string DepthPrefix(int pageDepth) { return std::to_string(static_cast<long long>(pageDepth) + 1) + "!"; }
 
 void AdmitLinks(const TPageLinkAdmission& links, std::size_t linkCount, int pageDepth,
                 const TAdmissionSettings& settings, const TSortedStringList& visitedList,
-                const TSortedStringList& skipExtList, TSortedStringList& queueList) {
-  const std::string depthPrefix = DepthPrefix(pageDepth);
-  std::string entry;
+                const TSortedStringList& skipExtList, TSortedStringList& admittedList) {
   ForEachAdmissible(links, linkCount, pageDepth, settings, skipExtList, [&](std::string_view candidate) {
-    QueueUnvisited(candidate, depthPrefix, visitedList, queueList, entry);
+    AdmitUnvisited(candidate, visitedList, admittedList);
   });
 }
 
@@ -251,27 +243,27 @@ void AdmitLinks(const TPageLinkAdmission& links, std::size_t linkCount, int page
 
 void AdmitPageLinks(const TStringList& pageLinkList, std::string_view pageUrl, int pageDepth,
                     const TAdmissionSettings& settings, const TSortedStringList& visitedList,
-                    const TSortedStringList& skipExtList, TSortedStringList& queueList,
+                    const TSortedStringList& skipExtList, TSortedStringList& admittedList,
                     std::string_view baseHref) {
   const TScratchLease scratch;
   const TPageLinkAdmission links(pageLinkList, pageUrl, baseHref, *scratch);
-  AdmitLinks(links, pageLinkList.size(), pageDepth, settings, visitedList, skipExtList, queueList);
+  AdmitLinks(links, pageLinkList.size(), pageDepth, settings, visitedList, skipExtList, admittedList);
 }
 
 void AdmitPageLinks(const TStringList& pageLinkList, std::string_view pageUrl, int pageDepth,
                     const TAdmissionSettings& settings, const TSortedStringList& visitedList,
                     const TSortedStringList& skipExtList, TStringList& candidateList,
-                    TSortedStringList& queueList, std::string_view baseHref) {
+                    TSortedStringList& admittedList, std::string_view baseHref) {
   const TScratchLease scratch;
   const TPageLinkAdmission links(pageLinkList, pageUrl, baseHref, *scratch);
   candidateList.clear();
   candidateList.reserve(pageLinkList.size());
   for (std::size_t i = 0; i < pageLinkList.size(); ++i) candidateList.emplace_back(links.Candidate(i));
-  AdmitLinks(links, pageLinkList.size(), pageDepth, settings, visitedList, skipExtList, queueList);
+  AdmitLinks(links, pageLinkList.size(), pageDepth, settings, visitedList, skipExtList, admittedList);
 }
 
 void FindLinkCandidates(const TStringList& pageLinkList, std::string_view pageUrl, int pageDepth,
-                        const TAdmissionSettings& settings, const TSortedStringList& skipExtList,
+                        const TAdmissionSettings& settings, TSortedStringLookup skipExtList,
                         TStringList& candidateList, std::string_view baseHref) {
   const TScratchLease scratch;
   const TPageLinkAdmission links(pageLinkList, pageUrl, baseHref, *scratch);
@@ -285,11 +277,9 @@ void FindLinkCandidates(const TStringList& pageLinkList, std::string_view pageUr
   candidateList.resize(count);
 }
 
-void QueueLinkCandidates(const TStringList& candidateList, int pageDepth, const TSortedStringList& visitedList,
-                         TSortedStringList& queueList) {
-  const std::string depthPrefix = DepthPrefix(pageDepth);
-  std::string entry;
-  for (const std::string& candidate : candidateList) QueueUnvisited(candidate, depthPrefix, visitedList, queueList, entry);
+void AdmitUnvisitedCandidates(const TStringList& candidateList, const TSortedStringList& visitedList,
+                         TSortedStringList& admittedList) {
+  for (const std::string& candidate : candidateList) AdmitUnvisited(candidate, visitedList, admittedList);
 }
 
 bool HasSkippedExtension(const TSortedStringList& skipExtList, std::string_view url) {

@@ -1,7 +1,8 @@
 #pragma once
 // Link admission: resolves a page's raw links (Url.h: one normal form, the one that is
-// listed, queued and requested), tests each and queues those that pass as
-// "<depth+1>!<url>". The lists and settings belong to the crawl engine.
+// listed, queued and requested), tests each and collects the URLs of those that pass in
+// admittedList; the crawl engine queues them at the page's depth plus one. The lists and
+// settings belong to the crawl engine.
 
 #include <string>
 #include <string_view>
@@ -23,24 +24,26 @@ struct TAdmissionSettings {
 // there is none; the links resolve against it once it is resolved against pageUrl.
 void AdmitPageLinks(const TStringList& pageLinkList, std::string_view pageUrl, int pageDepth,
                     const TAdmissionSettings& settings, const TSortedStringList& visitedList,
-                    const TSortedStringList& skipExtList, TSortedStringList& queueList,
+                    const TSortedStringList& skipExtList, TSortedStringList& admittedList,
                     std::string_view baseHref = {});
 // The same, and candidateList gets each link's candidate (the URL it was tested as).
 void AdmitPageLinks(const TStringList& pageLinkList, std::string_view pageUrl, int pageDepth,
                     const TAdmissionSettings& settings, const TSortedStringList& visitedList,
                     const TSortedStringList& skipExtList, TStringList& candidateList,
-                    TSortedStringList& queueList, std::string_view baseHref = {});
+                    TSortedStringList& admittedList, std::string_view baseHref = {});
 
 // The two halves of AdmitPageLinks, for links resolved away from the crawl's lists: first
 // candidateList gets, in page order, the candidate of each link that passes every test but
 // the visited one (a candidate of links with the same repair key once); its strings are
-// reused. Then the candidates not visited are queued as "<depth+1>!<url>". Together they
-// queue what AdmitPageLinks queues.
+// reused. Then the candidates not visited go into admittedList. Together they admit what
+// AdmitPageLinks admits.
+// FindLinkCandidates only reads settings and the skip extensions' lookups, so several threads
+// may run it at once over the same ones while nothing changes them (the page readers do).
 void FindLinkCandidates(const TStringList& pageLinkList, std::string_view pageUrl, int pageDepth,
-                        const TAdmissionSettings& settings, const TSortedStringList& skipExtList,
+                        const TAdmissionSettings& settings, TSortedStringLookup skipExtList,
                         TStringList& candidateList, std::string_view baseHref = {});
-void QueueLinkCandidates(const TStringList& candidateList, int pageDepth, const TSortedStringList& visitedList,
-                         TSortedStringList& queueList);
+void AdmitUnvisitedCandidates(const TStringList& candidateList, const TSortedStringList& visitedList,
+                         TSortedStringList& admittedList);
 
 bool HasSkippedExtension(const TSortedStringList& skipExtList, std::string_view url);
 // Whether url's host is off the site of the starting URL's host (SameSite.h). A url that

@@ -6,7 +6,9 @@ TRobotsAnswer RobotsAnswerFor(std::string_view hostRoot, int status, std::string
   if (status >= 200 && status <= 299) {
     answer.Verdict = TRobotsVerdict::ObeyRules;
     answer.Rules = TRobotsRules::Parse(body);
-  } else if (status >= 500 && status <= 599) {
+  } else if ((status >= 500 && status <= 599) || status == 429) {
+    // 429 as 5xx: the server could not answer (still busy after every retry), which allows
+    // nothing, as major search engines read it.
     answer.Verdict = TRobotsVerdict::HostBlocked;
     answer.Message = RobotsUnreadableMessage(hostRoot, std::to_string(status));
   } else if (status <= 0) {

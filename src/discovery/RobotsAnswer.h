@@ -12,7 +12,7 @@ constexpr int RobotsMaxRedirects = 5;
 
 enum class TRobotsVerdict {
   ObeyRules,    // 2xx: the file's rules apply
-  AllowAll,     // 4xx, or no robots.txt at the end of the redirects: everything may be fetched
+  AllowAll,     // 4xx but 429, or no robots.txt at the end of the redirects: everything may be fetched
   HostBlocked,  // 5xx or no answer: nothing of the host is fetched
 };
 

@@ -4,16 +4,15 @@
 //  - TSortedStringList: ordered set that compares whole entries through the
 //    upper-case table (letter case ignored, then byte value), so '!' sorts before
 //    digits and digits before letters; adding an entry it holds already changes nothing.
+//    Made to compare exactly, it keeps entries that differ only in letter case apart.
 
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "text/ByteArena.h"
+#include "text/RecordSet.h"
 
 using TStringList = std::vector<std::string>;
 
@@ -33,90 +32,57 @@ struct TCaseInsensitiveEqual {
   bool operator()(std::string_view a, std::string_view b) const noexcept;
 };
 
-// Memory: every entry is stored once, as a length and its bytes in a chunk of the list's own
-// arena; the hash index, the queue order and the sorted view for iteration hold pointers to
-// those records (8 bytes each). An index slot holds the top 16 bits of the entry's hash above
-// the record's address (user-space addresses fit in 48 bits), so that a probe passes over
-// other entries without reading their records. The order of First() is kept as a binary heap, built the first
-// time it is asked for, so lists that are only searched (visited, indexed) pay nothing for it.
-// Removed entries leave dead records behind until they outweigh half the live ones; then the live
-// ones are copied into fresh chunks.
+// An ordered set of strings (RecordSet.h: the order, the storage and its memory). Letter
+// case is ignored unless the list is made to compare exactly.
+//
+// Threads: Contains, Count and Empty only read, so several threads may call them at once while
+// no thread changes the list. First() and begin() are const but build the heap and the sorted
+// snapshot on first use (mutable members of the set): they need the list to themselves, as
+// every change does. Code that several threads run over one list takes it as a
+// TSortedStringLookup.
+inline std::string TextOfRecord(const TRecordSet& set, TRecordSet::TRecord record) {
+  return std::string(set.TextOf(record));
+}
+
 class TSortedStringList {
  public:
-  // Iterates in sorted order over a snapshot taken by begin(); any change to the list ends
-  // the iterators. Each entry is handed out as a string of its own.
-  class const_iterator {
-   public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = std::string;
-    using difference_type = std::ptrdiff_t;
-    using pointer = void;
-    using reference = std::string;
-    const_iterator() = default;
-    std::string operator*() const;
-    const_iterator& operator++() {
-      ++Position;
-      return *this;
-    }
-    const_iterator operator++(int) {
-      const_iterator before = *this;
-      ++Position;
-      return before;
-    }
-    bool operator==(const const_iterator& other) const { return Position == other.Position; }
-    bool operator!=(const const_iterator& other) const { return Position != other.Position; }
+  using const_iterator = TRecordIterator<std::string, TextOfRecord>;
 
-   private:
-    friend class TSortedStringList;
-    explicit const_iterator(const char* const* position) : Position(position) {}
-    const char* const* Position = nullptr;
-  };
-
-  TSortedStringList() = default;
-  TSortedStringList(const TSortedStringList& other);
-  TSortedStringList& operator=(const TSortedStringList& other);
-  TSortedStringList(TSortedStringList&& other) noexcept;
-  TSortedStringList& operator=(TSortedStringList&& other) noexcept;
-  ~TSortedStringList() = default;
+  explicit TSortedStringList(TLetterCase letterCase = TLetterCase::Ignored) : Set(false, letterCase) {}
 
   // True when the entry was new and has been added.
-  bool Add(std::string_view entry);
-  bool Contains(std::string_view entry) const;
-  bool Remove(std::string_view entry);
+  bool Add(std::string_view entry) { return Set.Add(0, entry); }
+  bool Contains(std::string_view entry) const { return Set.Contains(0, entry); }
+  bool Remove(std::string_view entry) { return Set.Remove(0, entry); }
   // The entry that sorts first; the list must not be empty.
-  std::string First() const;
-  void RemoveFirst();
-  void Clear();
-  bool Empty() const { return Live == 0; }
-  std::size_t Count() const { return Live; }
-  const_iterator begin() const;
-  const_iterator end() const;
+  std::string First() const { return std::string(Set.TextOf(Set.First())); }
+  void RemoveFirst() { Set.RemoveFirst(); }
+  void Clear() { Set.Clear(); }
+  // Empties the list; from now on its entries compare as letterCase says.
+  void Reset(TLetterCase letterCase) { Set.Reset(letterCase); }
+  TLetterCase LetterCase() const { return Set.LetterCase(); }
+  bool Empty() const { return Set.Empty(); }
+  std::size_t Count() const { return Set.Count(); }
+  // In sorted order over a snapshot taken by begin(); any change to the list ends the
+  // iterators. Each entry is handed out as a string of its own.
+  const_iterator begin() const { return const_iterator::Begin(Set); }
+  const_iterator end() const { return const_iterator::End(Set); }
 
  private:
-  using TRecord = const char*;  // a record: 4-byte length (top bit: removed), then the bytes
-  using TSlot = std::uintptr_t;  // an index slot: 0 free, the tombstone, or a tagged record
-  static std::string_view TextOf(TRecord record) noexcept;
-  TRecord Store(std::string_view entry);
-  void RemoveAt(std::size_t slot);
-  // The index slot that holds an entry equal to text, or the free slot where it would go.
-  std::size_t FindSlot(std::string_view text, std::size_t hash) const;
-  void GrowIndex();
-  void RebuildIndex(std::size_t capacity);
-  void EnsureHeap() const;
-  void DropRemovedAtTop() const;
-  void CompactIfWorthIt();
-  void TakeOver(TSortedStringList& other) noexcept;
+  TRecordSet Set;
+};
 
-  TByteArena Arena;
-  std::size_t Live = 0;           // entries in the list
-  std::size_t LiveBytes = 0;      // bytes of their records
-  std::size_t RemovedBytes = 0;   // bytes of removed records still in the chunks
-  std::size_t Tombstones = 0;     // index slots freed by removals
-  std::vector<TSlot> Index;       // open addressing, linear probing; size a power of two
-  mutable std::vector<TRecord> Heap;  // min-heap by CompareNoCase; may hold removed records
-  mutable bool HeapBuilt = false;
-  mutable std::vector<TRecord> Sorted;  // the snapshot that begin() iterates
-  mutable bool SortedValid = false;
+// A list's lookups alone, none of which fills a cache: safe on several threads at once while
+// the list does not change. The list must outlive the view.
+class TSortedStringLookup {
+ public:
+  TSortedStringLookup(const TSortedStringList& list) : List(&list) {}  // implicit: a list passes as its lookups
+  bool Contains(std::string_view entry) const { return List->Contains(entry); }
+  std::size_t Count() const { return List->Count(); }
+  bool Empty() const { return List->Empty(); }
+
+ private:
+  const TSortedStringList* List;
 };
 
 // Splits text into lines at CR, LF or CR LF; a line break at the very end gives no extra line.

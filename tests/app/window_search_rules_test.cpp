@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTest>
@@ -91,6 +92,32 @@ TEST_F(TWindowSearchRulesTest, TheCheckBoxesSwitchTheRulesAndTheStatusBarCountsW
   EXPECT_EQ(Form->StatusBar1->PanelText(0), "5 pages listed");
 }
 
+// "Treat URLs that differ only in letter case as one page" starts clear, in the group below its rules,
+// and is what the next Start takes: clear, "/A" and "/a" are two pages; ticked, one.
+TEST_F(TWindowSearchRulesTest, TheFoldCaseBoxDecidesWhetherLetterCaseMakesAnotherPage) {
+  Server.Route("/", TestResponse::Html("<title>Home</title><a href=\"/A\">A</a> <a href=\"/a\">a</a>"));
+  Server.Route("/A", TestResponse::Html("<title>Upper</title>"));
+  Server.Route("/a", TestResponse::Html("<title>Lower</title>"));
+  MakeWindow();
+  ASSERT_EQ(Form->findChild<QCheckBox*>("CheckBoxFoldCase"), Form->FoldCaseBox);
+  EXPECT_EQ(Form->FoldCaseBox->text(), "Treat URLs that differ only in letter case as one page");
+  EXPECT_FALSE(Form->FoldCaseBox->isChecked());
+  // In the group below its other rows, inside it.
+  const QWidget* group = Form->FoldCaseBox->parentWidget();
+  EXPECT_EQ(group->objectName(), "GroupBoxSearchEngines");
+  EXPECT_GT(Form->FoldCaseBox->geometry().top(), Form->DelayEdit->geometry().bottom());
+  EXPECT_LE(Form->FoldCaseBox->geometry().bottom(), group->height());
+
+  Form->ObeyRobotsBox->setChecked(false);
+  CrawlSite();
+  EXPECT_EQ(ListedUrls(), QStringList({U("/"), U("/A"), U("/a")}));
+  Form->FoldCaseBox->setChecked(true);
+  Server.ClearRequests();
+  CrawlSite();
+  EXPECT_EQ(ListedUrls(), QStringList({U("/"), U("/A")}));
+  EXPECT_EQ(Server.CountRequests("/a"), 0);
+}
+
 TEST_F(TWindowSearchRulesTest, TheDelaySpacesTheRequests) {
   MakeWindow();
   Form->ObeyRobotsBox->setChecked(false);
@@ -157,16 +184,21 @@ TEST_F(TWindowSearchRulesTest, ASplitSaveWritesTheIndexAndItsParts) {
   };
   const QByteArray index = gunzip(FilePath("map.xml.gz"));
   EXPECT_TRUE(index.contains("<sitemapindex xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">")) << index.toStdString();
+  // The parts carry a tag new to this save: map-<8 hex digits>-1.xml.gz, ...
+  const QStringList saved = Form->StatusBar1->PanelText(0).mid(QStringLiteral("Saved: ").size()).split(", ");
+  ASSERT_EQ(saved.size(), 4) << Form->StatusBar1->PanelText(0).toStdString();
+  const QString tag = saved[0].section('-', 1, 1);
+  EXPECT_TRUE(QRegularExpression("^[0-9a-f]{8}$").match(tag).hasMatch()) << tag.toStdString();
   int pages = 0;
   for (int part = 1; part <= 3; ++part) {
-    const QString name = QStringLiteral("map-%1.xml.gz").arg(part);
+    const QString name = QStringLiteral("map-%1-%2.xml.gz").arg(tag).arg(part);
+    EXPECT_EQ(saved[part - 1], name);
     EXPECT_TRUE(index.contains("<loc>https://maps.example/sitemaps/" + name.toUtf8() + "</loc>")) << part;
     pages += static_cast<int>(gunzip(FilePath(name)).count("<loc>"));
   }
   EXPECT_EQ(pages, 5);
-  EXPECT_FALSE(QFile::exists(FilePath("map-4.xml.gz")));
-  EXPECT_EQ(Form->StatusBar1->PanelText(0), "Saved: map-1.xml.gz, map-2.xml.gz, map-3.xml.gz, map.xml.gz");
-  EXPECT_EQ(Catcher->CountText("The site map was saved as 4 files:\nmap-1.xml.gz\nmap-2.xml.gz\nmap-3.xml.gz\nmap.xml.gz"), 1);
+  EXPECT_EQ(saved[3], "map.xml.gz");
+  EXPECT_EQ(Catcher->CountText("The site map was saved as 4 files:\n" + saved.join('\n')), 1);
 }
 
 // "Site maps are published at:" takes an http or https URL, or nothing: anything else is
@@ -210,5 +242,9 @@ TEST_F(TWindowSearchRulesTest, APublishedAtThatIsNoUrlIsRefusedAtStartAndAtSave)
   Form->PublishedAtEdit->setText(" https://maps.example/sitemaps ");
   PickSaveEntry(Form->SaveasGoogleXMLsitemap1);
   ASSERT_TRUE(WaitFor([&] { return QFile::exists(FilePath("map.xml")); }, 5000));
-  EXPECT_TRUE(ReadFileBytes(FilePath("map.xml")).contains("<loc>https://maps.example/sitemaps/map-1.xml</loc>"));
+  const QByteArray index = ReadFileBytes(FilePath("map.xml"));
+  EXPECT_TRUE(QRegularExpression("<loc>https://maps\\.example/sitemaps/map-[0-9a-f]{8}-1\\.xml</loc>")
+                  .match(QString::fromUtf8(index))
+                  .hasMatch())
+      << index.toStdString();
 }

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -13,6 +15,7 @@
 #include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -65,7 +68,7 @@ TEST_F(CliSmallSite, TextSitemapToStdoutWithOnlyTheSummaryOnStderr) {
     EXPECT_EQ(run.Err.toStdString(),
               "Indexing pages has been finished!\n4 pages indexed\n"
               "4 pages listed, 1 not found (404), 0 left out by robots.txt, 0 not indexable (0 redirected, 0 status, 0 noindex, "
-              "0 canonical), 0 failed\n");
+              "0 canonical, 0 other origin), 0 failed\n");
   }
 }
 
@@ -115,7 +118,7 @@ TEST_F(CliSmallSite, MaxPagesEndsTheCrawlWithANote) {
   EXPECT_EQ(run.Out.toStdString(), U("/") + "\r\n" + U("/m") + "\r\n");
   EXPECT_EQ(run.Err.toStdString(), "Indexing pages has been finished!\n2 pages indexed\n"
                                    "2 pages listed, 0 not found (404), 0 left out by robots.txt, 0 not indexable (0 redirected, 0 status, "
-                                   "0 noindex, 0 canonical), 0 failed\n"
+                                   "0 noindex, 0 canonical, 0 other origin), 0 failed\n"
                                    "Note: The page limit of 2 pages was reached; 2 URLs were left out.\n");
 }
 
@@ -132,7 +135,8 @@ TEST_F(CliSmallSite, SearchEngineSwitches) {
   };
   const TCase cases[] = {
       {{}, U("/") + "\r\n" + U("/m") + "\r\n",
-       "2 pages listed, 1 not found (404), 1 left out by robots.txt, 1 not indexable (0 redirected, 0 status, 1 noindex, 0 canonical), "
+       "2 pages listed, 1 not found (404), 1 left out by robots.txt, 1 not indexable (0 redirected, 0 status, 1 noindex, 0 canonical, "
+       "0 other origin), "
        "0 failed\n",
        1},
       {{"--no-robots"}, U("/") + "\r\n" + U("/m") + "\r\n" + U("/z") + "\r\n",
@@ -151,6 +155,44 @@ TEST_F(CliSmallSite, SearchEngineSwitches) {
     EXPECT_EQ(Server.CountRequests("/robots.txt"), c.RobotsRequests);
     EXPECT_EQ(Server.CountRequests("/z"), c.RobotsRequests == 0 ? 1 : 0);
   }
+}
+
+// Paths that differ only in letter case are pages of their own; --fold-case makes them one.
+TEST_F(CliSmallSite, FoldCaseMakesPathsThatDifferInLetterCaseOnePage) {
+  Server.Route("/", TestResponse::Html("<title>Home</title>" + Link("/Alpha", "A") + Link("/alpha", "a") +
+                                       Link("/ALPHA", "AA")));
+  for (const char* path : {"/Alpha", "/alpha", "/ALPHA"}) Server.Route(path, TestResponse::Html("<title>T</title>"));
+  const std::string all = U("/") + "\r\n" + U("/ALPHA") + "\r\n" + U("/Alpha") + "\r\n" + U("/alpha") + "\r\n";
+  const std::string folded = U("/") + "\r\n" + U("/Alpha") + "\r\n";
+  for (const auto& [switches, listed] : {std::pair{QStringList{}, all}, std::pair{QStringList{"--fold-case"}, folded}}) {
+    SCOPED_TRACE(switches.join(' ').toStdString());
+    Server.ClearRequests();
+    TProgramRun run = RunCli(switches + QStringList{"--no-robots", "--threads", "1", "--format", "txt", Url("/")});
+    ASSERT_TRUE(run.Finished);
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Out.toStdString(), listed);
+  }
+}
+
+// A site map lists one origin: the pages of another port of the same host are crawled, and
+// listed only where they redirect into the starting URL's origin.
+TEST_F(CliSmallSite, PagesOfAnotherPortOfTheHostAreNotListed) {
+  TestHttpServer other;
+  ASSERT_TRUE(other.Start());
+  Server.Route("/", TestResponse::Html("<title>Home</title>" + Link(other.Url("/other"), "other") +
+                                       Link(other.Url("/back"), "back")));
+  Server.Route("/back", TestResponse::Html("<title>Back</title>"));
+  other.Route("/other", TestResponse::Html("<title>Other</title>" + Link(U("/z"), "z")));
+  other.Route("/back", TestResponse::Redirect(301, QByteArray::fromStdString(U("/back"))));
+  TProgramRun run = RunCli({"--threads", "1", "--format", "txt", Url("/")});
+  ASSERT_TRUE(run.Finished);
+  EXPECT_EQ(run.ExitCode, 0);
+  const std::string out = run.Out.toStdString();
+  for (const char* page : {"/", "/back", "/z"}) EXPECT_NE(out.find(U(page) + "\r\n"), std::string::npos) << page;
+  EXPECT_EQ(out.find(other.Url("/")), std::string::npos) << out;
+  EXPECT_EQ(other.CountRequests("/other"), 1);
+  EXPECT_TRUE(run.Err.contains("1 not indexable (0 redirected, 0 status, 0 noindex, 0 canonical, 1 other origin)"))
+      << run.Err.toStdString();
 }
 
 // A robots.txt longer than the 500 KiB that are read: the line the cap cuts is dropped, not
@@ -274,6 +316,73 @@ TEST_F(CliSmallSite, OutputIntoAPipeOrThroughASymbolicLink) {
   EXPECT_EQ(linked.ExitCode, 0) << linked.Err.toStdString();
   EXPECT_EQ(ReadFileBytes(target).toStdString(), expected);
   EXPECT_EQ(QFileInfo(link).symLinkTarget(), target);
+}
+
+// An -o link is checked where it leads before the crawl: a link into a folder that cannot
+// take the file is refused at once (exit 1, no request made), not after the whole crawl.
+TEST_F(CliSmallSite, ALinkIntoAFolderThatCannotTakeTheFileIsRefusedBeforeTheCrawl) {
+  { QFile plain(Dir.filePath("plain")); ASSERT_TRUE(plain.open(QIODevice::WriteOnly)); }
+  ASSERT_TRUE(QDir(Dir.path()).mkdir("locked"));
+  { QFile old(Dir.filePath("locked/map.xml")); ASSERT_TRUE(old.open(QIODevice::WriteOnly)); old.write("old"); }
+  struct TCase {
+    const char* Target;
+    const char* Reason;
+    bool NeedsPermissions;
+  };
+  const TCase cases[] = {
+      {"missing/map.xml", "No such file or directory", false},
+      {"plain/map.xml", "Not a directory", false},
+      {"locked/map.xml", "Permission denied", true},  // replaced whole, so its folder must take a new file
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Target);
+    if (c.NeedsPermissions && ::geteuid() == 0) {
+      std::cerr << "[ SKIPPED ] " << c.Target << ": root may write into any folder\n";
+      continue;
+    }
+    if (c.NeedsPermissions) {
+      ASSERT_EQ(::chmod(Dir.filePath("locked").toLocal8Bit().constData(), 0555), 0);
+    }
+    const QString link = Dir.filePath("link.xml");
+    QFile::remove(link);
+    ASSERT_TRUE(QFile::link(Dir.filePath(c.Target), link));
+    const std::size_t requestsBefore = Server.Requests().size();
+    TProgramRun run = RunCli({"--quiet", "-o", link, Url("/")});
+    if (c.NeedsPermissions) ::chmod(Dir.filePath("locked").toLocal8Bit().constData(), 0755);
+    EXPECT_EQ(run.ExitCode, 1) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains(link.toUtf8())) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains(c.Reason)) << run.Err.toStdString();
+    EXPECT_EQ(Server.Requests().size(), requestsBefore);
+  }
+}
+
+// An output that blocks (a named pipe nobody opens for reading) still ends on Ctrl+C or
+// SIGTERM, with exit 130. The signal is sent again until the program ends, so it does not
+// matter whether the first one arrives during the crawl (which it pauses) or the output.
+TEST_F(CliSmallSite, AnInterruptEndsABlockedOutput) {
+  const QByteArray fifo = Dir.filePath("nobody-reads").toLocal8Bit();
+  ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+  for (int signalNumber : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signalNumber);
+    Server.ClearRequests();
+    TProgramOptions options;
+    options.TimeLimitMs = 20000;
+    QElapsedTimer sinceLastSignal;
+    options.WhileRunning = [&](QProcess& process) {
+      if (Server.CountRequests("/a") == 0) return;  // the last page of the crawl
+      if (sinceLastSignal.isValid() && sinceLastSignal.elapsed() < 250) return;
+      ::kill(static_cast<pid_t>(process.processId()), signalNumber);
+      sinceLastSignal.start();
+    };
+    TProgramRun run = RunCli({"--quiet", "--threads", "1", "-o", QString::fromLocal8Bit(fifo), Url("/")}, options);
+    ASSERT_TRUE(run.Finished) << "still blocked after the signals";
+    EXPECT_EQ(run.ExitCode, 130) << run.Err.toStdString();
+  }
+  struct stat info {};
+  ASSERT_EQ(::lstat(fifo.constData(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  EXPECT_EQ(QDir(Dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{"nobody-reads"});
 }
 
 TEST_F(CliSmallSite, SortOrders) {

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "CrawlEngineProbe.h"
 #include "FakeHttpClient.h"
 #include "RecordingObserver.h"
 #include "TestHttpServer.h"
@@ -18,6 +20,8 @@
 inline const std::string Site = "http://site.test";
 
 inline std::string Link(const std::string& href) { return "<a href=\"" + href + "\">x</a>"; }
+
+inline void PrintTo(const TQueueEntry& entry, std::ostream* out) { *out << entry.Depth << " " << entry.Url; }
 
 class ScriptedCrawlTest : public ::testing::Test {
  protected:
@@ -36,9 +40,10 @@ class ScriptedCrawlTest : public ::testing::Test {
 
   void Start(const std::string& path, std::optional<int> depthLimit = std::nullopt) {
     TCrawlSettings crawl;
-    crawl.Rules = TSearchEngineRules::Plain();  // these tests are of the plain crawl
+    crawl.Rules = Rules;
     crawl.StartingUrl = Url(path);
     crawl.DepthLimit = depthLimit;
+    crawl.FoldCase = FoldCase;
     Engine->Start(crawl, THttpSettings{});
   }
 
@@ -76,8 +81,11 @@ class ScriptedCrawlTest : public ::testing::Test {
     return true;
   }
 
+  TSearchEngineRules Rules = TSearchEngineRules::Plain();  // these tests are of the plain crawl
+  bool FoldCase = false;
   // Declared before the engine: the engine's clients report to the pool while it ends.
   TFakeHttpPool Pool;
   TRecordingObserver Observer;
   std::unique_ptr<TCrawlEngine> Engine;
+  TCrawlEngineProbe Probe() const { return TCrawlEngineProbe(*Engine); }
 };

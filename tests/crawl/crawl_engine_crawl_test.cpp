@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "CrawlEngineProbe.h"
 #include "RecordingObserver.h"
 #include "TestHttpServer.h"
 #include "crawl/CrawlEngine.h"
@@ -60,6 +61,7 @@ class CrawlEngineTest : public ::testing::Test {
   TestHttpServer Server;
   TRecordingObserver Observer;
   std::unique_ptr<TCrawlEngine> Engine;
+  TCrawlEngineProbe Probe() const { return TCrawlEngineProbe(*Engine); }
 };
 
 TEST_F(CrawlEngineTest, DepthZeroFetchesTheStartingPageAlone) {
@@ -76,7 +78,7 @@ TEST_F(CrawlEngineTest, DepthZeroFetchesTheStartingPageAlone) {
   EXPECT_EQ(Engine->Results()[0].Url, Url("/"));
   EXPECT_EQ(Observer.AddedRows, std::vector<std::size_t>{0});
   EXPECT_EQ(Observer.Ended, std::vector<bool>{true});
-  EXPECT_EQ(Engine->FinishedNoticeCount(), 1);
+  EXPECT_EQ(Probe().FinishedNoticeCount(), 1);
   const TCrawlProgress& done = Observer.Last[TProgressCause::PageDone];
   EXPECT_EQ(done.LastUrl, Url("/"));
   EXPECT_EQ(done.Indexed, 1u);
@@ -85,7 +87,7 @@ TEST_F(CrawlEngineTest, DepthZeroFetchesTheStartingPageAlone) {
   EXPECT_EQ(done.Visited, 1u);
   EXPECT_EQ(done.Queued, 0u);
   EXPECT_FALSE(Engine->Running());
-  EXPECT_TRUE(Engine->TimerActive());  // the timer keeps running after the end
+  EXPECT_TRUE(Probe().TimerActive());  // the timer keeps running after the end
 }
 
 TEST_F(CrawlEngineTest, RedirectIsListedUnderTheRequestedUrlAndItsLinksResolveAgainstTheFinalUrl) {
@@ -168,7 +170,7 @@ TEST_F(CrawlEngineTest, UnstartableUrlDoesNotStallTheCrawl) {
   EXPECT_TRUE(Engine->QueueList().Empty());
   EXPECT_EQ(TitleOf("/after"), "After");
   EXPECT_EQ(Server.Targets(), (std::vector<std::string>{"/", "/after"}));
-  EXPECT_EQ(Engine->Slot(1).Busy, 0);
+  EXPECT_EQ(Probe().Slot(1).State(), TSlotState::Idle);
 }
 
 TEST_F(CrawlEngineTest, ConnectionSettingsReachEveryRequest) {
@@ -224,7 +226,7 @@ TEST_F(CrawlEngineTest, BadServersNeverHangTheCrawl) {
     EXPECT_GE(Server.CountRequests(path), 1) << path;  // Qt may resend a GET on a dropped connection
     EXPECT_TRUE(Engine->VisitedList().Contains(Url(path))) << path;
   }
-  for (int k = 1; k <= MaxClientSlots; ++k) EXPECT_EQ(Engine->Slot(k).Busy, 0) << k;
+  for (int k = 1; k <= MaxClientSlots; ++k) EXPECT_EQ(Probe().Slot(k).State(), TSlotState::Idle) << k;
 }
 
 }  // namespace

@@ -159,6 +159,39 @@ TEST_F(ScriptedCrawlTest, PageAndQueueLimitsEndATrap) {
             "The queue was full (20 URLs); 10 links were left out.");
 }
 
+// Pages that are never listed do not count against the page limit, so the requests are
+// bounded too: with a page limit of 100, an endless chain of noindex pages or of canonical
+// links ends after 1,000 requests, and the note says so.
+TEST_F(ScriptedCrawlTest, TheRequestLimitEndsAChainOfPagesThatAreNeverListed) {
+  const std::vector<std::pair<std::string, std::string>> chains{
+      {"noindex", "<meta name=robots content=noindex>" + Link("n/")},
+      {"canonical", "<link rel=canonical href=\"n/\">"},
+  };
+  for (const auto& [name, page] : chains) {
+    SCOPED_TRACE(name);
+    Pool.Requested.clear();
+    Observer.Ended.clear();
+    // "/c/" leads to "/c/n/", which leads to "/c/n/n/", and so on.
+    Page("/", TFakeResponse::Html("<title>Home</title>" + Link("/c/")));
+    std::string path = "/c/";
+    for (int k = 0; k < 1200; ++k, path += "n/") Page(path, TFakeResponse::Html(page));
+    TCrawlSettings crawl;
+    crawl.Rules = TSearchEngineRules::Plain();
+    crawl.Rules.ListIndexableOnly = true;
+    crawl.StartingUrl = Url("/");
+    Engine->SetMaxPages(100);
+    Engine->Start(crawl, THttpSettings{});
+    ASSERT_TRUE(Pool.Run());
+    EXPECT_EQ(Pool.Requested.size(), 1000u);
+    EXPECT_EQ(RowPaths(), std::vector<std::string>{"/"});
+    const TCrawlProgress progress = Engine->Progress();
+    EXPECT_TRUE(progress.RequestLimitReached);
+    EXPECT_FALSE(progress.PageLimitReached);
+    EXPECT_EQ(Observer.Ended, std::vector<bool>{true});
+    EXPECT_EQ(LimitNote(progress, 100), "The request limit of 1000 requests was reached; 1 URL was left out.");
+  }
+}
+
 // The page limit also discards what the other clients were fetching.
 TEST_F(ScriptedCrawlTest, PageLimitDiscardsRequestsInFlight) {
   Engine->SetMaxPages(2);
@@ -170,7 +203,7 @@ TEST_F(ScriptedCrawlTest, PageLimitDiscardsRequestsInFlight) {
   ASSERT_TRUE(Pool.Run());
   EXPECT_EQ(RowPaths(), (std::vector<std::string>{"/", "/a"}));
   EXPECT_EQ(Engine->Progress().Counts.PageLimit, 2u);
-  EXPECT_EQ(Engine->CountActiveClients(), 0);
+  EXPECT_EQ(Engine->Progress().BusyClients, 0);
   EXPECT_EQ(Observer.Ended, std::vector<bool>{true});
 }
 
@@ -229,7 +262,7 @@ TEST(CrawlSummaryTextTest, EveryCountOrOnlyWhatIsNotZero) {
   TCrawlCounts none;
   EXPECT_EQ(CrawlSummaryText(1, none),
             "1 page listed, 0 not found (404), 0 left out by robots.txt, 0 not indexable (0 redirected, 0 status, 0 noindex, "
-            "0 canonical), 0 failed");
+            "0 canonical, 0 other origin), 0 failed");
   EXPECT_EQ(CrawlSummaryText(38, none, TSummaryStyle::NonZeroDetails), "38 pages listed");
 
   TCrawlCounts some;

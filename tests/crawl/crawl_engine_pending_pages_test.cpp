@@ -1,7 +1,7 @@
 // Crawls whose pages wait for the reader: the clients fetch on meanwhile, a few pages ahead;
 // beyond that a client waits for its page. Whatever waits, every page is listed once, in
-// the order the pages arrived, the crawl ends once, and a pause first finishes the pages
-// handed over.
+// the order the pages arrived, the crawl ends once, a pause first finishes the pages
+// handed over, and no abort reaches a client that waits for its page.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -82,6 +82,27 @@ class PendingPagesTest : public ScriptedCrawlTest {
     return paths;
   }
 
+  // Crawls twelve pages with five clients until the clients of pages 5 to 9 wait for them.
+  void CrawlUntilFiveClientsWait() {
+    ServePages(12);
+    Engine->SetClientCount(5);
+    Start("/");
+    ASSERT_TRUE(Pool.Run());
+    Give(1);
+    ASSERT_EQ(Reader->Waiting(), 9u);
+    ASSERT_EQ(HeldSlots(), 5);
+  }
+
+  int HeldSlots() const {
+    int held = 0;
+    for (int k = 1; k <= MaxClientSlots; ++k) held += Probe().Slot(k).State() == TSlotState::HeldForReader ? 1 : 0;
+    return held;
+  }
+
+  void ExpectEverySlotIdle() const {
+    for (int k = 1; k <= MaxClientSlots; ++k) EXPECT_EQ(Probe().Slot(k).State(), TSlotState::Idle) << k;
+  }
+
   THeldPageReader* Reader = nullptr;
 };
 
@@ -128,7 +149,7 @@ TEST_F(PendingPagesTest, PauseFinishesThePagesHandedOverAndContinueLosesNothing)
   Engine->StopAllClients();
   EXPECT_TRUE(Engine->CrawlStopped());
   EXPECT_EQ(Reader->Waiting(), 0u);
-  EXPECT_TRUE(Engine->QueueList().Contains("2!" + Url("/deep")));
+  EXPECT_TRUE(Engine->QueueList().Contains({2, Url("/deep")}));
   Pool.DeliverPosted();
   Engine->Continue();
   ASSERT_TRUE(Pool.Run());
@@ -141,6 +162,36 @@ TEST_F(PendingPagesTest, PauseFinishesThePagesHandedOverAndContinueLosesNothing)
   EXPECT_EQ(paths, expected);
   for (const std::string& path : paths) EXPECT_EQ(Pool.CountRequests(Url(path)), 1) << path;
   EXPECT_EQ(Observer.Ended, std::vector<bool>{true});
+}
+
+// The watchdog passes over clients that wait for their pages, however long they wait.
+TEST_F(PendingPagesTest, TheWatchdogNeverAbortsAClientThatWaitsForItsPage) {
+  Engine->SetTimeoutSeconds(5);
+  CrawlUntilFiveClientsWait();
+  Pool.NowMs += 60000;
+  Probe().AbortStalledRequests();
+  EXPECT_EQ(Pool.DeliverPosted(), 0u);
+  EXPECT_EQ(HeldSlots(), 5);
+  for (int round = 0; round < 20 && Observer.Ended.empty(); ++round) Give(Reader->Waiting());
+  EXPECT_EQ(RowPaths(), HomeAndPages(12));
+  EXPECT_EQ(Engine->Progress().Counts.TimedOut, 0u);
+  EXPECT_EQ(Observer.Ended, std::vector<bool>{true});
+  ExpectEverySlotIdle();
+}
+
+// The page limit, reached while clients wait for their pages, discards no request of theirs
+// (their pages arrived whole): each client is free again once its page is read, and the
+// crawl ends once.
+TEST_F(PendingPagesTest, ThePageLimitLeavesClientsThatWaitForTheirPagesToTheReader) {
+  Engine->SetMaxPages(3);
+  CrawlUntilFiveClientsWait();
+  Give(2);  // "/", page 1 and page 2: the limit
+  EXPECT_EQ(HeldSlots(), 5);
+  for (int round = 0; round < 20 && Observer.Ended.empty(); ++round) Give(Reader->Waiting());
+  EXPECT_EQ(RowPaths(), HomeAndPages(2));
+  EXPECT_EQ(Pool.Requested.size(), 10u);  // nothing more was requested
+  EXPECT_EQ(Observer.Ended, std::vector<bool>{true});
+  ExpectEverySlotIdle();
 }
 
 }  // namespace

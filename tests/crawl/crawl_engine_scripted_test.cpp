@@ -71,17 +71,98 @@ TEST_F(ScriptedCrawlTest, OnlyPagesWithTextAreListed) {
   EXPECT_EQ(Observer.Ended, std::vector<bool>{true});
 }
 
-TEST_F(ScriptedCrawlTest, UrlsThatDifferInCaseAreFetchedOnce) {
-  ServeSite({{"/", Link("/Page.html") + Link("/page.html") + Link("/PAGE.html#part")},
-             {"/Page.html", "<title>P</title>"},
-             {"/page.html", "<title>p</title>"},
-             {"/PAGE.html", "<title>PP</title>"}});
+// Paths that differ only in letter case are pages of their own (a server may tell them
+// apart); with letter case folded the first one stands for all.
+TEST_F(ScriptedCrawlTest, UrlsThatDifferInCaseAreFetchedOnceOnlyWhenCaseIsFolded) {
+  struct TCase {
+    bool FoldCase;
+    int Requests;
+    std::vector<std::string> Rows;
+  };
+  const TCase cases[] = {{false, 3, {"/", "/ALPHA", "/Alpha", "/alpha"}}, {true, 1, {"/", "/Alpha"}}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.FoldCase);
+    Pool.Requested.clear();
+    ServeSite({{"/", Link("/Alpha") + Link("/alpha") + Link("/ALPHA#part")},
+               {"/Alpha", "<title>A</title>"},
+               {"/alpha", "<title>a</title>"},
+               {"/ALPHA", "<title>AA</title>"}});
+    FoldCase = c.FoldCase;
+    Engine->SetClientCount(1);
+    Start("/");
+    ASSERT_TRUE(Pool.Run());
+    EXPECT_EQ(Pool.CountRequests(Url("/Alpha")) + Pool.CountRequests(Url("/alpha")) + Pool.CountRequests(Url("/ALPHA")),
+              c.Requests);
+    std::vector<std::string> rows = RowPaths();
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, c.Rows);
+    EXPECT_EQ(Engine->IndexedList().Count(), c.Rows.size());
+  }
+}
+
+// A canonical URL that differs from the page's own only in letter case names another page,
+// which is fetched and listed in its place; with letter case folded it is the page itself.
+TEST_F(ScriptedCrawlTest, CanonicalInOtherLetterCaseIsAnotherPageUnlessCaseIsFolded) {
+  Rules.ListIndexableOnly = true;
+  struct TCase {
+    bool FoldCase;
+    std::vector<std::string> Requests, Rows;
+  };
+  const TCase cases[] = {{false, {"/", "/bad", "/BAD"}, {"/", "/BAD"}}, {true, {"/", "/bad"}, {"/", "/bad"}}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.FoldCase);
+    Pool.Requested.clear();
+    Page("/", TFakeResponse::Html("<title>Home</title>" + Link("/bad")));
+    Page("/bad", TFakeResponse::Html("<link rel=canonical href=\"/BAD\"><title>Bad</title>"));
+    Page("/BAD", TFakeResponse::Html("<title>Good</title>"));
+    FoldCase = c.FoldCase;
+    Engine->SetClientCount(1);
+    Start("/");
+    ASSERT_TRUE(Pool.Run());
+    EXPECT_EQ(Targets(), c.Requests);
+    EXPECT_EQ(RowPaths(), c.Rows);
+  }
+}
+
+// Depths are handed out as numbers: a chain below depth 9 waits for the other page of depth 9
+// (as text, "10" and "11" sort before "9"), so a page limit keeps the shallow page.
+TEST_F(ScriptedCrawlTest, QueueHandsOutDepthNineBeforeDepthTen) {
+  std::map<std::string, std::string> site{{"/", Link("/p1")}, {"/p8", Link("/p9a") + Link("/p9b")},
+                                          {"/p9a", Link("/q10")}, {"/q10", Link("/q11")}, {"/q11", Link("/q12")},
+                                          {"/q12", ""}, {"/p9b", ""}};
+  for (int d = 1; d <= 7; ++d) site["/p" + std::to_string(d)] = Link("/p" + std::to_string(d + 1));
+  ServeSite(site);
+  for (std::string& path : std::vector<std::string>{"/p9b", "/q12"}) Page(path, TFakeResponse::Html("<title>T</title>"));
+  Engine->SetClientCount(1);
   Start("/");
   ASSERT_TRUE(Pool.Run());
-  EXPECT_EQ(Pool.CountRequests(Url("/Page.html")) + Pool.CountRequests(Url("/page.html")) +
-                Pool.CountRequests(Url("/PAGE.html")),
-            1);
-  EXPECT_EQ(Engine->Results().size(), 2u);
+  std::vector<std::string> expected{"/"};
+  for (int d = 1; d <= 8; ++d) expected.push_back("/p" + std::to_string(d));
+  for (const char* path : {"/p9a", "/p9b", "/q10", "/q11", "/q12"}) expected.emplace_back(path);
+  EXPECT_EQ(Targets(), expected);
+
+  Pool.Requested.clear();
+  Engine->SetMaxPages(11);
+  Start("/");
+  ASSERT_TRUE(Pool.Run());
+  const std::vector<std::string> rows = RowPaths();
+  EXPECT_EQ(rows.size(), 11u);
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), "/p9b"), 1);
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), "/q10"), 0);
+}
+
+// Below depth 10 one client fetches in the order the queue always had: by depth, then by
+// URL with letter case ignored ('-' before digits before letters before '_').
+TEST_F(ScriptedCrawlTest, OneClientFetchesDepthsBelowTenInTheOrderTheyAlwaysHad) {
+  ServeSite({{"/", Link("/b") + Link("/A1") + Link("/a-z") + Link("/_x") + Link("/a2") + Link("/Z") + Link("/9")},
+             {"/A1", Link("/b/")},
+             {"/b", Link("/c/d") + Link("/C") + Link("/A1")},
+             {"/9", ""}, {"/a-z", ""}, {"/a2", ""}, {"/Z", ""}, {"/_x", ""}, {"/b/", ""}, {"/C", ""}, {"/c/d", ""}});
+  Engine->SetClientCount(1);
+  Start("/");
+  ASSERT_TRUE(Pool.Run());
+  EXPECT_EQ(Targets(), (std::vector<std::string>{"/", "/9", "/a-z", "/A1", "/a2", "/b", "/Z", "/_x", "/b/", "/C",
+                                                 "/c/d"}));
 }
 
 // "/x" stands in the queue at depths 1 and 2 before it is first handed out.
@@ -142,7 +223,7 @@ TEST_F(ScriptedCrawlTest, EachStartShowsTheNoticeOnceAndBeginsAfresh) {
   Start("/two");
   EXPECT_EQ(Observer.ClearedCount, 1);
   EXPECT_TRUE(Engine->Results().empty());
-  EXPECT_EQ(Engine->FinishedNoticeCount(), 0);
+  EXPECT_EQ(Probe().FinishedNoticeCount(), 0);
   ASSERT_FALSE(Observer.Causes.empty());
   EXPECT_EQ(Observer.Causes.back(), TProgressCause::Started);
   const TCrawlProgress& started = Observer.Last[TProgressCause::Started];
@@ -189,8 +270,8 @@ TEST_F(ScriptedCrawlTest, LoweredClientCountDoesNotEndTheCrawlEarly) {
 }
 
 // Pausing while three pages at depths 1, 2 and 10 are in flight puts all three back; after
-// Continue one client takes them in the order of the sorted queue, and every page is
-// listed exactly once.
+// Continue one client takes them in the order of the queue (depth as a number), and every
+// page is listed exactly once.
 TEST_F(ScriptedCrawlTest, PauseRequeuesPagesInFlightAndContinueLosesNothing) {
   Engine->SetClientCount(3);
   std::map<std::string, std::string> site{{"/", Link("/a1") + Link("/s1")}, {"/a1", Link("/a2") + Link("/t2")}};
@@ -202,17 +283,17 @@ TEST_F(ScriptedCrawlTest, PauseRequeuesPagesInFlightAndContinueLosesNothing) {
   }
   Start("/");
   ASSERT_TRUE(Pool.Run());
-  EXPECT_EQ(Engine->CountActiveClients(), 3);
+  EXPECT_EQ(Engine->Progress().BusyClients, 3);
   Engine->StopAllClients();
   EXPECT_TRUE(Engine->CrawlStopped());
   EXPECT_FALSE(Engine->Running());
-  EXPECT_FALSE(Engine->TimerActive());
-  const std::vector<std::string> queued(Engine->QueueList().begin(), Engine->QueueList().end());
-  EXPECT_EQ(queued, (std::vector<std::string>{"1!" + Url("/s1"), "10!" + Url("/a10"), "2!" + Url("/t2")}));
+  EXPECT_FALSE(Probe().TimerActive());
+  const std::vector<TQueueEntry> queued(Engine->QueueList().begin(), Engine->QueueList().end());
+  EXPECT_EQ(queued, (std::vector<TQueueEntry>{{1, Url("/s1")}, {2, Url("/t2")}, {10, Url("/a10")}}));
 
   // The aborted requests complete while paused: nothing arrived, nothing is listed or handed out.
   EXPECT_EQ(Pool.DeliverPosted(), 3u);
-  EXPECT_EQ(Engine->CountActiveClients(), 0);
+  EXPECT_EQ(Engine->Progress().BusyClients, 0);
   EXPECT_EQ(Engine->QueueList().Count(), 3u);
   EXPECT_TRUE(Observer.Ended.empty());
   const std::size_t before = Pool.Requested.size();
@@ -222,7 +303,7 @@ TEST_F(ScriptedCrawlTest, PauseRequeuesPagesInFlightAndContinueLosesNothing) {
   Engine->Continue();
   EXPECT_TRUE(Engine->Running());
   ASSERT_TRUE(Pool.Run());
-  EXPECT_EQ(Targets(before), (std::vector<std::string>{"/s1", "/a10", "/t2"}));
+  EXPECT_EQ(Targets(before), (std::vector<std::string>{"/s1", "/t2", "/a10"}));
 
   std::vector<std::string> paths = RowPaths();
   std::sort(paths.begin(), paths.end());
@@ -244,8 +325,8 @@ TEST_F(ScriptedCrawlTest, PausedPageIsRequeuedAndWhatArrivedIsDropped) {
   Pool.DeliverPosted();
   EXPECT_EQ(TitleOf("/drip"), "-");
   EXPECT_EQ(Pool.CountRequests(Url("/later")), 0);
-  const std::vector<std::string> queued(Engine->QueueList().begin(), Engine->QueueList().end());
-  EXPECT_EQ(queued, (std::vector<std::string>{"1!" + Url("/drip"), "1!" + Url("/later")}));
+  const std::vector<TQueueEntry> queued(Engine->QueueList().begin(), Engine->QueueList().end());
+  EXPECT_EQ(queued, (std::vector<TQueueEntry>{{1, Url("/drip")}, {1, Url("/later")}}));
   EXPECT_EQ(Engine->Progress().Counts.Failed(), 0u);  // a pause is no failure
   EXPECT_TRUE(Observer.Ended.empty());
 
@@ -273,8 +354,8 @@ TEST_F(ScriptedCrawlTest, PauseWithAnEscapedUrlInFlightRequestsItAgainAsWritten)
   ASSERT_TRUE(Pool.Run());
   Engine->StopAllClients();
   Pool.DeliverPosted();
-  const std::vector<std::string> queued(Engine->QueueList().begin(), Engine->QueueList().end());
-  EXPECT_EQ(queued, (std::vector<std::string>{"1!" + Url("/x%252Fy.html"), "1!" + Url("/z.html")}));
+  const std::vector<TQueueEntry> queued(Engine->QueueList().begin(), Engine->QueueList().end());
+  EXPECT_EQ(queued, (std::vector<TQueueEntry>{{1, Url("/x%252Fy.html")}, {1, Url("/z.html")}}));
 
   Pool.Release(Url("/x%252Fy.html"));
   Pool.Release(Url("/z.html"));
@@ -309,10 +390,10 @@ TEST_F(ScriptedCrawlTest, WatchdogAbortsStalledRequestsAsTimedOut) {
   Page("/", TFakeResponse::Html("<title>Home</title>" + Link("/drip")));
   Page("/after", TFakeResponse::Html("<title>After</title>"));
   ASSERT_TRUE(CrawlUntilDripIsHalfway());
-  EXPECT_EQ(Engine->Slot(1).StartTick, Pool.NowMs);
+  EXPECT_EQ(Probe().Slot(1).StartTick(), Pool.NowMs);
 
   Pool.NowMs += 5000;
-  Engine->Timer1Timer();
+  Probe().Timer1Timer();
   EXPECT_EQ(Pool.DeliverPosted(), 0u);
   EXPECT_EQ(Observer.Causes.back(), TProgressCause::Tick);
   EXPECT_EQ(Observer.Last[TProgressCause::Tick].BusyClients, 1);
@@ -320,13 +401,13 @@ TEST_F(ScriptedCrawlTest, WatchdogAbortsStalledRequestsAsTimedOut) {
   EXPECT_EQ(Observer.Last[TProgressCause::Tick].Counts.TimedOut, 0u);
 
   Pool.NowMs += 1;
-  Engine->Timer1Timer();
+  Probe().Timer1Timer();
   ASSERT_TRUE(Pool.Run());
   EXPECT_EQ(Observer.Ended, std::vector<bool>{true});
   EXPECT_EQ(TitleOf("/drip"), "-");
   EXPECT_EQ(Pool.CountRequests(Url("/after")), 0);
-  for (int k = 1; k <= MaxClientSlots; ++k) EXPECT_EQ(Engine->Slot(k).Busy, 0) << k;
-  Engine->Timer1Timer();
+  for (int k = 1; k <= MaxClientSlots; ++k) EXPECT_EQ(Probe().Slot(k).State(), TSlotState::Idle) << k;
+  Probe().Timer1Timer();
   EXPECT_EQ(Observer.Last[TProgressCause::Tick].BusyClients, 0);
   EXPECT_EQ(Observer.Last[TProgressCause::Tick].Counts.TimedOut, 1u);
   EXPECT_EQ(Engine->Progress().Counts.TimedOut, 1u);
@@ -340,18 +421,18 @@ TEST_F(ScriptedCrawlTest, WatchdogAgesSurviveTheTickWrap) {
   Pool.NowMs = 0xFFFFF000u;
   Start("/");
   Pool.NowMs = 0x00000F00u;  // 7936 ms later, across the wrap
-  Engine->AbortStalledRequests();
+  Probe().AbortStalledRequests();
   EXPECT_EQ(Pool.DeliverPosted(), 1u);
   EXPECT_EQ(Observer.Ended, std::vector<bool>{true});
 
   Pool.NowMs = 0;
   Start("/");
-  EXPECT_EQ(Engine->Slot(1).StartTick, 1u);
+  EXPECT_EQ(Probe().Slot(1).StartTick(), 1u);
   Pool.NowMs = 5001;
-  Engine->AbortStalledRequests();
+  Probe().AbortStalledRequests();
   EXPECT_EQ(Pool.DeliverPosted(), 0u);  // 5000 ms old: not yet
   Pool.NowMs = 5002;
-  Engine->AbortStalledRequests();
+  Probe().AbortStalledRequests();
   EXPECT_EQ(Pool.DeliverPosted(), 1u);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FakeHttpClient.h"
+#include "CrawlEngineProbe.h"
 #include "RecordingObserver.h"
 #include "TestHttpServer.h"
 #include "crawl/CrawlEngine.h"
@@ -46,7 +47,7 @@ class SearchRulesCrawlTest : public ::testing::Test {
       if (!Pool.Run()) return false;
       if (!Observer.Ended.empty()) return true;
       Pool.NowMs += stepMs;
-      Engine->ResumeWaitingRequests();
+      Probe().ResumeWaitingRequests();
     }
     return false;
   }
@@ -68,6 +69,7 @@ class SearchRulesCrawlTest : public ::testing::Test {
   TFakeHttpPool Pool;
   TRecordingObserver Observer;
   std::unique_ptr<TCrawlEngine> Engine;
+  TCrawlEngineProbe Probe() const { return TCrawlEngineProbe(*Engine); }
 };
 
 TEST_F(SearchRulesCrawlTest, RobotsTxtIsReadFirstAndItsRulesAreObeyed) {
@@ -104,6 +106,9 @@ TEST_F(SearchRulesCrawlTest, RobotsAnswersDecideForTheWholeHost) {
       {"an unknown host blocks it", TFakeResponse::Failed(THttpFailure::HostNotFound), {},
        "robots.txt of http://site.test/ could not be read (host not found): nothing of this host was crawled",
        "0 pages listed, 1 failed (1 host not found)"},
+      {"429 after every retry blocks the host", TFakeResponse::Html("slow down", 429).WithHeader("Retry-After", "1"), {},
+       "robots.txt of http://site.test/ could not be read (429): nothing of this host was crawled",
+       "0 pages listed, 1 left out by robots.txt"},
       {"redirect is followed", TFakeResponse::Redirect("http://other.test/rules.txt"), {"/"}, "", ""},
       {"starting URL disallowed", TFakeResponse::WithType(200, "text/plain", "User-agent: *\nDisallow: /\n"), {}, "",
        "0 pages listed, 1 left out by robots.txt"},
@@ -243,6 +248,25 @@ TEST_F(SearchRulesCrawlTest, ARedirectToADisallowedUrlIsNotFollowed) {
   EXPECT_EQ(Counts().Failed(), 0u);
 }
 
+// A robots.txt answered 429 says nothing of the rules: it is asked again after Retry-After,
+// and the rules it then gives are obeyed.
+TEST_F(SearchRulesCrawlTest, RobotsTxtAnswered429IsAskedAgainAfterRetryAfter) {
+  Page("/robots.txt", TFakeResponse::Html("slow down", 429).WithHeader("Retry-After", "2"));
+  Page("/", TFakeResponse::Html("<title>Home</title>" + Link("/a") + Link("/b")));
+  Page("/a", TFakeResponse::Html("<title>A</title>"));
+  Page("/b", TFakeResponse::Html("<title>B</title>"));
+  Start("/");
+  ASSERT_TRUE(Pool.Run());  // the 429 arrives
+  EXPECT_EQ(Pool.CountRequests(Url("/")), 0);
+  Robots("User-agent: *\nDisallow: /a\n");
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(RowPaths(), (std::vector<std::string>{"/", "/b"}));
+  const std::vector<std::uint32_t> times = TimesOf(RobotsUrl);
+  ASSERT_EQ(times.size(), 2u);
+  EXPECT_GE(times[1] - times[0], 2000u);
+  EXPECT_TRUE(Engine->RobotsMessages().empty());
+}
+
 // Why nothing was indexed when the rules left the starting page out.
 TEST_F(SearchRulesCrawlTest, NothingIndexedNamesTheRuleThatLeftTheStartingPageOut) {
   struct TCase {
@@ -297,7 +321,7 @@ TEST_F(SearchRulesCrawlTest, ARobotsTxtThatNeverAnswersIsGivenUpByTheWatchdog) {
   ASSERT_TRUE(Pool.Run());
   EXPECT_TRUE(Observer.Ended.empty());
   Pool.NowMs += 5001;
-  Engine->Timer1Timer();
+  Probe().Timer1Timer();
   ASSERT_TRUE(Pool.Run());
   EXPECT_EQ(Observer.Ended.size(), 1u);
   EXPECT_EQ(Pool.CountRequests(Url("/")), 0);
@@ -362,6 +386,87 @@ TEST_F(SearchRulesCrawlTest, BusyAnswersAreRetriedAfterRetryAfter) {
   EXPECT_EQ(Counts().RetriesExhausted, 1u);
   EXPECT_EQ(Counts().Failed(), 1u);
   EXPECT_EQ(Counts().Status, 0u);
+}
+
+// A site map lists one origin: the starting URL's scheme, host and port, after the starting
+// URL's own redirects. Other origins of the same host are crawled, and listed only where
+// they redirect into the origin.
+TEST_F(SearchRulesCrawlTest, OnlyPagesOnTheStartingOriginAreListed) {
+  const std::string https = "https://site.test", other = "http://site.test:8080";
+  const auto rowUrls = [this] {
+    std::vector<std::string> urls;
+    for (const TResultRow& row : Engine->Results()) urls.push_back(row.Url);
+    std::sort(urls.begin(), urls.end());
+    return urls;
+  };
+  Pool.Page(https + "/", TFakeResponse::Html("<title>Home</title>" + Link(other + "/other") + Link(other + "/back") +
+                                             Link("/own") + Link("http://site.test/plain")));
+  Pool.Page(other + "/other", TFakeResponse::Html("<title>Other</title>" + Link(https + "/from-other")));
+  Pool.Page(other + "/back", TFakeResponse::Redirect(https + "/back"));
+  for (const char* path : {"/back", "/own", "/from-other"}) Pool.Page(https + path, TFakeResponse::Html("<title>P</title>"));
+  Pool.Page(Url("/plain"), TFakeResponse::Html("<title>Plain</title>"));
+  const std::vector<std::string> listed{https + "/", https + "/back", https + "/from-other", https + "/own"};
+
+  for (const bool obeyRobots : {true, false}) {
+    SCOPED_TRACE(obeyRobots ? "robots.txt obeyed" : "no robots.txt");
+    TSearchEngineRules rules;
+    rules.ObeyRobots = obeyRobots;
+    TCrawlSettings crawl;
+    crawl.Rules = rules;
+    crawl.StartingUrl = https + "/";
+    Engine->Start(crawl, THttpSettings{});
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(rowUrls(), listed);
+    EXPECT_EQ(Pool.CountRequests(other + "/other"), 1);  // followed all the same
+    EXPECT_EQ(Counts().OtherOrigin, 2u);                  // "/other" and "/plain"
+
+    // Started at http, whose "/" redirects to https: the origin is https.
+    Observer.Ended.clear();
+    Pool.Requested.clear();
+    Page("/", TFakeResponse::Redirect(https + "/"));
+    crawl.StartingUrl = Url("/");
+    Engine->Start(crawl, THttpSettings{});
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(rowUrls(), listed);
+    EXPECT_EQ(Counts().OtherOrigin, 2u);
+    EXPECT_EQ(Pool.CountRequests(Url("/plain")), 1);
+    Observer.Ended.clear();
+    Pool.Requested.clear();
+  }
+}
+
+// "429, Retry-After: 5" holds the whole host: the requests on their way end as they do, the
+// queued ones wait 5 s with the busy URL, and another host of the site goes on meanwhile.
+TEST_F(SearchRulesCrawlTest, RetryAfterHoldsEveryRequestToTheHost) {
+  const std::string other = "http://www.site.test";
+  Robots("");
+  Page("/", TFakeResponse::Html(Link("/a1") + Link("/a2") + Link("/a3") + Link(other + "/b1") + Link(other + "/b2") +
+                                Link(other + "/b3")));
+  Page("/a1", TFakeResponse::Html("slow down", 429).WithHeader("Retry-After", "5"));
+  for (const char* path : {"/a2", "/a3"}) Page(path, TFakeResponse::Html("<title>A</title>"));
+  for (const char* path : {"/b1", "/b2", "/b3"}) Pool.Page(other + path, TFakeResponse::Html("<title>B</title>"));
+  Engine->SetClientCount(1);  // in queue order: /a1, /a2, /a3, then the other host's
+  Start("/");
+  ASSERT_TRUE(Pool.Run());
+  ASSERT_EQ(Pool.CountRequests(Url("/a1")), 1);
+  Page("/a1", TFakeResponse::Html("<title>A1</title>"));  // ready by its retry
+  const std::size_t busyIndex = std::find(Pool.Requested.begin(), Pool.Requested.end(), Url("/a1")) - Pool.Requested.begin();
+  const std::uint32_t busyAt = Pool.RequestedAt[busyIndex];
+  ASSERT_TRUE(RunToEnd(250));
+
+  for (std::size_t k = busyIndex + 1; k < Pool.Requested.size(); ++k) {
+    if (!Pool.Requested[k].starts_with(Site + "/")) continue;
+    EXPECT_GE(Pool.RequestedAt[k] - busyAt, 5000u) << Pool.Requested[k];
+  }
+  for (const char* path : {"/b1", "/b2", "/b3"}) {
+    ASSERT_EQ(TimesOf(other + path).size(), 1u) << path;
+    EXPECT_LT(TimesOf(other + path)[0] - busyAt, 5000u) << path << ": the other host waits for nothing";
+  }
+  EXPECT_EQ(Pool.CountRequests(Url("/a1")), 2);
+  EXPECT_EQ(Pool.CountRequests(Url("/a2")), 1);
+  EXPECT_EQ(Engine->Results().size(), 4u);
+  EXPECT_EQ(Counts().OtherOrigin, 3u);  // the other host is fetched, and not listed
+  EXPECT_EQ(Counts().Failed(), 0u);
 }
 
 TEST_F(SearchRulesCrawlTest, RequestsToOneHostKeepTheDelayApart) {

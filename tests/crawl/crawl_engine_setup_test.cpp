@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "CrawlEngineProbe.h"
 #include "TestHttpServer.h"
 #include "crawl/CrawlEngine.h"
 
@@ -31,7 +32,8 @@ TEST_F(CrawlEngineSetupTest, StartUpValues) {
   EXPECT_FALSE(engine.NoDepthLimit());
   EXPECT_FALSE(engine.CrawlStopped());
   EXPECT_FALSE(engine.Running());
-  EXPECT_FALSE(engine.TimerActive());
+  const TCrawlEngineProbe probe(engine);
+  EXPECT_FALSE(probe.TimerActive());
   const TCrawlProgress progress = engine.Progress();
   EXPECT_EQ(progress.Rows, 0u);
   EXPECT_EQ(progress.BusyClients, 0);
@@ -40,28 +42,31 @@ TEST_F(CrawlEngineSetupTest, StartUpValues) {
   EXPECT_TRUE(engine.QueueList().Empty());
   EXPECT_TRUE(engine.Results().empty());
   for (int k = 1; k <= MaxClientSlots; ++k) {
-    const TClientSlot& slot = engine.Slot(k);
+    const TClientSlot& slot = probe.Slot(k);
     ASSERT_NE(slot.Client, nullptr);
     EXPECT_EQ(slot.Client->Tag, k);
     EXPECT_EQ(slot.Client->State(), THttpState::httpReady);
-    EXPECT_EQ(slot.Busy, 0);
-    EXPECT_EQ(slot.StartTick, 0u);
-    EXPECT_EQ(slot.Entry.Depth, 0);
+    EXPECT_EQ(slot.State(), TSlotState::Idle);
+    EXPECT_EQ(slot.StartTick(), 0u);
+    EXPECT_EQ(slot.RequestId(), 0u);
+    EXPECT_EQ(slot.Entry().Depth, 0);
   }
-  EXPECT_EQ(TCrawlEngine::ClientStateName(*engine.Slot(1).Client), "httpReady");
+  EXPECT_STREQ(HttpStateName(probe.Slot(1).Client->State()), "httpReady");
 }
 
 TEST_F(CrawlEngineSetupTest, SkipExtensionsFromTheTemplateLines) {
-  TCrawlEngine standard(Observer);
-  EXPECT_EQ(standard.SkipExtList().Count(), 51u);
-  EXPECT_TRUE(standard.SkipExtList().Contains("JPG"));
-  EXPECT_TRUE(standard.SkipExtList().Contains("z"));
-  EXPECT_FALSE(standard.SkipExtList().Contains(""));
+  TCrawlEngine standardEngine(Observer);
+  const TSortedStringList& standard = TCrawlEngineProbe(standardEngine).SkipExtList();
+  EXPECT_EQ(standard.Count(), 51u);
+  EXPECT_TRUE(standard.Contains("JPG"));
+  EXPECT_TRUE(standard.Contains("z"));
+  EXPECT_FALSE(standard.Contains(""));
 
-  TCrawlEngine edited(Observer, "exe\r\n\r\nPDF\nexe\r\n");
-  EXPECT_EQ(edited.SkipExtList().Count(), 2u);
-  EXPECT_TRUE(edited.SkipExtList().Contains("pdf"));
-  EXPECT_FALSE(edited.SkipExtList().Contains(""));
+  TCrawlEngine editedEngine(Observer, "exe\r\n\r\nPDF\nexe\r\n");
+  const TSortedStringList& edited = TCrawlEngineProbe(editedEngine).SkipExtList();
+  EXPECT_EQ(edited.Count(), 2u);
+  EXPECT_TRUE(edited.Contains("pdf"));
+  EXPECT_FALSE(edited.Contains(""));
 }
 
 TEST_F(CrawlEngineSetupTest, SettingsAreClampedToTheirRanges) {

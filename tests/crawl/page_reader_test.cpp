@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,42 @@ TEST(PageReader, ThreadedReadsAsInlineInTheOrderGiven) {
     ExpectSameFacts(got->Facts, expected->Facts);
   }
   EXPECT_FALSE(threaded->TakeDone().has_value());
+}
+
+// One set of link rules is shared by the reader threads (the ThreadSanitizer run checks that
+// they only read it): each page's candidates are the inline reader's.
+TEST(PageReader, ThreadsShareOneSetOfLinkRules) {
+  constexpr int pages = 120;
+  TAdmissionSettings settings;
+  settings.StartingUrl = "http://site.test/";
+  settings.NoDepthLimit = true;
+  TSortedStringList skipExt;
+  skipExt.Add("pdf");
+  const auto rules = std::make_shared<const TLinkRules>(settings, skipExt);
+  const auto jobFor = [&rules](int n) {
+    TPageJob job = JobFor(n);
+    job.Body += "<a href=\"doc" + std::to_string(n) + ".pdf\">skipped</a><a href=\"/q" + std::to_string(n) + "\">q</a>";
+    job.PageUrl = "http://site.test/dir/page" + std::to_string(n) + ".html";
+    job.Links.Rules = rules;
+    return job;
+  };
+  const auto inlineReader = MakeInlinePageReader();
+  const auto threaded = MakeThreadedPageReader(3);
+  for (int n = 0; n < pages; ++n) {
+    inlineReader->Read(jobFor(n));
+    threaded->Read(jobFor(n));
+  }
+  threaded->WaitAll();
+  for (int n = 0; n < pages; ++n) {
+    SCOPED_TRACE(n);
+    const auto expected = inlineReader->TakeDone();
+    const auto got = threaded->TakeDone();
+    ASSERT_TRUE(expected.has_value() && got.has_value());
+    EXPECT_EQ(got->Links.Rules, rules);
+    EXPECT_EQ(got->Links.Candidates, expected->Links.Candidates);
+    EXPECT_EQ(got->Links.Candidates.back(), "http://site.test/q" + std::to_string(n));
+    for (const std::string& candidate : got->Links.Candidates) EXPECT_FALSE(candidate.ends_with(".pdf")) << candidate;
+  }
 }
 
 TEST(PageReader, TheLastTagOfAPageDecidesTheNextPagesLeadingText) {

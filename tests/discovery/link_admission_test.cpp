@@ -26,19 +26,20 @@ class AdmitPageLinksTest : public ::testing::Test {
   std::vector<std::string> Admit(const TStringList& links, int depth = 0,
                                  const std::string& pageUrl = "http://example.com/dir/p.html",
                                  const std::string& baseHref = "") {
-    TSortedStringList splitQueue = Queue;
-    AdmitPageLinks(links, pageUrl, depth, Settings, Visited, SkipExt, Candidates, Queue, baseHref);
+    TSortedStringList splitAdmitted = Admitted;
+    AdmitPageLinks(links, pageUrl, depth, Settings, Visited, SkipExt, Candidates, Admitted, baseHref);
     // The same links in two halves, as a page read away from the lists is admitted: the
-    // same queue, whatever the storage of the candidates held before.
+    // same URLs, whatever the storage of the candidates held before.
     PassingCandidates.assign(3, "stale storage");
     FindLinkCandidates(links, pageUrl, depth, Settings, SkipExt, PassingCandidates, baseHref);
-    QueueLinkCandidates(PassingCandidates, depth, Visited, splitQueue);
-    EXPECT_EQ(Entries(splitQueue), Entries(Queue));
-    return Entries(Queue);
+    AdmitUnvisitedCandidates(PassingCandidates, Visited, splitAdmitted);
+    EXPECT_EQ(Entries(splitAdmitted), Entries(Admitted));
+    return Entries(Admitted);
   }
 
+  // URLs compare exactly, as the crawl compares them unless it folds letter case.
   TAdmissionSettings Settings;
-  TSortedStringList Visited, Queue;
+  TSortedStringList Visited{TLetterCase::Exact}, Admitted{TLetterCase::Exact};
   TStringList PassingCandidates;
   TSortedStringList SkipExt = DefaultSkipExtensions();
   TStringList Candidates;
@@ -64,8 +65,8 @@ TEST_F(AdmitPageLinksTest, BuildsOneCandidatePerLinkAndQueuesThePassingOnes) {
   EXPECT_EQ(Candidates, (TStringList{"http://example.com/dir/a%20b.html", "http://example.com/dir/x.html",
                                      "http://example.com/dir/p.html", "", "http://example.com/dir/x.html",
                                      "mailto:a@b.c"}));
-  EXPECT_EQ(queue, (std::vector<std::string>{"1!http://example.com/dir/a%20b.html",
-                                             "1!http://example.com/dir/x.html"}));
+  EXPECT_EQ(queue, (std::vector<std::string>{"http://example.com/dir/a%20b.html",
+                                             "http://example.com/dir/x.html"}));
 }
 
 TEST_F(AdmitPageLinksTest, RepeatedLinksShareTheirWorkButKeepTheirOwnCandidates) {
@@ -76,8 +77,8 @@ TEST_F(AdmitPageLinksTest, RepeatedLinksShareTheirWorkButKeepTheirOwnCandidates)
                                      "http://example.com/dir/y.html", "http://example.com/dir/y.html%20",
                                      "http://example.com/dir/p.html", "http://example.com/dir/y.html",
                                      "mailto:x@y.z"}));
-  EXPECT_EQ(queue, (std::vector<std::string>{"1!http://example.com/dir/p.html", "1!http://example.com/dir/y.html",
-                                             "1!http://example.com/dir/y.html%20"}));
+  EXPECT_EQ(queue, (std::vector<std::string>{"http://example.com/dir/p.html", "http://example.com/dir/y.html",
+                                             "http://example.com/dir/y.html%20"}));
 }
 
 TEST_F(AdmitPageLinksTest, KeepsToTheDepthLimit) {
@@ -86,32 +87,38 @@ TEST_F(AdmitPageLinksTest, KeepsToTheDepthLimit) {
   EXPECT_TRUE(Admit({"a.html"}, 0).empty());
 
   Settings.DepthLimit = 1;
-  EXPECT_EQ(Admit({"a.html"}, 0), (std::vector<std::string>{"1!http://example.com/dir/a.html"}));
-  Queue.Clear();
+  EXPECT_EQ(Admit({"a.html"}, 0), (std::vector<std::string>{"http://example.com/dir/a.html"}));
+  Admitted.Clear();
   EXPECT_TRUE(Admit({"b.html"}, 1).empty());
 
   Settings.NoDepthLimit = true;
   Settings.DepthLimit = -1;
-  EXPECT_EQ(Admit({"c.html"}, 11), (std::vector<std::string>{"12!http://example.com/dir/c.html"}));
-  Queue.Clear();
-  EXPECT_EQ(Admit({"d.html"}, 2147483647), (std::vector<std::string>{"2147483648!http://example.com/dir/d.html"}));
+  EXPECT_EQ(Admit({"c.html"}, 11), (std::vector<std::string>{"http://example.com/dir/c.html"}));
+  Admitted.Clear();
+  EXPECT_EQ(Admit({"d.html"}, 2147483647), (std::vector<std::string>{"http://example.com/dir/d.html"}));
 }
 
 TEST_F(AdmitPageLinksTest, SkipsVisitedMailAndFileLinks) {
-  Visited.Add("http://example.com/dir/Seen.html");
-  const auto queue = Admit({"seen.HTML", "MAILTO:someone", "x?to=MailTo:y", "pic.Gif", "song.mp3?x=1", "setup.exe",
+  Visited.Add("http://example.com/dir/seen.html");
+  const auto queue = Admit({"seen.html", "MAILTO:someone", "x?to=MailTo:y", "pic.Gif", "song.mp3?x=1", "setup.exe",
                             "page.html", "sub/", "script"});
-  EXPECT_EQ(queue, (std::vector<std::string>{"1!http://example.com/dir/page.html", "1!http://example.com/dir/script",
-                                             "1!http://example.com/dir/sub/"}));
+  EXPECT_EQ(queue, (std::vector<std::string>{"http://example.com/dir/page.html", "http://example.com/dir/script",
+                                             "http://example.com/dir/sub/"}));
 }
 
-TEST_F(AdmitPageLinksTest, QueuesALinkOncePerDepth) {
-  Admit({"u.html", "u.html", "U.HTML"}, 1);
-  EXPECT_EQ(Candidates.size(), 3u);
-  EXPECT_EQ(Entries(Queue), (std::vector<std::string>{"2!http://example.com/dir/u.html"}));
-  Admit({"u.html"}, 2);
-  EXPECT_EQ(Entries(Queue),
-            (std::vector<std::string>{"2!http://example.com/dir/u.html", "3!http://example.com/dir/u.html"}));
+// A path that differs from a visited one only in letter case is another page, unless the
+// crawl folds letter case; then it counts as visited and its spellings as one link.
+TEST_F(AdmitPageLinksTest, LetterCaseOfThePathCountsUnlessFolded) {
+  Visited.Add("http://example.com/dir/Seen.html");
+  EXPECT_EQ(Admit({"seen.HTML", "u.html", "u.html", "U.HTML"}),
+            (std::vector<std::string>{"http://example.com/dir/seen.HTML", "http://example.com/dir/U.HTML",
+                                      "http://example.com/dir/u.html"}));
+  EXPECT_EQ(Candidates.size(), 4u);
+
+  Visited.Reset(TLetterCase::Ignored);
+  Admitted.Reset(TLetterCase::Ignored);
+  Visited.Add("http://example.com/dir/Seen.html");
+  EXPECT_EQ(Admit({"seen.HTML", "u.html", "u.html", "U.HTML"}), (std::vector<std::string>{"http://example.com/dir/u.html"}));
 }
 
 TEST_F(AdmitPageLinksTest, StaysOnTheSiteAndOffExcludedSites) {
@@ -120,8 +127,8 @@ TEST_F(AdmitPageLinksTest, StaysOnTheSiteAndOffExcludedSites) {
                             "http://EXAMPLE.com/d", "http://example.org/", "https://example.org/e",
                             "/youtube.com.html", "http://example.com/go?u=EBAY.COM", "http://facebook.com/"},
                            0, "http://www.example.com/");
-  EXPECT_EQ(queue, (std::vector<std::string>{"1!http://blog.example.com/c", "1!http://example.com/a",
-                                             "1!http://example.com/d", "1!http://www.example.com/b"}));
+  EXPECT_EQ(queue, (std::vector<std::string>{"http://blog.example.com/c", "http://example.com/a",
+                                             "http://example.com/d", "http://www.example.com/b"}));
 }
 
 TEST_F(AdmitPageLinksTest, QueuesEverySpellingOfAPageAsOneUrl) {
@@ -131,31 +138,31 @@ TEST_F(AdmitPageLinksTest, QueuesEverySpellingOfAPageAsOneUrl) {
                             "javascript:void(0)", "tel:123", "?page=2", "clean-url"});
   EXPECT_EQ(Candidates[8], "");
   EXPECT_EQ(Candidates[7], "http://example.com/dir/p.html");
-  EXPECT_EQ(queue, (std::vector<std::string>{"1!http://example.com/dir/clean-url", "1!http://example.com/dir/d0/x.html",
-                                             "1!http://example.com/dir/p.html?page=2"}));
+  EXPECT_EQ(queue, (std::vector<std::string>{"http://example.com/dir/clean-url", "http://example.com/dir/d0/x.html",
+                                             "http://example.com/dir/p.html?page=2"}));
 }
 
 TEST_F(AdmitPageLinksTest, ResolvesAgainstTheBaseElement) {
   // The base itself is resolved against the page URL.
   EXPECT_EQ(Admit({"x.html", "/y.html", "#top"}, 0, "http://example.com/dir/p.html", "../other/"),
-            (std::vector<std::string>{"1!http://example.com/dir/p.html", "1!http://example.com/other/x.html",
-                                      "1!http://example.com/y.html"}));
-  Queue.Clear();
+            (std::vector<std::string>{"http://example.com/dir/p.html", "http://example.com/other/x.html",
+                                      "http://example.com/y.html"}));
+  Admitted.Clear();
   // A base that is no http URL is ignored.
   EXPECT_EQ(Admit({"x.html"}, 0, "http://example.com/dir/p.html", "javascript:x"),
-            (std::vector<std::string>{"1!http://example.com/dir/x.html"}));
-  Queue.Clear();
+            (std::vector<std::string>{"http://example.com/dir/x.html"}));
+  Admitted.Clear();
   // A base on another host takes the links there, where the same-site test drops them.
   EXPECT_TRUE(Admit({"x.html"}, 0, "http://example.com/dir/p.html", "http://cdn.other.org/").empty());
 }
 
 TEST_F(AdmitPageLinksTest, AppliesTheUrlFilter) {
   Settings.MustContainList = {"news", "2007"};
-  EXPECT_EQ(Admit({"news.html", "sport.html"}), (std::vector<std::string>{"1!http://example.com/dir/news.html"}));
-  Queue.Clear();
+  EXPECT_EQ(Admit({"news.html", "sport.html"}), (std::vector<std::string>{"http://example.com/dir/news.html"}));
+  Admitted.Clear();
   Settings.MustContainAll = true;
   EXPECT_EQ(Admit({"news.html", "news2007.html"}),
-            (std::vector<std::string>{"1!http://example.com/dir/news2007.html"}));
+            (std::vector<std::string>{"http://example.com/dir/news2007.html"}));
 }
 
 TEST(IsOffSite, ComparesHostsAtLabelBoundaries) {

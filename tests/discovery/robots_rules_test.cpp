@@ -200,7 +200,7 @@ TEST(RobotsAnswer, StatusDecidesWhatIsFetched) {
   EXPECT_FALSE(ok.Rules.IsAllowed("/x"));
   EXPECT_TRUE(ok.Message.empty());
 
-  for (const int status : {400, 401, 403, 404, 410, 429, 301, 100}) {
+  for (const int status : {400, 401, 403, 404, 410, 301, 100}) {
     const TRobotsAnswer missing = RobotsAnswerFor("http://h/", status, body);
     EXPECT_EQ(missing.Verdict, TRobotsVerdict::AllowAll) << status;
     EXPECT_TRUE(missing.Rules.IsAllowed("/x")) << status;
@@ -210,6 +210,8 @@ TEST(RobotsAnswer, StatusDecidesWhatIsFetched) {
   EXPECT_EQ(unavailable.Verdict, TRobotsVerdict::HostBlocked);
   EXPECT_EQ(unavailable.Message,
             "robots.txt of http://host/ could not be read (503): nothing of this host was crawled");
+  // 429 (once its retries are used up) is a server that could not answer, as 5xx.
+  EXPECT_EQ(RobotsAnswerFor("http://host/", 429, body).Verdict, TRobotsVerdict::HostBlocked);
   const TRobotsAnswer silent = RobotsAnswerFor("http://host:81/", 0, "", "connection refused");
   EXPECT_EQ(silent.Verdict, TRobotsVerdict::HostBlocked);
   EXPECT_EQ(silent.Message,

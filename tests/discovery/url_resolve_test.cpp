@@ -110,6 +110,8 @@ const ResolveCase PageCases[] = {
     {Page, "a%2Fb%3Fc%23d%26e%3Df%2Bg.html", "http://example.com/dir/a%2Fb%3Fc%23d%26e%3Df%2Bg.html"},
     {Page, "s.php?q=a%26b", "http://example.com/dir/s.php?q=a%26b"},
     {Page, "%7euser/%41", "http://example.com/dir/~user/A"},
+    // Escapes' hex digits in upper case, so URLs compare byte for byte.
+    {Page, "x%2fy%c3%a9.html?q=%3d", "http://example.com/dir/x%2Fy%C3%A9.html?q=%3D"},
     // Hosts and ports.
     {Page, "http://[::1]/", "http://[::1]/"},
     {Page, "http://example.com:99999/", ""},

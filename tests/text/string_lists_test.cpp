@@ -39,16 +39,31 @@ TEST(CompareNoCase, OrdersThroughUpperCaseTableBytewise) {
   }
 }
 
-TEST(SortedStringList, QueueOrderComparesDepthsAsText) {
-  TSortedStringList queue;
+TEST(SortedStringList, OrdersWholeEntriesAsText) {
+  TSortedStringList list;
   for (const char* e : {"2!http://a/", "10!http://a/", "1!http://b/", "1!http://A/x", "0!http://z/"})
-    EXPECT_TRUE(queue.Add(e));
-  std::vector<std::string> order(queue.begin(), queue.end());
+    EXPECT_TRUE(list.Add(e));
+  std::vector<std::string> order(list.begin(), list.end());
   EXPECT_EQ(order, (std::vector<std::string>{"0!http://z/", "1!http://A/x", "1!http://b/", "10!http://a/",
                                               "2!http://a/"}));
-  EXPECT_EQ(queue.First(), "0!http://z/");
-  queue.RemoveFirst();
-  EXPECT_EQ(queue.First(), "1!http://A/x");
+  EXPECT_EQ(list.First(), "0!http://z/");
+  list.RemoveFirst();
+  EXPECT_EQ(list.First(), "1!http://A/x");
+}
+
+// Made to compare exactly, the list keeps case variants apart and orders them by their bytes
+// after the case-blind order.
+TEST(SortedStringList, ExactListKeepsCaseVariantsApart) {
+  TSortedStringList list(TLetterCase::Exact);
+  for (const char* e : {"b", "a.html", "A.html", "A.HTML", "B"}) EXPECT_TRUE(list.Add(e));
+  EXPECT_FALSE(list.Add("a.html"));
+  EXPECT_TRUE(list.Contains("A.HTML"));
+  EXPECT_FALSE(list.Contains("a.HTML"));
+  EXPECT_EQ(std::vector<std::string>(list.begin(), list.end()),
+            (std::vector<std::string>{"A.HTML", "A.html", "a.html", "B", "b"}));
+  EXPECT_TRUE(list.Remove("A.html"));
+  EXPECT_TRUE(list.Contains("a.html"));
+  EXPECT_EQ(list.Count(), 4u);
 }
 
 TEST(SortedStringList, CaseVariantsAreOneEntryDepthsAreNot) {
