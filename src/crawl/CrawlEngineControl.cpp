@@ -24,6 +24,7 @@ void TCrawlEngine::Start(const TCrawlSettings& crawl, const THttpSettings& http)
 }
 
 void TCrawlEngine::ClearResults() {
+  ClearPageExtras();
   if (Rows.empty()) return;
   Rows.clear();
   Observer.RowsCleared();

@@ -163,6 +163,7 @@ std::string TCrawlEngine::ListPage(const TPendingPage& pending, const TPageFacts
   if (redirected) Visited.Add(decision.Url);
   if (Indexed.Add(decision.Url)) {
     Rows.push_back(TResultRow{facts.Title, decision.Url, ParseHttpDate(pending.Answer.LastModified)});
+    RecordPageExtras(decision.Url, pending, facts);
     Observer.RowAdded(Rows.size() - 1);
   } else if (redirected) {
     ++counts.Redirected;  // the target was listed already
