@@ -3,32 +3,13 @@
 #include <array>
 #include <unordered_set>
 
+#include "discovery/IndexingHints.h"
 #include "discovery/PageHandlers.h"
 #include "discovery/Url.h"
 #include "text/AsciiText.h"
+#include "text/StrMan.h"
 
 namespace {
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-// Whether a blank-separated token list holds the token, letter case ignored.
-bool HasToken(std::string_view list, std::string_view token) {
-  std::size_t pos = 0;
-  while (pos < list.size()) {
-    while (pos < list.size() && IsBlank(list[pos])) ++pos;
-    std::size_t end = pos;
-    while (end < list.size() && !IsBlank(list[end])) ++end;
-    if (end > pos && EqualsAsciiNoCase(list.substr(pos, end - pos), token)) return true;
-    pos = end;
-  }
-  return false;
-}
 
 // The elements a head may hold; any other start tag, "body" or the head's end ends it, as
 // search engines stop reading hreflang links there.
@@ -43,9 +24,9 @@ bool StaysInHead(std::string_view tag) {
 
 // The URL of a srcset's first candidate: up to its first blank, without trailing commas.
 std::string_view FirstSrcsetUrl(std::string_view srcset) {
-  srcset = Trim(srcset);
+  srcset = TrimBlanks(srcset);
   std::size_t end = 0;
-  while (end < srcset.size() && !IsBlank(srcset[end])) ++end;
+  while (end < srcset.size() && static_cast<unsigned char>(srcset[end]) > ' ') ++end;
   std::string_view url = srcset.substr(0, end);
   while (!url.empty() && url.back() == ',') url.remove_suffix(1);
   return url;
@@ -56,11 +37,11 @@ void AddAlternate(TPageExtrasFound& found, std::string_view code, std::string_vi
     found.TooManyAlternates = true;
     return;
   }
-  found.Alternates.emplace_back(Trim(code), Trim(href));
+  found.Alternates.emplace_back(TrimBlanks(code), TrimBlanks(href));
 }
 
 void AddImage(TPageExtrasFound& found, std::string_view src) {
-  src = Trim(src);
+  src = TrimBlanks(src);
   if (src.empty()) return;
   if (found.Images.size() >= MaxImagesRead) {
     found.TooManyImages = true;
@@ -71,7 +52,7 @@ void AddImage(TPageExtrasFound& found, std::string_view src) {
 
 // The value of a Link header parameter ("hreflang=de" or hreflang="de"), unquoted.
 std::string_view Unquoted(std::string_view value) {
-  value = Trim(value);
+  value = TrimBlanks(value);
   if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
   return value;
 }
@@ -113,7 +94,7 @@ void TPageExtrasHandler::Tag(std::string_view htmlTag, const TStringList& attrib
   } else if (Alternates && InHead && EqualsAsciiNoCase(htmlTag, "link") &&
              HasToken(AttributeValue(attributes, "rel"), "alternate")) {
     const std::string_view code = AttributeValue(attributes, "hreflang");
-    if (!Trim(code).empty()) AddAlternate(Found, code, AttributeValue(attributes, "href"));
+    if (!TrimBlanks(code).empty()) AddAlternate(Found, code, AttributeValue(attributes, "href"));
   }
 }
 
@@ -133,11 +114,11 @@ void AddLinkHeaderAlternates(std::string_view value, TPageExtrasFound& found) {
     for (std::size_t p = close + 1; p < end;) {
       std::size_t semi = value.find(';', p);
       if (semi == std::string_view::npos || semi > end) semi = end;
-      std::string_view param = Trim(value.substr(p, semi - p));
-      while (!param.empty() && param.back() == ',') param = Trim(param.substr(0, param.size() - 1));
+      std::string_view param = TrimBlanks(value.substr(p, semi - p));
+      while (!param.empty() && param.back() == ',') param = TrimBlanks(param.substr(0, param.size() - 1));
       const std::size_t eq = param.find('=');
       if (eq != std::string_view::npos) {
-        const std::string_view name = Trim(param.substr(0, eq));
+        const std::string_view name = TrimBlanks(param.substr(0, eq));
         if (EqualsAsciiNoCase(name, "rel")) rel = Unquoted(param.substr(eq + 1));
         else if (EqualsAsciiNoCase(name, "hreflang")) code = Unquoted(param.substr(eq + 1));
       }
