@@ -51,12 +51,14 @@ void Tform1::copyurl1Click() {
 void Tform1::OpenURL1Click() {
   const QString url = SelectedUrl();
   if (url.isEmpty()) return;
-  QDesktopServices::openUrl(QUrl(url, QUrl::TolerantMode));  // failures are not reported
+  if (!QDesktopServices::openUrl(QUrl(url, QUrl::TolerantMode)))
+    ShowMessage("Warning!", "No web browser was found to open " + url);
 }
 
 void Tform1::BitBtn7MouseUp() { PopupMenu2->popup(QCursor::pos()); }
 
 QString Tform1::LastFileName(const QFileDialog* dialog) const {
+  if (!dialog) return {};
   if (dialog == SaveDialog1) return LastFileName1;
   if (dialog == SaveDialog2) return LastFileName2;
   if (dialog == SaveDialog3) return LastFileName3;
@@ -77,28 +79,31 @@ bool Tform1::RunSaveDialog(QFileDialog* dialog, QString& path) {
 
 std::string Tform1::TemplateText(const QPlainTextEdit* memo) const { return TemplateBytes(memo->toPlainText()); }
 
-QFileDialog* Tform1::SaveDialogFor(TSitemapFormat format) const {
+QFileDialog* Tform1::SaveDialogFor(TSitemapFormat format) {
   switch (format) {
     case TSitemapFormat::HtmlUrl:
     case TSitemapFormat::HtmlTitle:
-      return SaveDialog2;
+      return SaveDialog(SaveDialog2, "SaveDialog2", "htm", "Html file (*.htm)");
     case TSitemapFormat::Xml:
-      return SaveDialog3;
+      return SaveDialog(SaveDialog3, "SaveDialog3", "xml", "XML file (*.xml)");
     case TSitemapFormat::Text:
       break;
   }
-  return SaveDialog1;
+  return SaveDialog(SaveDialog1, "SaveDialog1", "txt", "Text file (.txt) (*.txt)");
 }
 
-void Tform1::SaveSitemap(TSitemapFormat format) {
+bool Tform1::SaveSitemap(TSitemapFormat format) {
+  std::string publishedAt;
+  if (!ValidatePublishedAt(&publishedAt)) return false;
   QString path;
-  if (!RunSaveDialog(SaveDialogFor(format), path)) return;
+  if (!RunSaveDialog(SaveDialogFor(format), path)) return false;
   const std::string page = TemplateText(Memo4), header = TemplateText(Memo10), entry = TemplateText(Memo11);
-  const std::string prefix = SitemapLocationPrefix(Crawl->CrawlStartingUrl(), UserBytes(PublishedAtEdit->text()));
+  const std::string prefix = SitemapLocationPrefix(Crawl->CrawlStartingUrl(), publishedAt);
   const std::string dateText = TodayDateText();
   TSitemapRequest request;
   request.Format = format;
   request.Templates = {page, header, entry};
+  request.Templates.Extras = Crawl->SitemapExtras();
   request.DateText = dateText;
   request.PageCount = Crawl->IndexedList().Count();
   request.LocationPrefix = prefix;
@@ -108,13 +113,15 @@ void Tform1::SaveSitemap(TSitemapFormat format) {
   if (!written.Result.Ok) {
     // The rows are not in any file: closing must still ask.
     ShowMessage("Warning!", "The site map could not be saved.\n" + DisplayText(written.Result.Error));
-    return;
+    return false;
   }
   ResultsSaved = true;
+  LastSaveFormat = format;
   QStringList names;
   for (const std::string& file : written.Paths) names << QFileInfo(QFile::decodeName(file.c_str())).fileName();
   StatusBar1->SetPanelText(0, "Saved: " + names.join(", "));
   if (names.size() > 1)
     ShowMessage(QString::fromUtf8(ProductName),
                 QStringLiteral("The site map was saved as %1 files:\n").arg(names.size()) + names.join('\n'));
+  return true;
 }

@@ -8,7 +8,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "crawl/StartingUrl.h"
 
 namespace {
 
@@ -80,6 +83,8 @@ const std::vector<TOptionInfo>& KnownOptions() {
       {"--ca-file", true, "a readable file of PEM certificates"},
       {"--no-robots", false, ""},
       {"--list-all", false, ""},
+      {"--hreflang", false, ""},
+      {"--images", false, ""},
       {"--delay", true, "a whole number of milliseconds " + FromTo(DelayMsRange)},
       {"--sitemap-url", true, "an http or https URL"},
       {"--format", true, "xml, html-url, html-title or txt"},
@@ -157,6 +162,11 @@ Search engines:
                    "milliseconds between two requests to one host (" + Number(DelayMsRange.Default) + ")");
   text += R"USAGE(  --sitemap-url URL         where the parts of a split site map are published
                             (the starting URL's origin)
+  --hreflang                list each page's language versions (hreflang
+                            alternates that name each other) in the XML
+                            site map; what is left out is reported
+  --images                  list the images each page shows (at most 1,000)
+                            in the XML site map
 
 State:
   --state FILE              keep this site's crawl state in FILE (by default
@@ -294,7 +304,7 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& args, const ch
     } else if (name == "--must-not-contain-all") {
       options.Crawl.MustNotContainAll = true;
     } else if (name == "--proxy") {
-      if (value.empty()) return fail(Refused(name, value, info->Allowed));
+      if (!ProxyHostProblem(value).empty()) return fail(Refused(name, value, info->Allowed));
       options.Http.UseProxy = true;
       options.Http.Proxy = value;
     } else if (name == "--proxy-port") {
@@ -313,14 +323,18 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& args, const ch
       options.Crawl.Rules.ObeyRobots = false;
     } else if (name == "--list-all") {
       options.Crawl.Rules.ListIndexableOnly = false;
+    } else if (name == "--hreflang") {
+      options.Crawl.Rules.ListAlternates = true;
+    } else if (name == "--images") {
+      options.Crawl.Rules.ListImages = true;
     } else if (name == "--delay") {
       auto delay = ParseWholeNumber(value, DelayMsRange);
       if (!delay) return fail(Refused(name, value, info->Allowed));
       options.Crawl.Rules.DelayMs = *delay;
     } else if (name == "--sitemap-url") {
-      if (!value.starts_with("http://") && !value.starts_with("https://"))
-        return fail(Refused(name, value, info->Allowed));
-      options.SitemapUrl = value;
+      TStartingUrlCheck check = CheckSitemapUrl(value);
+      if (!check.Usable()) return fail(Refused(name, value, info->Allowed));
+      options.SitemapUrl = std::move(check.Url);
     } else if (name == "--format") {
       if (value == "xml") options.Format = TSitemapFormat::Xml;
       else if (value == "html-url") options.Format = TSitemapFormat::HtmlUrl;

@@ -32,6 +32,7 @@
 #include "crawl/SearchEngineRules.h"
 #include "discovery/LinkAdmission.h"
 #include "output/LastmodRule.h"
+#include "output/PageExtras.h"
 #include "output/ResultRows.h"
 #include "text/StringLists.h"
 
@@ -59,6 +60,7 @@ struct TPendingPage {
   TPageAnswer Answer;
   TClientSlot* HeldSlot = nullptr;  // the client waits for this page (the reader was far behind)
   std::optional<TStoredPage> Stored;  // what earlier runs found of the URL (with a recorder)
+  std::vector<std::string> LinkHeaders;  // its Link header values, when language versions are gathered
 };
 
 // Connection settings of the Settings tab, applied to all 30 clients at every fresh Start.
@@ -153,6 +155,11 @@ class TCrawlEngine : public QObject {
   // the URLs robots.txt left out, in this crawl.
   const TSortedStringList& ChangedList() const { return ChangedUrls; }
   const TSortedStringList& RobotsLeftOutList() const { return RobotsLeftOut; }
+  // The language versions and images of the listed pages as the XML site map writes them
+  // (none when the last Start asked for neither), and what was left out of them and why.
+  // Valid until the next crawl event.
+  const TSitemapExtras* SitemapExtras();
+  const std::vector<std::string>& SitemapExtrasProblems();
 
  private:
   // The tests' view of the slots, the timers and the lists no front end needs.
@@ -175,7 +182,6 @@ class TCrawlEngine : public QObject {
   void HttpCli1HeaderEnd(THttpClient& sender);
   void HttpCli1RequestDone(THttpClient& sender, std::uint64_t requestId, THttpFailure failure);
   // A completion that ended without a whole response: counted by reason, nothing listed.
-  void CountFailedRequest(const TClientSlot& slot, THttpFailure failure);
   // A whole page arrived: it goes to the reader and its client takes the next request,
   // unless MaxPagesAhead pages wait to be read already.
   void ReadPage(TClientSlot& slot, const THttpClient& sender);
@@ -296,6 +302,14 @@ class TCrawlEngine : public QObject {
   // Of the request each slot waits for: what earlier runs found of its URL.
   std::array<std::optional<TStoredPage>, MaxClientSlots> SlotStored;
   TSortedStringList ChangedUrls{TLetterCase::Exact}, RobotsLeftOut{TLetterCase::Exact};
+  // Of the listed pages, when the crawl gathers them (CrawlEngineExtras.cpp).
+  void RecordPageExtras(const std::string& listedUrl, const TPendingPage& page, const TPageFacts& facts);
+  void ClearPageExtras();
+  TSitemapExtras Extras;                    // as the pages declare them
+  std::vector<std::string> ExtrasProblems;  // met while reading them
+  TSitemapExtras Settled;                   // as the site map writes them
+  std::vector<std::string> SettledProblems;
+  bool ExtrasSettled = true;
   TCrawlProgress LastReport;        // its URL, client state and counts are kept up to date
   std::uint32_t CrawlStartTick = 0;  // of the last fresh Start
   std::unique_ptr<TPageReader> Reader;

@@ -69,7 +69,7 @@ void TCrawlEngine::HttpCli1RequestDone(THttpClient& sender, std::uint64_t reques
   if (ended == TSlotState::AbortingHeaderTest) failure = THttpFailure::None;
   else if (ended == TSlotState::AbortingTimedOut) failure = THttpFailure::TimedOut;
   else if (failure == THttpFailure::RedirectRefused && AdmitRefusedRedirect(sender, *slot)) ++LastReport.Counts.Redirected;
-  else if (failure != THttpFailure::None) CountFailedRequest(*slot, failure);
+  else if (failure != THttpFailure::None) LastReport.Counts.AddFailure(failure);
 
   // A busy answer (429, 503) waits for its retry and nothing of it is read; once its
   // retries are used up it counts as failed.
@@ -127,6 +127,7 @@ void TCrawlEngine::ReadPage(TClientSlot& slot, const THttpClient& sender) {
   if (Recorder != nullptr) pending.Answer.ETag = sender.ResponseHeader("ETag");
   pending.Stored = std::move(StoredOf(slot));
   StoredOf(slot).reset();
+  if (CrawlFields.Rules.ListAlternates) pending.LinkHeaders = sender.ResponseHeaderValues("Link");
   if (PendingPages.size() >= MaxPagesAhead && slot.HoldForReader()) pending.HeldSlot = &slot;
 
   TPageJob job;
@@ -138,6 +139,8 @@ void TCrawlEngine::ReadPage(TClientSlot& slot, const THttpClient& sender) {
   job.PageUrl = pending.Answer.FinalUrl.empty() ? pending.Entry.Url : pending.Answer.FinalUrl;
   job.Depth = pending.Entry.Depth;
   job.Links.Rules = CurrentLinkRules();
+  job.GatherAlternates = CrawlFields.Rules.ListAlternates;
+  job.GatherImages = CrawlFields.Rules.ListImages;
   slot.ReceiveStream.clear();
   PageStorage.Lend(job, slot.ReceiveStream);
   PendingPages.push_back(std::move(pending));
@@ -187,24 +190,6 @@ void TCrawlEngine::FinishPage(TPageDone& done) {
   BodyBuffers.TakeBack(done.Body);
   PageStorage.TakeBack(done);
   if (pending.HeldSlot != nullptr) pending.HeldSlot->PageRead();  // free again; the caller hands out work
-}
-
-void TCrawlEngine::CountFailedRequest(const TClientSlot& /*slot*/, THttpFailure failure) {
-  TCrawlCounts& counts = LastReport.Counts;
-  switch (failure) {
-    case THttpFailure::Refused: ++counts.Refused; break;
-    case THttpFailure::HostNotFound: ++counts.HostNotFound; break;
-    case THttpFailure::Tls: ++counts.Tls; break;
-    case THttpFailure::TimedOut: ++counts.TimedOut; break;
-    case THttpFailure::Reset: ++counts.Reset; break;
-    case THttpFailure::Truncated: ++counts.Truncated; break;
-    case THttpFailure::ProxyAuth: ++counts.ProxyAuth; break;
-    case THttpFailure::HeaderTooLarge: ++counts.HeaderTooLarge; break;
-    case THttpFailure::RedirectRefused: ++counts.RedirectRefused; break;
-    case THttpFailure::TooManyRedirects: ++counts.TooManyRedirects; break;
-    case THttpFailure::None: break;
-    default: ++counts.OtherFailure; break;
-  }
 }
 
 TPageRecord TCrawlEngine::PageRecordOf(const TPendingPage& page, const TPageDone& done) const {

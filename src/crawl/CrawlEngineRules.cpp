@@ -37,8 +37,13 @@ TCrawlEngine::THandOut TCrawlEngine::CheckHandOut(const TQueueEntry& entry) {
       case TRobotsCheck::Disallowed:
       case TRobotsCheck::HostBlocked:
         Visited.Add(std::string(url));  // never requested, and never queued again
-        ++LastReport.Counts.Robots;
-        if (Recorder != nullptr) RobotsLeftOut.Add(std::string(url));
+        // A host that did not answer is a failure of its own, not a rule of robots.txt.
+        if (const THttpFailure failure = Robots.FetchEnd(url).first; failure != THttpFailure::None) {
+          LastReport.Counts.AddFailure(failure);
+        } else {
+          ++LastReport.Counts.Robots;
+          if (Recorder != nullptr) RobotsLeftOut.Add(std::string(url));
+        }
         if (entry.Depth == 0) NoteStartLeftOutByRobots(url);
         return THandOut::Drop;
       case TRobotsCheck::Allowed:
@@ -163,6 +168,7 @@ std::string TCrawlEngine::ListPage(const TPendingPage& pending, const TPageFacts
     const TPageDating dating = DatePage(pending, facts);
     Rows.push_back(TResultRow{facts.Title, decision.Url, dating.Lastmod});
     if (dating.Changed) ChangedUrls.Add(decision.Url);
+    RecordPageExtras(decision.Url, pending, facts);
     if (record != nullptr) {
       record->Listed = true;
       Recorder->RowListed(Rows.back());

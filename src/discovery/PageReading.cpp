@@ -5,10 +5,11 @@
 
 #include "text/AsciiText.h"
 
-TPageReading::TPageReading(TCarryMode mode) : Mode(mode), Handlers(Title, Links), HintsHandler(Hints) {
+TPageReading::TPageReading(TCarryMode mode) : Mode(mode), Handlers(Title, Links), HintsHandler(Hints), ExtrasHandler(Extras) {
   Handlers.Attach(Parser);
   HintsHandler.Attach(Parser);
   VisibleText.Attach(Parser);
+  ExtrasHandler.Attach(Parser);
 }
 
 void TPageReading::Read(std::string_view body, std::string_view contentType, TPageFacts& facts, bool fingerprint) {
@@ -32,6 +33,8 @@ void TPageReading::Read(std::string_view body, std::string_view contentType, TPa
     Parser.GiveTextUntilNextTag();
   }
   Hints = TIndexingHints{};
+  Extras.Clear();
+  ExtrasHandler.BeginPage();
   Parser.Execute();
 
   facts.HasText = !Parser.CachedText().empty();
@@ -43,6 +46,7 @@ void TPageReading::Read(std::string_view body, std::string_view contentType, TPa
   facts.Links.swap(Links);
   facts.BaseHref = Handlers.BaseHref();
   facts.Hints = std::move(Hints);
+  std::swap(facts.Extras, Extras);
   Handlers.TakeCarry(facts.Carry);
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "discovery/IndexingHints.h"
+#include "discovery/PageExtrasReading.h"
 #include "discovery/PageFingerprint.h"
 #include "discovery/PageHandlers.h"
 #include "discovery/xplic.h"
@@ -27,6 +28,7 @@ struct TPageFacts {
   // The hash of its visible text and links; PageFingerprint adds the title (which the
   // carry may still change).
   TFingerprint TextAndLinks;
+  TPageExtrasFound Extras;  // what GatherExtras asked for, as written
 };
 
 enum class TCarryMode { Sequential, PerPage };
@@ -42,6 +44,8 @@ class TPageReading {
   // reused for the new links. Without fingerprint, TextAndLinks stays empty and the page's
   // text is not collected (a crawl without a store has no use for it).
   void Read(std::string_view body, std::string_view contentType, TPageFacts& facts, bool fingerprint = true);
+  // Whether the next pages are read for their language versions and images too.
+  void GatherExtras(bool alternates, bool images) { ExtrasHandler.Gather(alternates, images); }
 
  private:
   std::string Title;
@@ -53,6 +57,8 @@ class TPageReading {
   TIndexingHintsHandler HintsHandler;
   TVisibleTextHandler VisibleText;
   bool CollectsText = true;  // VisibleText takes the raw text runs
+  TPageExtrasFound Extras;
+  TPageExtrasHandler ExtrasHandler;
 };
 
 // Carries the last tag from page to page over the results of TCarryMode::PerPage readings,

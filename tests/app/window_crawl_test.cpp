@@ -413,6 +413,19 @@ TEST_F(TWindowCrawlTest, AnEditedEntryTemplateShapesTheNextXmlFile) {
   EXPECT_FALSE(xml.contains("<priority>"));
 }
 
+TEST_F(TWindowCrawlTest, AnEditedEntryTemplateIsWrittenInTheSchemasOrder) {
+  MakeWindow(true);
+  CrawlSite();
+  Form->Memo11->setPlainText("<url><loc>@@@url</loc><priority>0.8</priority><changefreq>weekly</changefreq></url>");
+  Catcher->FileAnswers = {FilePath("ordered.xml")};
+  PickSaveEntry(Form->SaveasGoogleXMLsitemap1);
+  ASSERT_TRUE(WaitFor([&] { return QFile::exists(FilePath("ordered.xml")); }, 5000));
+  const QByteArray xml = ReadFileBytes(FilePath("ordered.xml"));
+  EXPECT_TRUE(xml.contains(QByteArray::fromStdString("<url><loc>" + Server.Url("/") +
+                                                     "</loc><changefreq>weekly</changefreq><priority>0.8</priority></url>")))
+      << xml.toStdString();
+}
+
 TEST_F(TWindowCrawlTest, RecentAddressesShowTheNewestFirstThenTheFile) {
   MakeWindow(false, "http://one.invalid/\r\nhttp://two.invalid/\nhttp://three.invalid/\r");
   QStringList items;
@@ -451,19 +464,42 @@ TEST_F(TWindowCrawlTest, StartOnTheSettingsTabCrawlsFromTheSiteMapFields) {
   EXPECT_EQ(Server.CountRequests("/u.html"), 2);
 }
 
-TEST_F(TWindowCrawlTest, ANonNumericProxyPortNeverBreaksTheCrawl) {
+// With "Use proxy" ticked the proxy must be usable: a missing or bad host or port is
+// refused with the warning that names it, before any request; unticked, the fields are not
+// looked at and the crawl goes direct.
+TEST_F(TWindowCrawlTest, AProxyThatCannotBeUsedIsRefusedAndNamed) {
   MakeWindow();
-  Form->PageControl1->setCurrentWidget(Form->TabSheet4);
   Form->CheckBox6->setChecked(true);
-  Form->Edit12->setText("127.0.0.1");
-  Form->Edit13->setText("port?");
-  Form->PageControl1->setCurrentWidget(Form->TabSheet3);
+  struct TCase {
+    QString Host, Port, Problem;
+  };
+  const TCase cases[] = {
+      {"", "80", "no proxy host is given"},
+      {"   ", "80", "no proxy host is given"},
+      {"http://127.0.0.1", "80", "the proxy host \"http://127.0.0.1\" is not a name or an address"},
+      {"proxy host", "80", "the proxy host \"proxy host\" is not a name or an address"},
+      {"127.0.0.1", "port?", "the proxy port must be a number from 1 to 65535"},
+      {"127.0.0.1", "0", "the proxy port must be a number from 1 to 65535"},
+      {"Proxy.Example", "", "the proxy port must be a number from 1 to 65535"},
+  };
+  for (const TCase& c : cases) {
+    Catcher->Boxes.clear();
+    Form->Edit12->setText(c.Host);
+    Form->Edit13->setText(c.Port);
+    StartCrawl(Server.Url("/"));
+    ASSERT_EQ(Catcher->Boxes.size(), 1u) << c.Host.toStdString();
+    EXPECT_EQ(Catcher->Boxes[0].Caption, "Warning!");
+    EXPECT_EQ(Catcher->Boxes[0].Text, "The proxy cannot be used: " + c.Problem + ".");
+    EXPECT_FALSE(Form->Engine().Running());
+    EXPECT_FALSE(Form->BitBtn6->isEnabled());
+  }
+  EXPECT_TRUE(Server.Requests().empty());
+
+  Form->CheckBox6->setChecked(false);
+  Form->Edit12->clear();
   StartCrawl(Server.Url("/"));
-  // The request cannot be made: nothing is indexed, and the warning says why.
-  const QString warning = QString::fromStdString("Not a single page could be indexed: the proxy setting cannot be used at " +
-                                                 Server.Url("/") + ".");
-  EXPECT_TRUE(WaitFor([&] { return Catcher->CountText(warning) == 1; }, CrawlTimeoutMs));
-  EXPECT_TRUE(Form->BitBtn5->isEnabled());
+  ASSERT_TRUE(WaitForNotice(1, CrawlTimeoutMs));
+  EXPECT_EQ(Server.CountRequests("/"), 1);
 }
 
 // Some pages failed or were left out: the end message stays, the status bar counts them.

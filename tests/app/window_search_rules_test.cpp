@@ -5,8 +5,10 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTcpServer>
 #include <QTest>
 
 #include "AppTestSupport.h"
@@ -116,6 +118,53 @@ TEST_F(TWindowSearchRulesTest, TheFoldCaseBoxDecidesWhetherLetterCaseMakesAnothe
   EXPECT_EQ(Server.CountRequests("/a"), 0);
 }
 
+// "List language versions (hreflang)" and "List images" start clear, below the other rows of
+// the group; ticked, the next crawl's XML site map lists them.
+TEST_F(TWindowSearchRulesTest, TheHreflangAndImagesBoxesAddThemToTheXmlSiteMap) {
+  Server.Route("/", TestResponse::Html("<head><link rel=alternate hreflang=en href=/><link rel=alternate hreflang=de "
+                                       "href=/a></head><body><a href=/a>a</a><img src=/i.png></body>"));
+  Server.Route("/a", TestResponse::Html("<link rel=alternate hreflang=en href=/><link rel=alternate hreflang=de "
+                                        "href=/a>"));
+  MakeWindow();
+  ASSERT_EQ(Form->findChild<QCheckBox*>("CheckBoxHreflang"), Form->HreflangBox);
+  ASSERT_EQ(Form->findChild<QCheckBox*>("CheckBoxImages"), Form->ImagesBox);
+  EXPECT_EQ(Form->HreflangBox->text(), "List language versions (hreflang)");
+  EXPECT_EQ(Form->ImagesBox->text(), "List images");
+  // Each at the end of a row of the group, clear of the box before it and inside the group.
+  const struct {
+    const QCheckBox *Box, *Before;
+  } rows[] = {{Form->ImagesBox, Form->ListIndexableBox}, {Form->HreflangBox, Form->FoldCaseBox}};
+  for (const auto& row : rows) {
+    EXPECT_FALSE(row.Box->isChecked());
+    EXPECT_EQ(row.Box->parentWidget()->objectName(), "GroupBoxSearchEngines");
+    EXPECT_EQ(row.Box->y(), row.Before->y());
+    EXPECT_GT(row.Box->x(), row.Before->x() + row.Before->sizeHint().width());
+    EXPECT_GE(row.Box->width(), row.Box->sizeHint().width());
+    EXPECT_LE(row.Box->geometry().right(), row.Box->parentWidget()->width() - 8);
+  }
+
+  const auto saved = [&](const QString& name) {
+    Catcher->FileAnswers = {FilePath(name)};
+    PickSaveEntry(Form->SaveasGoogleXMLsitemap1);
+    EXPECT_TRUE(WaitFor([&] { return QFile::exists(FilePath(name)); }, 5000));
+    return ReadFileBytes(FilePath(name)).toStdString();
+  };
+  CrawlSite();
+  const std::string plain = saved("plain.xml");
+  EXPECT_EQ(plain.find("xhtml"), std::string::npos) << plain;
+  EXPECT_EQ(plain.find("image"), std::string::npos) << plain;
+
+  Form->HreflangBox->setChecked(true);
+  Form->ImagesBox->setChecked(true);
+  CrawlSite();
+  const std::string xml = saved("extras.xml");
+  EXPECT_NE(xml.find("  <xhtml:link rel=\"alternate\" hreflang=\"de\" href=\"" + Server.Url("/a") + "\"/>\r\n"
+                     "  <xhtml:link rel=\"alternate\" hreflang=\"en\" href=\"" + Server.Url("/") + "\"/>\r\n"
+                     "  <image:image><image:loc>" + Server.Url("/i.png") + "</image:loc></image:image>\r\n</url>"),
+            std::string::npos)
+      << xml;
+}
+
 TEST_F(TWindowSearchRulesTest, TheDelaySpacesTheRequests) {
   MakeWindow();
   Form->ObeyRobotsBox->setChecked(false);
@@ -142,6 +191,21 @@ TEST_F(TWindowSearchRulesTest, AnUnreadableRobotsTxtOfTheStartingHostIsWhyNothin
   EXPECT_EQ(Catcher->Boxes.back().Caption, "Warning!");
   EXPECT_TRUE(Form->Engine().Results().empty());
   EXPECT_EQ(Server.CountRequests("/"), 0);
+}
+
+// A starting host that does not answer its robots.txt request is told as such, in the
+// warning and in the summary: no robots.txt rule left the page out.
+TEST_F(TWindowSearchRulesTest, AHostThatDoesNotAnswerIsNoRobotsTxtRule) {
+  QTcpServer probe;  // a port of 127.0.0.1 that is closed again before the crawl
+  ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+  const std::string authority = "127.0.0.1:" + std::to_string(probe.serverPort());
+  probe.close();
+  MakeWindow();
+  ASSERT_TRUE(Form->ObeyRobotsBox->isChecked());
+  StartCrawl("http://" + authority + "/");
+  const QString warning = QString::fromStdString("Not a single page could be indexed: connection refused by " + authority + ".");
+  ASSERT_TRUE(WaitFor([&] { return Catcher->CountText(warning) == 1; }, CrawlTimeoutMs));
+  EXPECT_EQ(Form->StatusBar1->PanelText(0), "0 pages listed, 1 failed (1 connection refused)");
 }
 
 // Beyond the limits the XML site map is an index of parts published where the field says;
@@ -182,4 +246,52 @@ TEST_F(TWindowSearchRulesTest, ASplitSaveWritesTheIndexAndItsParts) {
   EXPECT_EQ(pages, 5);
   EXPECT_EQ(saved[3], "map.xml.gz");
   EXPECT_EQ(Catcher->CountText("The site map was saved as 4 files:\n" + saved.join('\n')), 1);
+}
+
+// "Site maps are published at:" takes an http or https URL, or nothing: anything else is
+// refused with the warning at Start and at a save, before a request or a file dialog.
+TEST_F(TWindowSearchRulesTest, APublishedAtThatIsNoUrlIsRefusedAtStartAndAtSave) {
+  MakeWindow();
+  const QString warning = "Please enter an http or https URL in \"Site maps are published at:\", or leave it empty: ";
+  struct TCase {
+    QString Typed, Problem;
+  };
+  const TCase cases[] = {{"not a url", "it is not an http or https URL."},
+                         {"maps.example/sitemaps/", "it is not an http or https URL."},
+                         {"http://", "it has no host that can be read."},
+                         {"https://maps..example/", "the host \"maps..example\" is not a name or an address."}};
+  for (const TCase& c : cases) {
+    Catcher->Boxes.clear();
+    Form->PublishedAtEdit->setText(c.Typed);
+    StartCrawl(Server.Url("/"));
+    ASSERT_EQ(Catcher->Boxes.size(), 1u) << c.Typed.toStdString();
+    EXPECT_EQ(Catcher->Boxes[0].Caption, "Warning!");
+    EXPECT_EQ(Catcher->Boxes[0].Text, warning + c.Problem);
+    EXPECT_FALSE(Form->Engine().Running());
+    EXPECT_TRUE(Form->BitBtn5->isEnabled());
+  }
+  EXPECT_EQ(Server.CountRequests("/robots.txt") + Server.CountRequests("/"), 0);
+
+  Form->PublishedAtEdit->setText("  https://maps.example/sitemaps/ ");  // blanks are trimmed
+  Form->ListIndexableBox->setChecked(false);
+  Form->ObeyRobotsBox->setChecked(false);
+  CrawlSite();
+  Form->SitemapLimits.MaxRows = 2;
+  Form->PublishedAtEdit->setText("not a url");
+  Catcher->Boxes.clear();
+  Catcher->FileAnswers = {FilePath("map.xml")};
+  PickSaveEntry(Form->SaveasGoogleXMLsitemap1);
+  ASSERT_TRUE(WaitFor([&] { return Catcher->CountText(warning + cases[0].Problem) == 1; }, 5000));
+  EXPECT_TRUE(Catcher->Dialogs.empty());
+  EXPECT_FALSE(QFile::exists(FilePath("map.xml")));
+  EXPECT_FALSE(Form->ResultsSaved);
+
+  Form->PublishedAtEdit->setText(" https://maps.example/sitemaps ");
+  PickSaveEntry(Form->SaveasGoogleXMLsitemap1);
+  ASSERT_TRUE(WaitFor([&] { return QFile::exists(FilePath("map.xml")); }, 5000));
+  const QByteArray index = ReadFileBytes(FilePath("map.xml"));
+  EXPECT_TRUE(QRegularExpression("<loc>https://maps\\.example/sitemaps/map-[0-9a-f]{8}-1\\.xml</loc>")
+                  .match(QString::fromUtf8(index))
+                  .hasMatch())
+      << index.toStdString();
 }
