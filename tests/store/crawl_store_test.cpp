@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "store/CrawlStore.h"
@@ -51,6 +52,18 @@ struct TClock {
     return options;
   }
 };
+
+// Runs body in a child process (which ends when body returns) and gives its wait status.
+int StatusOfChild(const std::function<void()>& body) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    body();
+    std::_Exit(0);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
+  return status;
+}
 
 TPageRecord Page(const std::string& url, const std::string& fingerprint, std::vector<std::string> links = {}) {
   TPageRecord page;
@@ -195,9 +208,7 @@ TEST(CrawlStore, AKillLosesOnlyTheOpenBatch) {
   TempFolder folder;
   TClock clock;
   const std::string path = folder.File("site.sqlite");
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const int status = StatusOfChild([&] {
     TStoreOpenResult opened = TCrawlStore::Open(path, clock.Options());
     if (!opened.Store) std::_Exit(2);
     opened.Store->BeginRun("http://h/", {});
@@ -208,9 +219,7 @@ TEST(CrawlStore, AKillLosesOnlyTheOpenBatch) {
       opened.Store->EntryFinished(Page(url, "same-fingerprint"));
     }
     ::kill(::getpid(), SIGKILL);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  });
   ASSERT_TRUE(WIFSIGNALED(status));
   TStoreOpenResult opened = TCrawlStore::Open(path, clock.Options());
   ASSERT_TRUE(opened.Store) << opened.Message << " (the lock of the killed process is gone)";
@@ -287,9 +296,7 @@ TEST(CrawlStore, AFailedWriteSwitchesItOffAndKeepsTheCommittedState) {
   TempFolder folder;
   TClock clock;
   const std::string path = folder.File("site.sqlite");
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const int status = StatusOfChild([&] {
     std::signal(SIGXFSZ, SIG_IGN);
     TCrawlStore::TOptions options = clock.Options();
     std::string told;
@@ -308,9 +315,7 @@ TEST(CrawlStore, AFailedWriteSwitchesItOffAndKeepsTheCommittedState) {
     }
     opened.Store->Commit();  // nothing more once switched off
     std::_Exit(!opened.Store->Usable() && !told.empty() ? 0 : 3);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  });
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "2: not opened, 3: the failure was not noticed";
   TStoreOpenResult opened = TCrawlStore::Open(path, clock.Options());
