@@ -60,7 +60,7 @@ void BM_SortRows(benchmark::State& state) {
     state.PauseTiming();
     copy = rows;  // the previous copy is freed here, outside the timing
     state.ResumeTiming();
-    SortRows(copy, static_cast<int>(state.range(1)));
+    SortRows(copy, state.range(1) == 0 ? TSortOrder::Title : TSortOrder::Url);
     benchmark::DoNotOptimize(copy.Url(0).data());
   }
   state.SetComplexityN(state.range(0));

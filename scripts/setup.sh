@@ -16,6 +16,7 @@ packages=(
   fonts-dejavu-core
   dpkg-dev file lintian desktop-file-utils appstream
   libxml2-utils
+  openssl
 )
 
 missing=()

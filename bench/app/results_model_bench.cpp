@@ -69,7 +69,7 @@ BENCHMARK(BM_AddRowsThroughModel)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A header click on 100,000 unsorted rows, by title and by URL.
 void BM_SortRowsThroughModel(benchmark::State& state) {
-  const int column = static_cast<int>(state.range(0));
+  const TSortOrder order = state.range(0) == 0 ? TSortOrder::Title : TSortOrder::Url;
   const TResultRows source = MakeRows();
   TView view;
   for (auto _ : state) {
@@ -80,9 +80,9 @@ void BM_SortRowsThroughModel(benchmark::State& state) {
     view.Model.FlushPendingRows();
     QCoreApplication::processEvents();
     state.ResumeTiming();
-    view.Model.SortRows(view.Rows, column);
+    view.Model.SortRows(order);
     QCoreApplication::processEvents();
-    benchmark::DoNotOptimize(view.Rows.front().Title.data());
+    benchmark::DoNotOptimize(view.Model.RowsInDisplayOrder().Title(0).data());
   }
 }
 BENCHMARK(BM_SortRowsThroughModel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -1,12 +1,14 @@
 // A reverse proxy that makes a local site look remote: every request waits DELAY_MS before it
 // is passed on to the upstream server, over one upstream connection per client connection;
 // with CONNECT_MS a new connection also waits that long once before its first request (the
-// handshake of a remote connection; default 0).
+// handshake of a remote connection; default 0). With CLOSE 1 every response says
+// "Connection: close" and its connection is closed after it, as many servers and proxies do.
 //
-//   bench_delay_proxy UPSTREAM_PORT [DELAY_MS] [PORT] [CONNECT_MS]   (PORT 0: a free one; prints "port N")
+//   bench_delay_proxy UPSTREAM_PORT [DELAY_MS] [PORT] [CONNECT_MS] [CLOSE]   (PORT 0: a free one; prints "port N")
 //
 // One thread per client connection, blocking I/O; responses must carry Content-Length
-// (the benchmark's servers always send it). HTTP/1.1 keep-alive on both sides.
+// (the benchmark's servers always send it) and no Connection field. HTTP/1.1 keep-alive on
+// both sides unless CLOSE.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -28,6 +30,7 @@ namespace {
 int UpstreamPort = 0;
 int DelayMs = 50;
 int ConnectMs = 0;
+bool CloseEach = false;
 
 bool SendAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
@@ -92,6 +95,10 @@ void Relay(int client) {
     const std::size_t headerLength = ReadHeader(upstream, fromUpstream);
     if (headerLength == 0) break;
     std::size_t left = headerLength + (head ? 0 : ContentLength(std::string_view(fromUpstream).substr(0, headerLength)));
+    if (CloseEach) {  // the blank line that ends the header gets the field before it
+      fromUpstream.insert(headerLength - 2, "Connection: close\r\n");
+      left += 19;
+    }
     const std::size_t now = std::min(left, fromUpstream.size());
     if (!SendAll(client, fromUpstream.data(), now)) break;
     fromUpstream.erase(0, now);
@@ -104,7 +111,7 @@ void Relay(int client) {
       }
       left -= static_cast<std::size_t>(n);
     }
-    if (left > 0) break;
+    if (left > 0 || CloseEach) break;
   }
   if (upstream >= 0) close(upstream);
   close(client);
@@ -114,13 +121,14 @@ void Relay(int client) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s UPSTREAM_PORT [DELAY_MS] [PORT] [CONNECT_MS]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s UPSTREAM_PORT [DELAY_MS] [PORT] [CONNECT_MS] [CLOSE]\n", argv[0]);
     return 2;
   }
   UpstreamPort = std::atoi(argv[1]);
   DelayMs = argc > 2 ? std::atoi(argv[2]) : 50;
   const int port = argc > 3 ? std::atoi(argv[3]) : 0;
   ConnectMs = argc > 4 ? std::atoi(argv[4]) : 0;
+  CloseEach = argc > 5 && std::atoi(argv[5]) != 0;
   const int listener = ListenOnLoopback(port, 0);
   if (listener < 0) return 1;
   for (;;) {

@@ -55,7 +55,7 @@ done
 ended="$(date +%s.%N)"
 crawled="$(awk '/Indexing pages has been finished!/ { print $1; exit }' "$work/stderr.txt")"
 crawl_peak="$(awk '$1 == "crawl-peak" { print $2; exit }' "$work/stderr.txt")"
-# Beyond 50,000 pages map.xml is an index of parts map-1.xml, map-2.xml, ...: count the
+# Beyond 50,000 pages map.xml is an index of parts map-<tag>-1.xml, map-<tag>-2.xml, ...: count the
 # entries of the parts, and the bytes of the whole set.
 shopt -s nullglob
 maps=("$work"/map-*.xml)

@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
-# Crawl benchmark: our command line against wget, on the same sites,
-# in the same run:
+# Crawl benchmark: our command line against wget and wget2 (--max-threads=30), on the same
+# sites, in the same run:
 #   1. a generated site of PAGES static pages (10,000) served by nginx on 127.0.0.1 (its own
 #      configuration in a temporary folder, stopped at the end);
 #   2. the Python 3.11 manual (Debian's python3.11-doc, installed when missing) from the same
 #      nginx, with the machine's floor: fetching the same URLs over one keep-alive connection
 #      (h2load --h1 -c 1), reading the manual's pages with our tokenizer on one core
 #      (tokenizer_bench), start-up (--cli --version); floor = the longer of fetching and
-#      reading, plus start-up;
+#      reading, plus start-up; and the same manual from a location of that nginx that
+#      closes every connection (keepalive_timeout 0), as many servers and proxies do;
 #   3. GEN_PAGES pages (0: skipped) made on the fly by bench/crawl/site_server.cpp;
 #   4. the remote-like check: PROXY_PAGES generated pages (1000; 0: skipped) through
 #      bench/crawl/delay_proxy.cpp, which adds 50 ms to every request, with 1 and 30 clients
-#      (PROXY_CONNECT_MS: also to every new connection, as a remote handshake; default 0).
+#      (PROXY_CONNECT_MS: also to every new connection, as a remote handshake; default 0);
+#      then through the same proxy closing every connection, with 30 clients and wget2's 30
+#      threads (wget, one request at a time, would take minutes there).
 #
 #   bash bench/crawl/run.sh
 #   PAGES=100000 bash bench/crawl/run.sh    # shows how memory grows with the site
@@ -21,7 +24,7 @@
 #
 # XML_GZ=1 also crawls the static site once saving map.xml.gz and checks the set: beyond
 # 50,000 pages an index and its parts, each accepted by xmllint --noout, every page once; its
-# row (time, peak RSS) stands beside the text crawl's. NO_WGET=1 leaves wget out.
+# row (time, peak RSS) stands beside the text crawl's. NO_WGET=1 leaves wget and wget2 out.
 # Each crawl runs REPEAT times
 # (3) and the fastest run counts. Prints pages, seconds, pages/s, CPU seconds per 1,000 pages
 # and peak RSS for every crawl, and the ratios the goals are stated in.
@@ -45,6 +48,7 @@ say() { echo "bench: $*" >&2; }
 need=()
 command -v nginx >/dev/null 2>&1 || [ -x /usr/sbin/nginx ] || need+=(nginx)
 command -v wget >/dev/null 2>&1 || need+=(wget)
+command -v wget2 >/dev/null 2>&1 || need+=(wget2)
 [ -x /usr/bin/time ] || need+=(time)
 command -v h2load >/dev/null 2>&1 || need+=(nghttp2-client)
 [ "$pydoc" = 0 ] || [ -f "$pydoc_dir/index.html" ] || need+=(python3.11-doc)
@@ -155,7 +159,13 @@ say "reachable pages: $reachable"
 # --- nginx on a free port -----------------------------------------------------------------------
 # shellcheck source=../nginx.sh
 source "$root/bench/nginx.sh"
-nginx_start "$work" 'types { text/html html; } sendfile on; tcp_nopush on;' "root $site; index index.html;" || exit 1
+# /py-close/ serves the manual again, closing the connection after every response. No ETag:
+# the generated pages, written in the same second with the same sizes, would share one, and
+# wget2 does not read a page whose ETag it has seen.
+closing_location=""
+[ "$pydoc" = 0 ] || closing_location="location /py-close/ { alias $pydoc_dir/; keepalive_timeout 0; }"
+nginx_start "$work" 'types { text/html html; } sendfile on; tcp_nopush on; etag off;' \
+  "root $site; index index.html; $closing_location" || exit 1
 port="$nginx_port"
 base="http://127.0.0.1:$port"
 say "nginx serves $site at $base/"
@@ -241,29 +251,43 @@ crawl_row() {
   last_wall="$wall"
 }
 
-# wget_row LABEL URL [OPTIONS...]: wget --spider -r on the same site; sets last_rate.
+# peer_row TOOL LABEL URL [OPTIONS...]: wget or wget2 --spider -r on the same site, wget2
+# with 30 threads; sets last_rate.
 mkdir -p "$work/wget"
-run_wget() {
-  local status=0
+run_peer() {
+  local status=0 threads=()
+  [ "$peer_tool" = wget2 ] && threads=(--max-threads=30)
   rm -f "$work/wget.log"
   (cd "$work/wget" && /usr/bin/time -v -o "$work/time-run.txt" \
-    wget --spider -r -l inf -nd -e robots=off "${wget_options[@]}" -o "$work/wget.log" "$wget_url") || status=$?
-  # wget ends with 8 when it met any error response; the crawl itself still ran through.
-  [ "$status" -eq 0 ] || [ "$status" -eq 8 ] || { say "wget failed ($status)"; tail -n 20 "$work/wget.log" >&2; exit 1; }
+    "$peer_tool" --spider -r -l inf -nd -e robots=off "${threads[@]}" "${peer_options[@]}" -o "$work/wget.log" "$peer_url") ||
+    status=$?
+  # Both end with 8 when they met any error response; the crawl itself still ran through.
+  [ "$status" -eq 0 ] || [ "$status" -eq 8 ] || { say "$peer_tool failed ($status)"; tail -n 20 "$work/wget.log" >&2; exit 1; }
 }
-# Every URL wget asked for, once (in spider mode it sends HEAD and then GET for each page).
-count_wget() { grep -oE "^--[0-9: -]+--  $base/[^ ]+" "$work/wget.log" | awk '{ print $NF }' | sort -u | wc -l; }
-wget_row() {
-  local label="$1" wall cpu rss
-  wget_url="$2"
-  shift 2
-  wget_options=("$@")
-  fastest_of "$label" "$work/time-wget.txt" count_wget run_wget
+# Every URL of the site the peer asked for, once (in spider mode each sends HEAD and then GET
+# for a page).
+count_peer() {
+  local origin
+  origin="$(grep -oE '^https?://[^/]+' <<<"$peer_url")"
+  if [ "$peer_tool" = wget2 ]; then
+    grep -oE "^\[[0-9]+\] (Checking|Downloading) '$origin/[^']+'" "$work/wget.log" | awk -F"'" '{ print $2 }'
+  else
+    grep -oE "^--[0-9: -]+--  $origin/[^ ]+" "$work/wget.log" | awk '{ print $NF }'
+  fi | sort -u | wc -l
+}
+peer_row() {
+  local label="$2" wall cpu rss
+  peer_tool="$1"
+  peer_url="$3"
+  shift 3
+  peer_options=("$@")
+  fastest_of "$label" "$work/time-wget.txt" count_peer run_peer
   local pages
   pages="$(cat "$work/time-wget.txt.pages")"
   read -r wall cpu rss < <(read_time "$work/time-wget.txt")
   results+=("$(row "$label" "$pages" "$wall" "$cpu" "$rss")")
   last_rate="$(rate_of "$pages" "$wall")"
+  last_wall="$wall"
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0) ? a / b : 0 }'; }
 notes=()
@@ -292,10 +316,12 @@ for backend in $backends; do
 done
 last="${threads_list##* }"
 if [ -z "${NO_WGET:-}" ]; then
-  wget_row "wget --spider" "$base/index.html"
+  peer_row wget "wget --spider" "$base/index.html"
   wget_rate="$last_rate"
+  peer_row wget2 "wget2, 30 threads" "$base/index.html"
+  wget2_rate="$last_rate"
   for backend in $backends; do
-    notes+=("static site, $backend $last clients / wget pages/s: $(ratio "${rate[$backend,$last]}" "$wget_rate") (goal: at least 6)")
+    notes+=("static site, $backend $last clients / wget pages/s: $(ratio "${rate[$backend,$last]}" "$wget_rate") (goal: at least 6); / wget2 (30 threads) pages/s: $(ratio "${rate[$backend,$last]}" "$wget2_rate")")
   done
 fi
 
@@ -370,10 +396,34 @@ if [ "$pydoc" != 0 ]; then
   # The floor of the whole crawl: fetching and reading overlap at best, then start-up.
   whole_floor="$(awk -v f="$best_floor" -v t="$tokenize" -v s="$startup" 'BEGIN { printf "%.3f", (f > t ? f : t) + s }')"
   results+=("$(printf '%-22s %8s       %8.3f s (the longer of fetching and reading, plus start-up)' "floor" "" "$whole_floor")")
-  wget_row "wget --spider -np" "$base/py/index.html" -np
+  if [ -z "${NO_WGET:-}" ]; then
+    peer_row wget "wget --spider -np" "$base/py/index.html" -np
+    wget_rate="$last_rate"
+    peer_row wget2 "wget2 -np, 30 threads" "$base/py/index.html" -np
+    for backend in $backends; do
+      notes+=("Python manual, $backend $last clients: $(ratio "${rate[py,$backend]}" "$wget_rate") times wget's pages/s (goal: at least 15), $(ratio "${rate[py,$backend]}" "$last_rate") times wget2's (30 threads)")
+    done
+  fi
   for backend in $backends; do
-    notes+=("Python manual, $backend $last clients: $(ratio "${pywall[$backend]}" "$whole_floor") times the floor (goal: at most 1.5; $(ratio "${pywall[$backend]}" "$best_floor") times the fetch floor alone), $(ratio "${rate[py,$backend]}" "$last_rate") times wget's pages/s (goal: at least 15)")
+    notes+=("Python manual, $backend $last clients: $(ratio "${pywall[$backend]}" "$whole_floor") times the floor (goal: at most 1.5; $(ratio "${pywall[$backend]}" "$best_floor") times the fetch floor alone)")
   done
+
+  # The same manual from a server that closes every connection: each request needs a
+  # connection of its own, so the clients must open them side by side.
+  results+=("" "The Python 3.11 manual from nginx closing every connection (keepalive_timeout 0)")
+  for backend in $backends; do
+    crawl_row "$backend --threads $last" "$backend" "$last" "$base/py-close/index.html"
+    rate[pyclose,$backend]="$last_rate"
+    [ "$found" -eq "$url_count" ] || say "warning: $found rows from the closing server, $url_count kept alive ($backend)"
+  done
+  if [ -z "${NO_WGET:-}" ]; then
+    peer_row wget "wget --spider -np" "$base/py-close/index.html" -np
+    wget_rate="$last_rate"
+    peer_row wget2 "wget2 -np, 30 threads" "$base/py-close/index.html" -np
+    for backend in $backends; do
+      notes+=("closing server, $backend $last clients: $(ratio "${rate[pyclose,$backend]}" "${rate[py,$backend]}") times its pages/s with keep-alive, $(ratio "${rate[pyclose,$backend]}" "$wget_rate") times wget's, $(ratio "${rate[pyclose,$backend]}" "$last_rate") times wget2's (30 threads)")
+    done
+  fi
 fi
 
 # --- 3. a generated site of GEN_PAGES pages, made on the fly -----------------------------------------
@@ -400,6 +450,22 @@ if [ "$proxy_pages" != 0 ]; then
     repeat="$saved_repeat"
     notes+=("delayed site, $backend 30 clients / 1 client pages/s: $(ratio "$many" "$last_rate") (goal: at least 25)")
   done
+
+  # Each request on a connection of its own: only clients that connect side by side keep
+  # the 50 ms of every request from adding up.
+  start_helper closing_port "$delay_proxy" "$slow_site_port" 50 0 "$proxy_connect_ms" 1
+  results+=("" "The same $proxy_pages pages through bench_delay_proxy closing every connection (+50 ms per request${proxy_connect_note})")
+  for backend in $backends; do
+    crawl_row "$backend --threads 30" "$backend" 30 "http://127.0.0.1:$closing_port/index.html"
+    rate[closing,$backend]="$last_rate"
+    notes+=("delayed site closing every connection, $backend 30 clients: $(ratio "$last_rate" "$many") times its pages/s with keep-alive")
+  done
+  if [ -z "${NO_WGET:-}" ]; then
+    peer_row wget2 "wget2, 30 threads" "http://127.0.0.1:$closing_port/index.html"
+    for backend in $backends; do
+      notes+=("delayed site closing every connection, $backend 30 clients / wget2 (30 threads) pages/s: $(ratio "${rate[closing,$backend]}" "$last_rate")")
+    done
+  fi
 fi
 
 echo

@@ -13,8 +13,11 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTabWidget>
 #include <QTableView>
+#include <QUrl>
+#include <utility>
 
 #include "app/BusySpinner.h"
 #include "app/DisplayText.h"
@@ -138,26 +141,29 @@ void Tform1::BuildWindow() {
   connect(Label33, &TLinkLabel::clicked, this, &Tform1::Label33Click);
 
   PageControl1 = Named(new QTabWidget(this), "PageControl1", {10, 11, 697, 325});
-  auto addPage = [this](QWidget*& page, const char* name, const QString& caption) {
-    page = new QWidget;
-    page->setObjectName(QString::fromLatin1(name));
-    PageControl1->addTab(page, caption);
-  };
-  addPage(TabSheet3, "TabSheet3", "Site Map ");
-  addPage(TabSheet7, "TabSheet7", "Search using keywords");
-  addPage(TabSheet6, "TabSheet6", "Search in list");
-  addPage(TabSheet5, "TabSheet5", "Options");
-  addPage(TabSheet4, "TabSheet4", "Settings");
-  addPage(TabSheet1, "TabSheet1", "Search on site");
-  addPage(TabSheet2, "TabSheet2", "TabSheet2");
+  const std::pair<QWidget**, const char*> pages[] = {{&TabSheet3, "TabSheet3"}, {&TabSheet7, "TabSheet7"},
+                                                     {&TabSheet6, "TabSheet6"}, {&TabSheet5, "TabSheet5"},
+                                                     {&TabSheet4, "TabSheet4"}, {&TabSheet1, "TabSheet1"},
+                                                     {&TabSheet2, "TabSheet2"}};
+  for (const auto& [page, name] : pages) {
+    *page = new QWidget(this);
+    (*page)->setObjectName(QString::fromLatin1(name));
+    (*page)->hide();
+  }
   BuildSiteMapTab();
   BuildSettingsTab();
   BuildSearchOnSiteTab();
   BuildTabSheet2();
-  // The keyword search, list search and options belong to features not offered here.
-  for (QWidget* page : {TabSheet7, TabSheet6, TabSheet5}) PageControl1->setTabVisible(PageControl1->indexOf(page), false);
-  if (!ShowAllTabs)
-    for (QWidget* page : {TabSheet1, TabSheet2}) PageControl1->setTabVisible(PageControl1->indexOf(page), false);
+  // Only the pages a user may see are in the tab control, so that neither Ctrl+Tab nor the
+  // mouse wheel over the tab bar can reach the others. The keyword search, list search and
+  // options belong to features not offered here; the developer pages need developer mode.
+  // A page left out stays hidden with its design values.
+  PageControl1->addTab(TabSheet3, "Site Map ");
+  PageControl1->addTab(TabSheet4, "Settings");
+  if (ShowAllTabs) {
+    PageControl1->addTab(TabSheet1, "Search on site");
+    PageControl1->addTab(TabSheet2, "TabSheet2");
+  }
   PageControl1->setCurrentWidget(TabSheet3);
   connect(PageControl1, &QTabWidget::currentChanged, this, &Tform1::TabChanged);
 
@@ -165,7 +171,6 @@ void Tform1::BuildWindow() {
   BuildResultsList();
   StatusBar1 = new TStatusBar(this);
   StatusBar1->setObjectName("StatusBar1");
-  BuildSaveDialogs();
   Label33->raise();  // above the tab control's empty strip
 }
 
@@ -358,8 +363,10 @@ void Tform1::BuildButtonRow() {
                                                              {SaveasGoogleXMLsitemap1, TSitemapFormat::Xml},
                                                              {SaveUrlList, TSitemapFormat::Text}};
   // Queued, so a dialog opens after the menu has closed and handed back the mouse.
-  for (const auto& [entry, format] : saveEntries)
+  for (const auto& [entry, format] : saveEntries) {
+    entry->setData(static_cast<int>(format));  // the form an entry saves, for SaveBeforeGoingOn
     connect(entry, &QAction::triggered, this, [this, format = format] { SaveSitemap(format); }, Qt::QueuedConnection);
+  }
 }
 
 void Tform1::BuildResultsList() {
@@ -368,6 +375,7 @@ void Tform1::BuildResultsList() {
   ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
   ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
   ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  ListView1->setTabKeyNavigation(false);  // one tab stop: the arrow keys move within it
   ListView1->setWordWrap(false);
   ListView1->setTextElideMode(Qt::ElideRight);
   ListView1->verticalHeader()->setVisible(false);
@@ -395,20 +403,24 @@ void Tform1::BuildResultsList() {
   connect(ListView1, &QWidget::customContextMenuRequested, this, &Tform1::ShowResultsMenu);
 }
 
-void Tform1::BuildSaveDialogs() {
-  auto make = [this](const char* name, const char* suffix, const char* filter) {
-    auto* dialog = new QFileDialog(this);
-    dialog->setObjectName(QString::fromLatin1(name));
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setDefaultSuffix(QString::fromLatin1(suffix));
-    dialog->setNameFilter(QString::fromLatin1(filter));
-    return dialog;
-  };
-  SaveDialog1 = make("SaveDialog1", "txt", "Text file (.txt) (*.txt)");
-  SaveDialog2 = make("SaveDialog2", "htm", "Html file (*.htm)");
-  SaveDialog3 = make("SaveDialog3", "xml", "XML file (*.xml)");
+QFileDialog* Tform1::SaveDialog(QFileDialog*& dialog, const char* name, const char* suffix, const char* filter) {
+  if (dialog) return dialog;
+  // Made on first use, in a folder of our choosing. The first dialog of a run lists the
+  // folder Qt remembered from any earlier one before it takes the folder it is given, so a
+  // remembered folder that must not be listed is replaced first.
+  const QString folder = SaveFolders.StartFolder();
+  QSettings qtSettings(QSettings::UserScope, QStringLiteral("QtProject"));
+  const QUrl remembered(qtSettings.value("FileDialog/lastVisited").toString());
+  if (!remembered.isLocalFile() || !TSaveDialogFolder::Usable(remembered.toLocalFile()))
+    qtSettings.setValue("FileDialog/lastVisited", QUrl::fromLocalFile(folder).toString());
+  dialog = new QFileDialog(this, QString(), folder);
+  dialog->setObjectName(QString::fromLatin1(name));
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
+  dialog->setAcceptMode(QFileDialog::AcceptSave);
+  dialog->setFileMode(QFileDialog::AnyFile);
+  dialog->setDefaultSuffix(QString::fromLatin1(suffix));
+  dialog->setNameFilter(QString::fromLatin1(filter));
+  return dialog;
 }
 
 void Tform1::resizeEvent(QResizeEvent* event) {

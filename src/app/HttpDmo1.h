@@ -6,7 +6,9 @@
 #include <QIcon>
 #include <QString>
 #include <QWidget>
+#include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/RecentAddresses.h"
@@ -74,9 +76,19 @@ class Tform1 : public QWidget, public TCrawlObserver {
   void BitBtn6Click();
   // Cleans "Starting URL:" in the field; gives the address, or warns and returns false.
   bool ValidateStartingUrl(std::string& url);
+  // Takes "Use proxy" and, when it is ticked, the proxy fields into http; warns and returns
+  // false when the host or port cannot be used.
+  bool ValidateProxy(THttpSettings& http);
+  // Checks "Site maps are published at:": empty, or an http or https URL; gives it trimmed
+  // in address, or warns and returns false.
+  bool ValidatePublishedAt(std::string* address = nullptr);
   void DisableControls();
   void EnableControls();
   static void SetPageControlsEnabled(QWidget* page, bool enabled);
+  // All seven pages, in their order, also those that are not in the tab control.
+  std::array<QWidget*, 7> TabPages() const {
+    return {TabSheet3, TabSheet7, TabSheet6, TabSheet5, TabSheet4, TabSheet1, TabSheet2};
+  }
   void SpinEdit1Change(int value);
   void SpinEdit2Change(int value);
   void SpinEdit3Change(int value);
@@ -92,8 +104,9 @@ class Tform1 : public QWidget, public TCrawlObserver {
 
   // Saving.
   void BitBtn7MouseUp();  // opens PopupMenu2 at the mouse cursor
-  // The four entries of PopupMenu2: asks for a file name, then writes the site map.
-  void SaveSitemap(TSitemapFormat format);
+  // The four entries of PopupMenu2: asks for a file name, then writes the site map. True
+  // when it was written.
+  bool SaveSitemap(TSitemapFormat format);
   QString LastFileName(const QFileDialog* dialog) const;
 
   // Developer tab and About.
@@ -107,6 +120,8 @@ class Tform1 : public QWidget, public TCrawlObserver {
 
   // Controls, named as the system names them.
   TLinkLabel* Label33 = nullptr;
+  // Holds "Site Map " and "Settings", and in developer mode "Search on site" and
+  // "TabSheet2"; the other pages are never in it.
   QTabWidget* PageControl1 = nullptr;
   QWidget *TabSheet1 = nullptr, *TabSheet2 = nullptr, *TabSheet3 = nullptr, *TabSheet4 = nullptr,
           *TabSheet5 = nullptr, *TabSheet6 = nullptr, *TabSheet7 = nullptr;
@@ -143,6 +158,7 @@ class Tform1 : public QWidget, public TCrawlObserver {
   // "SaveintextfileEmailscomaseparated1" (it saves the text list of URLs).
   QAction *SaveasHTMLfileURLofpageaslink1 = nullptr, *SaveHtmlWithTitleLinks = nullptr,
           *SaveasGoogleXMLsitemap1 = nullptr, *SaveUrlList = nullptr;
+  // Made when first opened (SaveDialogFor); null until then.
   QFileDialog *SaveDialog1 = nullptr, *SaveDialog2 = nullptr, *SaveDialog3 = nullptr;
   // Developer tab "Search on site".
   QFrame* Panel1 = nullptr;
@@ -170,22 +186,27 @@ class Tform1 : public QWidget, public TCrawlObserver {
   void BuildTabSheet2();
   void BuildButtonRow();
   void BuildResultsList();
-  void BuildSaveDialogs();
   void FormResize();
   void TabChanged(int index);
   void ShowRecentAddresses();
   // Shows the state on the buttons, the animation and the controls.
   void SetRunState(TRunState state);
   void ShowFinishedNotice();
-  // The question before results that were not saved are given up: Yes opens the save menu,
-  // No goes on, Cancel (also Escape and the dialog's close button) keeps everything as it is.
-  // True when the caller may go on.
+  // The question before results that were not saved are given up: Yes saves them (in the
+  // form last saved, or the one picked from the save menu) and goes on once they are
+  // written, No goes on, Cancel (also Escape and the dialog's close button) keeps everything
+  // as it is. True when the caller may go on.
   bool MayDiscardResults(const QString& question);
+  // Saves in the form last saved, or asks for one with the save menu below "Save"; false
+  // when the menu was dismissed or the save was cancelled or failed.
+  bool SaveBeforeGoingOn();
   void ShowResultsMenu(const QPoint& position);
   QString SelectedUrl() const;
   // Runs a save dialog with its remembered name; false when cancelled.
   bool RunSaveDialog(QFileDialog* dialog, QString& path);
-  QFileDialog* SaveDialogFor(TSitemapFormat format) const;
+  QFileDialog* SaveDialogFor(TSitemapFormat format);
+  // The save dialog kept in dialog, made when it is first needed.
+  QFileDialog* SaveDialog(QFileDialog*& dialog, const char* name, const char* suffix, const char* filter);
   bool WriteDeveloperFile(const QString& folder, const char* name, const TStringList& lines);
   void ShowMessage(const QString& caption, const QString& text);
 
@@ -198,6 +219,7 @@ class Tform1 : public QWidget, public TCrawlObserver {
   std::unique_ptr<TWindowCrawlStore> CrawlStore;  // made after the engine, gone before it
   TResultsModel* Model = nullptr;
   QString LastFileName1, LastFileName2, LastFileName3;
+  std::optional<TSitemapFormat> LastSaveFormat;  // the form of the last site map written
   TSaveDialogFolder SaveFolders;
   QIcon StartIcon, StopIcon;
 };

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,6 +22,7 @@
 #include "app/StatusBar.h"
 #include "crawl/CrawlOutcome.h"
 #include "crawl/StartingUrl.h"
+#include "crawl/TrustedCertificates.h"
 #include "varnholt/ProductInfo.h"
 
 namespace {
@@ -42,6 +44,8 @@ void Tform1::BitBtn5Click() {
   // checked, so a crawl never runs with nothing queued.
   TCrawlSettings crawl;
   if (!ValidateStartingUrl(crawl.StartingUrl)) return;
+  THttpSettings http;
+  if (!ValidateProxy(http) || !ValidatePublishedAt()) return;
   if (!MayDiscardResults("Save results before starting a new crawl?")) return;
   crawl.DepthLimit = DepthLimitOfChoice(ComboBox2->currentIndex());
   crawl.MustContain = UserBytes(Edit10->text());
@@ -52,13 +56,8 @@ void Tform1::BitBtn5Click() {
   crawl.Rules.ObeyRobots = ObeyRobotsBox->isChecked();
   crawl.Rules.ListIndexableOnly = ListIndexableBox->isChecked();
   crawl.Rules.DelayMs = DelayEdit->value();
-  THttpSettings http;
   http.Agent = UserBytes(ComboBox1->currentText());
-  http.UseProxy = CheckBox6->isChecked();
-  http.Proxy = UserBytes(Edit12->text());
-  http.ProxyPort = UserBytes(Edit13->text());
-  http.ProxyUsername = UserBytes(Edit14->text());
-  http.ProxyPassword = UserBytes(Edit15->text());
+  TakeTrustedCertificatesFromEnvironment(http, [](const char* name) { return std::getenv(name); });
   std::optional<TCrawlSeed> seed;
   if (!CrawlStore->OpenForStart(this, crawl, seed)) return;
 
@@ -104,6 +103,34 @@ bool Tform1::ValidateStartingUrl(std::string& url) {
   return true;
 }
 
+bool Tform1::ValidateProxy(THttpSettings& http) {
+  http.UseProxy = CheckBox6->isChecked();
+  if (!http.UseProxy) return true;  // the fields are not used
+  http.Proxy = UserBytes(Edit12->text().trimmed());
+  http.ProxyPort = UserBytes(Edit13->text().trimmed());
+  std::string problem = ProxyHostProblem(http.Proxy);
+  if (problem.empty()) problem = ProxyPortProblem(http.ProxyPort);
+  if (!problem.empty()) {
+    ShowMessage("Warning!", "The proxy cannot be used: " + DisplayText(problem) + ".");
+    return false;
+  }
+  http.ProxyUsername = UserBytes(Edit14->text());
+  http.ProxyPassword = UserBytes(Edit15->text());
+  return true;
+}
+
+bool Tform1::ValidatePublishedAt(std::string* address) {
+  const std::string typed = UserBytes(PublishedAtEdit->text());
+  TStartingUrlCheck check = CheckSitemapUrl(typed);
+  if (!check.Url.empty() && !check.Usable()) {
+    ShowMessage("Warning!", "Please enter an http or https URL in \"Site maps are published at:\", or leave it empty: " +
+                                DisplayText(check.Problem) + ".");
+    return false;
+  }
+  if (address) *address = std::move(check.Url);
+  return true;
+}
+
 void Tform1::BitBtn6Click() {
   if (State == TRunState::Running) {
     SetRunState(TRunState::Paused);
@@ -118,13 +145,14 @@ void Tform1::BitBtn6Click() {
 
 void Tform1::DisableControls() {
   Label33->setEnabled(false);
-  // The last two pages are the developer tabs; they stay usable during a crawl.
-  for (int k = 0; k < PageControl1->count() - 2; ++k) SetPageControlsEnabled(PageControl1->widget(k), false);
+  // The developer pages stay usable during a crawl.
+  for (QWidget* page : TabPages())
+    if (page != TabSheet1 && page != TabSheet2) SetPageControlsEnabled(page, false);
 }
 
 void Tform1::EnableControls() {
   Label33->setEnabled(true);
-  for (int k = 0; k < PageControl1->count(); ++k) SetPageControlsEnabled(PageControl1->widget(k), true);
+  for (QWidget* page : TabPages()) SetPageControlsEnabled(page, true);
 }
 
 void Tform1::SetPageControlsEnabled(QWidget* page, bool enabled) {

@@ -19,14 +19,13 @@
 #include "app/StatusBar.h"
 #include "app/TemplateEdit.h"
 #include "crawl/DateText.h"
-#include "output/SaveFile.h"
-#include "output/SitemapFiles.h"
+#include "output/SitemapOutput.h"
 #include "varnholt/ProductInfo.h"
 
 void Tform1::ListView1ColumnClick(int column) {
   if (column < 0 || column > 1) return;
   SortColumn = column;
-  Model->SortRows(Crawl->Results(), SortColumn);
+  Model->SortRows(SortColumn == 0 ? TSortOrder::Title : TSortOrder::Url);
 }
 
 QString Tform1::SelectedUrl() const {
@@ -35,9 +34,9 @@ QString Tform1::SelectedUrl() const {
   const QModelIndexList rows = selection->selectedRows();
   if (rows.isEmpty()) return {};
   const auto row = static_cast<std::size_t>(rows.first().row());
-  const TResultRows& results = Crawl->Results();
-  if (row >= results.size()) return {};
-  return DisplayText(results[row].Url);
+  const TResultRows& shown = Model->RowsInDisplayOrder();
+  if (row >= shown.size()) return {};
+  return DisplayText(shown.Url(row));
 }
 
 void Tform1::ShowResultsMenu(const QPoint& position) {
@@ -52,12 +51,14 @@ void Tform1::copyurl1Click() {
 void Tform1::OpenURL1Click() {
   const QString url = SelectedUrl();
   if (url.isEmpty()) return;
-  QDesktopServices::openUrl(QUrl(url, QUrl::TolerantMode));  // failures are not reported
+  if (!QDesktopServices::openUrl(QUrl(url, QUrl::TolerantMode)))
+    ShowMessage("Warning!", "No web browser was found to open " + url);
 }
 
 void Tform1::BitBtn7MouseUp() { PopupMenu2->popup(QCursor::pos()); }
 
 QString Tform1::LastFileName(const QFileDialog* dialog) const {
+  if (!dialog) return {};
   if (dialog == SaveDialog1) return LastFileName1;
   if (dialog == SaveDialog2) return LastFileName2;
   if (dialog == SaveDialog3) return LastFileName3;
@@ -78,38 +79,48 @@ bool Tform1::RunSaveDialog(QFileDialog* dialog, QString& path) {
 
 std::string Tform1::TemplateText(const QPlainTextEdit* memo) const { return TemplateBytes(memo->toPlainText()); }
 
-QFileDialog* Tform1::SaveDialogFor(TSitemapFormat format) const {
+QFileDialog* Tform1::SaveDialogFor(TSitemapFormat format) {
   switch (format) {
     case TSitemapFormat::HtmlUrl:
     case TSitemapFormat::HtmlTitle:
-      return SaveDialog2;
+      return SaveDialog(SaveDialog2, "SaveDialog2", "htm", "Html file (*.htm)");
     case TSitemapFormat::Xml:
-      return SaveDialog3;
+      return SaveDialog(SaveDialog3, "SaveDialog3", "xml", "XML file (*.xml)");
     case TSitemapFormat::Text:
       break;
   }
-  return SaveDialog1;
+  return SaveDialog(SaveDialog1, "SaveDialog1", "txt", "Text file (.txt) (*.txt)");
 }
 
-void Tform1::SaveSitemap(TSitemapFormat format) {
+bool Tform1::SaveSitemap(TSitemapFormat format) {
+  std::string publishedAt;
+  if (!ValidatePublishedAt(&publishedAt)) return false;
   QString path;
-  if (!RunSaveDialog(SaveDialogFor(format), path)) return;
+  if (!RunSaveDialog(SaveDialogFor(format), path)) return false;
   const std::string page = TemplateText(Memo4), header = TemplateText(Memo10), entry = TemplateText(Memo11);
-  const std::string prefix = SitemapLocationPrefix(Crawl->CrawlStartingUrl(), UserBytes(PublishedAtEdit->text()));
-  const TSitemapSet set = BuildSitemapFiles(format, Crawl->Results(), Crawl->IndexedList().Count(),
-                                            {page, header, entry}, TodayDateText(),
-                                            QFile::encodeName(path).toStdString(), prefix, SitemapLimits);
-  const TSaveResult result = set.Ok() ? SaveSitemapSet(set) : TSaveResult{false, set.Error};
-  if (!result.Ok) {
+  const std::string prefix = SitemapLocationPrefix(Crawl->CrawlStartingUrl(), publishedAt);
+  const std::string dateText = TodayDateText();
+  TSitemapRequest request;
+  request.Format = format;
+  request.Templates = {page, header, entry};
+  request.DateText = dateText;
+  request.PageCount = Crawl->IndexedList().Count();
+  request.LocationPrefix = prefix;
+  request.Limits = SitemapLimits;
+  const TSitemapWritten written =
+      SaveSitemapFiles(Model->RowsInDisplayOrder(), request, QFile::encodeName(path).toStdString());
+  if (!written.Result.Ok) {
     // The rows are not in any file: closing must still ask.
-    ShowMessage("Warning!", "The site map could not be saved.\n" + DisplayText(result.Error));
-    return;
+    ShowMessage("Warning!", "The site map could not be saved.\n" + DisplayText(written.Result.Error));
+    return false;
   }
   ResultsSaved = true;
+  LastSaveFormat = format;
   QStringList names;
-  for (const TFileBytes& file : set.Files) names << QFileInfo(QFile::decodeName(file.Path.c_str())).fileName();
+  for (const std::string& file : written.Paths) names << QFileInfo(QFile::decodeName(file.c_str())).fileName();
   StatusBar1->SetPanelText(0, "Saved: " + names.join(", "));
-  if (set.Files.size() > 1)
+  if (names.size() > 1)
     ShowMessage(QString::fromUtf8(ProductName),
-                QStringLiteral("The site map was saved as %1 files:\n").arg(set.Files.size()) + names.join('\n'));
+                QStringLiteral("The site map was saved as %1 files:\n").arg(names.size()) + names.join('\n'));
+  return true;
 }

@@ -4,10 +4,14 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "app/DisplayText.h"
 #include "app/HttpDmo1.h"
@@ -64,16 +68,27 @@ bool Tform1::MayDiscardResults(const QString& question) {
                   this);
   box.setEscapeButton(QMessageBox::Cancel);  // also what the dialog's close button gives
   const int answer = box.exec();
-  if (answer == QMessageBox::Yes) {
-    BitBtn7MouseUp();
-    return false;
-  }
+  if (answer == QMessageBox::Yes) return SaveBeforeGoingOn();
   return answer == QMessageBox::No;
+}
+
+bool Tform1::SaveBeforeGoingOn() {
+  std::optional<TSitemapFormat> format = LastSaveFormat;
+  if (!format) {
+    // The entries' own handlers save later, from the event loop; here the save is made at
+    // once, so they stay silent while the menu is open.
+    std::vector<std::unique_ptr<QSignalBlocker>> silent;
+    for (QAction* entry : PopupMenu2->actions()) silent.push_back(std::make_unique<QSignalBlocker>(entry));
+    const QAction* chosen = PopupMenu2->exec(BitBtn7->mapToGlobal(QPoint(0, BitBtn7->height())));
+    if (!chosen) return false;
+    format = static_cast<TSitemapFormat>(chosen->data().toInt());
+  }
+  return SaveSitemap(*format);
 }
 
 void Tform1::Button2Click() {
   const bool enable = !ComboBox4->isEnabled();
-  for (int k = 0; k < PageControl1->count(); ++k) SetPageControlsEnabled(PageControl1->widget(k), enable);
+  for (QWidget* page : TabPages()) SetPageControlsEnabled(page, enable);
   // The switch itself stays usable, or a second press could never switch back.
   Button2->setEnabled(true);
 }

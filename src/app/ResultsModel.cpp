@@ -2,7 +2,6 @@
 
 #include <QPainter>
 #include <QPixmap>
-#include <algorithm>
 
 #include "app/DisplayText.h"
 
@@ -36,19 +35,18 @@ TResultsModel::TResultsModel(const TResultRows& rows, QObject* parent)
 
 int TResultsModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid()) return 0;
-  return static_cast<int>(std::min(Shown, Rows.size()));
+  return static_cast<int>(Shown.size());
 }
 
 int TResultsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 2; }
 
 QVariant TResultsModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() < 0 || static_cast<std::size_t>(index.row()) >= std::min(Shown, Rows.size()))
-    return {};
-  const TResultRow& row = Rows[static_cast<std::size_t>(index.row())];
+  if (!index.isValid() || index.row() < 0 || static_cast<std::size_t>(index.row()) >= Shown.size()) return {};
+  const auto row = static_cast<std::size_t>(index.row());
   switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
-      return DisplayLine(index.column() == 0 ? row.Title : row.Url);
+      return DisplayLine(index.column() == 0 ? Shown.Title(row) : Shown.Url(row));
     case Qt::DecorationRole:
       if (index.column() == 0) return PageIcon;
       return {};
@@ -76,28 +74,35 @@ void TResultsModel::RowAdded(std::size_t) {
 void TResultsModel::RowsCleared() {
   BatchTimer.stop();
   beginResetModel();
-  Shown = 0;
+  Shown.clear();
   endResetModel();
 }
 
 void TResultsModel::FlushPendingRows() {
   BatchTimer.stop();
-  if (Shown > Rows.size()) {  // rows went away without notice: start over from what is there
+  if (Shown.size() > Rows.size()) {  // rows went away without notice: start over from what is there
     beginResetModel();
-    Shown = Rows.size();
+    Shown.clear();
+    Shown.BorrowRows(Rows);
     endResetModel();
     return;
   }
-  if (Shown == Rows.size()) return;
-  beginInsertRows({}, static_cast<int>(Shown), static_cast<int>(Rows.size()) - 1);
-  Shown = Rows.size();
+  if (Shown.size() == Rows.size()) return;
+  const std::size_t first = Shown.size();
+  beginInsertRows({}, static_cast<int>(first), static_cast<int>(Rows.size()) - 1);
+  Shown.BorrowRows(Rows, first);
   endInsertRows();
 }
 
-void TResultsModel::SortRows(TResultRows& rows, int sortColumn) {
+const TResultRows& TResultsModel::RowsInDisplayOrder() {
+  FlushPendingRows();
+  return Shown;
+}
+
+void TResultsModel::SortRows(TSortOrder order) {
   FlushPendingRows();
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-  ::SortRows(rows, sortColumn);
+  ::SortRows(Shown, order);
   // The selection is dropped: it would otherwise point at whatever row moved into its place.
   const QModelIndexList persistent = persistentIndexList();
   changePersistentIndexList(persistent, QModelIndexList(persistent.size()));

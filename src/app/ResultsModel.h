@@ -1,7 +1,9 @@
 #pragma once
 // TResultsModel: the results list's table model over the crawl's rows, which it never
-// owns. New rows are announced in batches: RowAdded only notes them and a short timer
-// inserts them all at once, so a fast crawl costs a few repaints a second, not one per row.
+// owns or reorders: it shows them through a view of its own (rows borrowed in display
+// order), which a header click sorts. New rows are announced in batches: RowAdded only
+// notes them and a short timer inserts them all at once, so a fast crawl costs a few
+// repaints a second, not one per row.
 
 #include <QAbstractTableModel>
 #include <QIcon>
@@ -30,14 +32,18 @@ class TResultsModel : public QAbstractTableModel {
   void RowsCleared();
   // Shows every row appended so far at once.
   void FlushPendingRows();
-  // Sorts the rows in place by column 0 (title) or 1 (URL), ascending, and shows them.
-  void SortRows(TResultRows& rows, int sortColumn);
+  // Sorts the shown rows ascending by title or URL (stable, so a sort by one column keeps
+  // the order of the last sort among equal keys) and shows them.
+  void SortRows(TSortOrder order);
+  // Every row of the crawl in the order the list shows them, the ones not yet shown at the
+  // end: what a site map is saved from.
+  const TResultRows& RowsInDisplayOrder();
 
-  std::size_t ShownRowCount() const { return Shown; }
+  std::size_t ShownRowCount() const { return Shown.size(); }
 
  private:
   const TResultRows& Rows;
-  std::size_t Shown = 0;
+  TResultRows Shown;  // borrowed from Rows, emptied whenever Rows is
   QTimer BatchTimer;
   QIcon PageIcon;
 };

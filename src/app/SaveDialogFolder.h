@@ -3,7 +3,9 @@
 // in it, in that file's folder (or the nearest one above it that exists); a dialog used for
 // the first time opens in the folder of the last save made with any dialog, else in the
 // user's home folder, and never in the program's folder (for an installed program that is
-// /usr/bin).
+// /usr/bin). A dialog never opens in a folder that cannot be listed, nor under /proc, /sys or
+// /dev: a file dialog's model reads what it shows on the window's thread, and a file such
+// as /proc/kmsg blocks the reader.
 
 #include <QString>
 
@@ -17,6 +19,8 @@ class TSaveDialogFolder {
   void Remember(const QString& chosenPath);
   // The folder a dialog without a last name opens in.
   QString StartFolder() const;
+  // Whether a dialog may open in folder.
+  static bool Usable(const QString& folder);
 
  private:
   QString LastFolder;

@@ -10,6 +10,7 @@
 
 #include "cli/CliOptions.h"
 #include "cli/CliRun.h"
+#include "crawl/TrustedCertificates.h"
 #include "varnholt/ProductInfo.h"
 
 bool IsCliInvocation(int argc, char** argv) {
@@ -53,5 +54,7 @@ int RunCli(int argc, char** argv) {
   if (!std::getenv("VARNHOLT_QT_MESSAGES")) qInstallMessageHandler(QuietQtMessages);
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QString::fromUtf8(ProductName));
-  return RunCliCrawl(parsed.Options);
+  TCliOptions options = parsed.Options;
+  TakeTrustedCertificatesFromEnvironment(options.Http, [](const char* name) { return std::getenv(name); });
+  return RunCliCrawl(options);
 }

@@ -1,11 +1,17 @@
 #include "cli/CliOptions.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "crawl/StartingUrl.h"
 
 namespace {
 
@@ -30,6 +36,13 @@ std::string Refused(std::string_view option, std::string_view value, std::string
   text += "\" is not allowed; use ";
   text += allowed;
   return text;
+}
+
+// A regular file that this process can open for reading.
+bool IsReadableFile(const std::string& path) {
+  struct stat info {};
+  if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  return ::access(path.c_str(), R_OK) == 0;
 }
 
 void AppendWords(std::string& filter, const std::string& words) {
@@ -67,6 +80,7 @@ const std::vector<TOptionInfo>& KnownOptions() {
       {"--proxy", true, "a host name or address"},
       {"--proxy-port", true, "a port number from 1 to 65535"},
       {"--proxy-user", true, "a user name"},
+      {"--ca-file", true, "a readable file of PEM certificates"},
       {"--no-robots", false, ""},
       {"--list-all", false, ""},
       {"--delay", true, "a whole number of milliseconds " + FromTo(DelayMsRange)},
@@ -129,6 +143,9 @@ Crawl:
   --proxy-port PORT         proxy port (80)
   --proxy-user USER         proxy user name; the password is read from the
                             environment variable VARNHOLT_PROXY_PASSWORD
+  --ca-file FILE            also trust the certificate authorities in FILE
+                            (PEM) for https; without it CURL_CA_BUNDLE or
+                            SSL_CERT_FILE names one, as for curl
 
 Search engines:
   --no-robots               do not read robots.txt (it is obeyed by default)
@@ -270,7 +287,7 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& args, const ch
     } else if (name == "--must-not-contain-all") {
       options.Crawl.MustNotContainAll = true;
     } else if (name == "--proxy") {
-      if (value.empty()) return fail(Refused(name, value, info->Allowed));
+      if (!ProxyHostProblem(value).empty()) return fail(Refused(name, value, info->Allowed));
       options.Http.UseProxy = true;
       options.Http.Proxy = value;
     } else if (name == "--proxy-port") {
@@ -280,6 +297,9 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& args, const ch
     } else if (name == "--proxy-user") {
       options.Http.ProxyUsername = value;
       proxyUserGiven = true;
+    } else if (name == "--ca-file") {
+      if (!IsReadableFile(value)) return fail(Refused(name, value, info->Allowed));
+      options.Http.CaFile = value;
     } else if (name == "--fold-case") {
       options.Crawl.FoldCase = true;
     } else if (name == "--no-robots") {
@@ -291,9 +311,9 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& args, const ch
       if (!delay) return fail(Refused(name, value, info->Allowed));
       options.Crawl.Rules.DelayMs = *delay;
     } else if (name == "--sitemap-url") {
-      if (!value.starts_with("http://") && !value.starts_with("https://"))
-        return fail(Refused(name, value, info->Allowed));
-      options.SitemapUrl = value;
+      TStartingUrlCheck check = CheckSitemapUrl(value);
+      if (!check.Usable()) return fail(Refused(name, value, info->Allowed));
+      options.SitemapUrl = std::move(check.Url);
     } else if (name == "--format") {
       if (value == "xml") options.Format = TSitemapFormat::Xml;
       else if (value == "html-url") options.Format = TSitemapFormat::HtmlUrl;

@@ -7,9 +7,8 @@
 
 #include "crawl/CrawlEngine.h"
 #include "crawl/CrawlLimits.h"
+#include "output/ResultRows.h"
 #include "output/SitemapFormat.h"
-
-enum class TSortOrder { None, Title, Url };
 
 struct TCliOptions {
   std::string StartingUrl;  // as typed; cleaned later by the engine's own check

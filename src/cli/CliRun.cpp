@@ -15,7 +15,6 @@
 #include "cli/SitemapExport.h"
 #include "crawl/CrawlEngine.h"
 #include "crawl/CrawlOutcome.h"
-#include "crawl/DateText.h"
 #include "crawl/StartingUrl.h"
 
 namespace {
@@ -37,42 +36,6 @@ std::string PageCountText(std::size_t pages) {
   return std::to_string(pages) + (pages == 1 ? " page" : " pages") + " indexed";
 }
 
-// Writes the site map to the file set at path, or to standard output; says which files
-// were written unless quiet.
-bool SaveSitemap(const TCliOptions& options, const TCrawlEngine& engine, const std::string& startingUrl) {
-  const std::size_t pageCount = engine.IndexedList().Count();
-  if (options.OutputPath.empty()) {
-    const std::string bytes =
-        BuildSitemapBytes(engine.Results(), pageCount, options.Format, options.Sort, TodayDateText());
-    if (TSaveResult saved = WriteSitemapBytes({}, bytes); !saved.Ok) {
-      PrintError(saved.Error);
-      return false;
-    }
-    // Standard output is one stream: it cannot be split, but the user learns why a search
-    // engine may refuse it.
-    const bool splittable = options.Format == TSitemapFormat::Xml || options.Format == TSitemapFormat::Text;
-    const TSitemapLimits limits;
-    if (splittable && (engine.Results().size() > limits.MaxRows || bytes.size() > limits.MaxBytes))
-      PrintError("the site map exceeds 50,000 pages or 52,428,800 bytes; give -o FILE to split it into parts");
-    return true;
-  }
-  const TSitemapSet set =
-      BuildSitemapFileSet(engine.Results(), pageCount, options.Format, options.Sort, TodayDateText(),
-                          options.OutputPath, SitemapLocationPrefix(startingUrl, options.SitemapUrl));
-  if (!set.Ok()) {
-    PrintError(set.Error);
-    return false;
-  }
-  if (TSaveResult saved = SaveSitemapSet(set); !saved.Ok) {
-    PrintError(saved.Error);
-    return false;
-  }
-  if (!options.Quiet) {
-    for (const TFileBytes& file : set.Files) std::fprintf(stderr, "Written: %s\n", file.Path.c_str());
-  }
-  return true;
-}
-
 }  // namespace
 
 int RunCliCrawl(const TCliOptions& givenOptions) {
@@ -83,7 +46,7 @@ int RunCliCrawl(const TCliOptions& givenOptions) {
     return CliExit::UrlRefused;
   }
   const std::string& startingUrl = check.Url;
-  if (std::string problem = OutputPathProblem(options.OutputPath); !problem.empty()) {
+  if (std::string problem = OutputPathProblem(options.OutputPath, options.Format); !problem.empty()) {
     PrintError(problem);
     return CliExit::OutputFailed;
   }
@@ -162,9 +125,9 @@ int RunCliCrawl(const TCliOptions& givenOptions) {
   if (!options.Quiet) {
     if (interrupted)
       std::fprintf(stderr, "Crawl interrupted: %s so far\n", PageCountText(pageCount).c_str());
-    if (resumable) std::fprintf(stderr, "Run the same command with --resume to continue this crawl.\n");
     else
       std::fprintf(stderr, "Indexing pages has been finished!\n%s\n", PageCountText(pageCount).c_str());
+    if (resumable) std::fprintf(stderr, "Run the same command with --resume to continue this crawl.\n");
     std::fprintf(stderr, "%s\n", CrawlSummaryText(engine.Results().size(), progress.Counts).c_str());
     if (const std::string note = LimitNote(progress, engine.MaxPages()); !note.empty())
       std::fprintf(stderr, "Note: %s\n", note.c_str());
@@ -173,6 +136,7 @@ int RunCliCrawl(const TCliOptions& givenOptions) {
 
   engine.SetRecorder(nullptr);
   state.Store.reset();
-  if (!SaveSitemap(options, engine, startingUrl)) EndProcess(CliExit::OutputFailed);
+  TInterruptPipe::EndProcessOnInterrupt(CliExit::Interrupted);
+  if (!ExportSitemap(options, engine.Results(), pageCount, startingUrl)) EndProcess(CliExit::OutputFailed);
   EndProcess(interrupted ? CliExit::Interrupted : CliExit::Ok);
 }

@@ -19,7 +19,20 @@ void OnSignal(int) {
   errno = savedErrno;
 }
 
+volatile sig_atomic_t EndStatus = 0;
+
+void OnSignalEnd(int) { ::_exit(EndStatus); }
+
 }  // namespace
+
+void TInterruptPipe::EndProcessOnInterrupt(int status) {
+  EndStatus = status;
+  struct sigaction action {};
+  action.sa_handler = OnSignalEnd;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
 
 TInterruptPipe::TInterruptPipe(std::function<void()> onInterrupt) : OnInterrupt(std::move(onInterrupt)) {
   if (PipeFds[0] >= 0) return;  // one instance at a time

@@ -17,6 +17,13 @@ class TInterruptPipe {
 
   bool Installed() const { return Notifier != nullptr; }
 
+  // From now on SIGINT and SIGTERM end the process at once with the given status. For the
+  // output, once the loop has ended: a write into a pipe that nobody reads, or the opening
+  // of a named pipe without a reader, would otherwise hold the process for ever. What is
+  // saved stays saved; a save under way leaves the old file, and temporary files that the
+  // next save of that name removes.
+  static void EndProcessOnInterrupt(int status);
+
  private:
   void Drain();
   std::function<void()> OnInterrupt;

@@ -1,62 +1,74 @@
 #include "cli/SitemapExport.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
-#include "crawl/CrawlOutcome.h"
-#include "output/SitemapFiles.h"
-#include "output/SitemapFormat.h"
+#include "crawl/DateText.h"
+#include "output/SaveTarget.h"
+#include "output/SitemapOutput.h"
 
 namespace {
-// A million rows are hundreds of megabytes: they are copied only to be sorted.
-bool NeedsSort(TSortOrder sort) { return sort == TSortOrder::Title || sort == TSortOrder::Url; }
-TResultRows SortedCopy(const TResultRows& rows, TSortOrder sort) {
-  TResultRows sorted = rows;
-  SortRows(sorted, sort == TSortOrder::Title ? 0 : 1);
-  return sorted;
-}
+void PrintError(const std::string& message) { std::fprintf(stderr, "varnholt-sitemap: %s\n", message.c_str()); }
 }  // namespace
 
-std::string BuildSitemapBytes(const TResultRows& rows, std::size_t pageCount, TSitemapFormat format, TSortOrder sort,
-                              std::string_view dateText) {
-  if (!NeedsSort(sort)) return BuildSitemap(format, rows, pageCount, TSitemapTemplates{}, dateText);
-  return BuildSitemap(format, SortedCopy(rows, sort), pageCount, TSitemapTemplates{}, dateText);
-}
-
-TSitemapSet BuildSitemapFileSet(const TResultRows& rows, std::size_t pageCount, TSitemapFormat format, TSortOrder sort,
-                                std::string_view dateText, const std::string& path, std::string_view locationPrefix) {
-  if (!NeedsSort(sort))
-    return BuildSitemapFiles(format, rows, pageCount, TSitemapTemplates{}, dateText, path, locationPrefix);
-  return BuildSitemapFiles(format, SortedCopy(rows, sort), pageCount, TSitemapTemplates{}, dateText, path,
-                           locationPrefix);
-}
-
-TSaveResult WriteSitemapBytes(const std::string& path, std::string_view bytes) {
-  if (!path.empty()) return SaveFileBytes(path, bytes);
-  TSaveResult result;
-  if (!WriteAllBytes(STDOUT_FILENO, bytes)) {
-    result.Error = std::string("cannot write the site map to standard output: ") + std::strerror(errno);
-    return result;
+bool ExportSitemap(const TCliOptions& options, const TResultRows& rows, std::size_t pageCount,
+                   const std::string& startingUrl) {
+  // The crawl's rows stay as they arrived: the output's order is a view of them.
+  TResultRows ordered;
+  ordered.BorrowRows(rows);
+  SortRows(ordered, options.Sort);
+  const std::string dateText = TodayDateText();
+  const std::string prefix = SitemapLocationPrefix(startingUrl, options.SitemapUrl);
+  TSitemapRequest request;
+  request.Format = options.Format;
+  request.DateText = dateText;
+  request.PageCount = pageCount;
+  request.LocationPrefix = prefix;
+  const TSitemapWritten written = options.OutputPath.empty()
+                                      ? WriteSitemapStream(ordered, request, STDOUT_FILENO, {})
+                                      : SaveSitemapFiles(ordered, request, options.OutputPath);
+  if (!written.Result.Ok) {
+    PrintError(written.Result.Error);
+    return false;
   }
-  result.Ok = true;
-  return result;
+  // A stream cannot be split, but the user learns why a search engine may refuse it.
+  if (written.BeyondLimits)
+    PrintError("the site map exceeds 50,000 pages or 52,428,800 bytes; give -o FILE to split it into parts");
+  if (!options.Quiet && !options.OutputPath.empty()) {
+    for (const std::string& path : written.Paths) std::fprintf(stderr, "Written: %s\n", path.c_str());
+  }
+  return true;
 }
 
-std::string OutputPathProblem(const std::string& path) {
+std::string OutputPathProblem(const std::string& path, TSitemapFormat format) {
   if (path.empty()) return {};
-  const std::string prefix = "cannot write the site map to \"" + path + "\": ";
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return prefix + std::strerror(EISDIR);
-  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return {};  // a device or pipe
-
-  const std::string folder = FolderOf(path);
-  if (::stat(folder.c_str(), &info) != 0) return prefix + std::strerror(errno);
-  if (!S_ISDIR(info.st_mode)) return prefix + std::strerror(ENOTDIR);
-  // The file is written beside itself and renamed over the target, so the folder must be writable.
-  if (::access(folder.c_str(), W_OK) != 0) return prefix + std::strerror(errno);
-  return {};
+  // The same decision as the save's: the file a link leads to is the one whose folder counts.
+  const TSaveTarget target = PlanSaveTarget(path);
+  int error = 0;
+  switch (target.Kind) {
+    case TSaveKind::Refused:
+      error = target.Error;
+      break;
+    case TSaveKind::Stream:
+      break;
+    case TSaveKind::WriteInto:
+      if (::access(target.RealPath.c_str(), F_OK) == 0)
+        error = ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+      else
+        error = FolderProblem(target.RealPath);
+      break;
+    case TSaveKind::Create:
+    case TSaveKind::Replace:
+      error = FolderProblem(target.RealPath);
+      break;
+  }
+  // The parts of a split set go beside the path as given.
+  const bool splittable = format == TSitemapFormat::Xml || format == TSitemapFormat::Text;
+  if (error == 0 && splittable && target.Kind != TSaveKind::Stream) error = FolderProblem(path);
+  if (error == 0) return {};
+  return "cannot write the site map to \"" + path + "\": " + std::strerror(error);
 }

@@ -1,29 +1,19 @@
 #pragma once
-// Builds the chosen site map from the crawl's rows and writes it to a file or to
-// standard output.
+// Writes the chosen site map of the crawl's rows to the file set at -o or to standard output,
+// and checks before the crawl that the output can be written.
 
 #include <cstddef>
 #include <string>
-#include <string_view>
 
 #include "cli/CliOptions.h"
 #include "output/ResultRows.h"
-#include "output/SaveFile.h"
-#include "output/SitemapSet.h"
-#include "crawl/CrawlProgress.h"
 
-// rows are taken in arrival order and sorted here when asked for.
-std::string BuildSitemapBytes(const TResultRows& rows, std::size_t pageCount, TSitemapFormat format, TSortOrder sort,
-                              std::string_view dateText);
+// rows in arrival order, sorted for the output as the options ask; errors go to stderr.
+// Says which files were written unless quiet. False when the site map could not be written.
+bool ExportSitemap(const TCliOptions& options, const TResultRows& rows, std::size_t pageCount,
+                   const std::string& startingUrl);
 
-// The files of the site map at path (never empty), split and compressed as its name and
-// size ask; locationPrefix is where split parts are published.
-TSitemapSet BuildSitemapFileSet(const TResultRows& rows, std::size_t pageCount, TSitemapFormat format, TSortOrder sort,
-                                std::string_view dateText, const std::string& path, std::string_view locationPrefix);
-
-// An empty path means standard output.
-TSaveResult WriteSitemapBytes(const std::string& path, std::string_view bytes);
-
-// Empty when a site map can be written to path later; otherwise why not, naming the path.
-// Checked before crawling, so a long crawl is not wasted on a mistyped folder.
-std::string OutputPathProblem(const std::string& path);
+// Empty when a site map of the format can be written to path later; otherwise why not,
+// naming the path. Checked before crawling, so a long crawl is not wasted on a mistyped
+// folder or a link into a folder the user cannot write.
+std::string OutputPathProblem(const std::string& path, TSitemapFormat format);

@@ -14,18 +14,18 @@ void TBodyBufferPool::TakeBack(std::string& stream) {
 }
 
 void TBodyBufferPool::Lend(std::string& stream, std::size_t announced) {
+  if (!stream.empty() || announced <= stream.capacity()) return;
   // A body larger than any pooled buffer is where memory peaks: the pool gives way.
-  if (announced > MaxBufferBytes) {
-    Clear();
-    return;
-  }
-  if (!stream.empty() || announced <= stream.capacity() || Buffers.empty()) return;
+  if (announced > MaxBufferBytes) Clear();
   std::size_t best = Buffers.size();
   for (std::size_t i = 0; i < Buffers.size(); ++i) {
     const std::size_t capacity = Buffers[i].capacity();
     if (capacity >= announced && (best == Buffers.size() || capacity < Buffers[best].capacity())) best = i;
   }
-  if (best == Buffers.size()) return;
+  if (best == Buffers.size()) {
+    stream.reserve(announced);
+    return;
+  }
   Held -= Buffers[best].capacity();
   // The slot's own small stream is freed: it is the pooled one that the slot now keeps.
   std::swap(Buffers[best], Buffers.back());

@@ -21,7 +21,10 @@ class TBodyBufferPool {
   // capacity; a larger buffer is kept here when the budget allows, else freed.
   void TakeBack(std::string& stream);
   // A body of about `announced` bytes is on its way into stream, still empty: it gets the
-  // smallest pooled buffer that holds it, when it is too small itself.
+  // smallest pooled buffer that holds it when it is too small itself, or else room of that
+  // size of its own, so that a large page is stored in one block rather than grown by
+  // doubling (which holds up to three times the page). The one place that sizes a body's
+  // storage; the client only appends.
   void Lend(std::string& stream, std::size_t announced);
   void Clear();
   std::size_t BytesHeld() const { return Held; }

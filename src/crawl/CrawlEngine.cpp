@@ -1,6 +1,6 @@
 #include "crawl/CrawlEngine.h"
 
-#include "crawl/CurlHttpCli.h"
+#include "crawl/StandardServices.h"
 #include "discovery/SameSite.h"
 #include "discovery/Url.h"
 
@@ -12,17 +12,17 @@ TCrawlEngine::TCrawlEngine(TCrawlObserver& observer, std::string extensionTempla
     : QObject(parent),
       Observer(observer),
       Services(std::move(services)),
-      Robots(Hosts, [this] { return Services.MakeClient(); }, [this] { return Services.Clock(); },
+      Robots(Hosts, [this] { return Services.MakeClient(HttpPool); }, [this] { return Services.Clock(); },
              [this](std::vector<TQueueEntry> entries) { RobotsReleased(std::move(entries)); }),
       Pacer(Hosts) {
-  if (!Services.MakeClient) Services.MakeClient = MakeCurlHttpClient;
-  if (!Services.Clock) Services.Clock = CurrentTickCount;
-  if (!Services.MakeReader) Services.MakeReader = [] { return MakeThreadedPageReader(); };
+  FillStandardServices(Services);
+  HttpPool->Clock = Services.Clock;
   Reader = Services.MakeReader();
   // Posted to the engine's thread; Qt drops it if the engine is gone by then.
   Reader->OnDone = [this] { QMetaObject::invokeMethod(this, [this] { PagesRead(); }, Qt::QueuedConnection); };
+  HttpPool->MaxHostConnections = Clients;
+  HttpPool->ConnectTimeoutMs = Timeout;
   CreateClientPool();
-  SetCurlConnectionLimit(Clients);
   Robots.Configure = [this](THttpClient& client) { ApplyHttpSettings(client, Http); };
   Robots.OnRetryLater = [this](std::uint32_t waitMs) { WakeAfter(std::max<std::uint32_t>(waitMs, 1)); };
 
@@ -53,12 +53,12 @@ TCrawlEngine::~TCrawlEngine() {
 void TCrawlEngine::CreateClientPool() {
   for (int k = 1; k <= MaxClientSlots; ++k) {
     TClientSlot& slot = Slots[k - 1];
-    slot.Client = Services.MakeClient();
+    slot.Client = Services.MakeClient(HttpPool);
     THttpClient& client = *slot.Client;
     client.Tag = k;
     client.OnHeaderEnd = [this](THttpClient& sender) { HttpCli1HeaderEnd(sender); };
-    client.OnRequestDone = [this](THttpClient& sender, std::uint64_t requestId, int errCode) {
-      HttpCli1RequestDone(sender, requestId, errCode);
+    client.OnRequestDone = [this](THttpClient& sender, std::uint64_t requestId, THttpFailure failure) {
+      HttpCli1RequestDone(sender, requestId, failure);
     };
     client.OnStateChange = [this](THttpClient& sender) { HttpCli1StateChange(sender); };
     client.RedirectAllowed = [this](const std::string& target) { return RedirectTargetAllowed(target); };
@@ -78,6 +78,8 @@ void TCrawlEngine::ApplyHttpSettings(const THttpSettings& http) {
 
 void TCrawlEngine::ApplyHttpSettings(THttpClient& client, const THttpSettings& http) {
   client.Agent = http.Agent;
+  client.CaFile = http.CaFile;
+  client.CaPath = http.CaPath;
   client.Proxy.clear();  // no cookie is ever stored or sent by the client
   if (http.UseProxy) {
     client.Proxy = http.Proxy;
@@ -87,11 +89,14 @@ void TCrawlEngine::ApplyHttpSettings(THttpClient& client, const THttpSettings& h
   }
 }
 
-void TCrawlEngine::SetTimeoutSeconds(int seconds) { Timeout = TimeoutSecondsRange.Clamp(seconds) * 1000; }
+void TCrawlEngine::SetTimeoutSeconds(int seconds) {
+  Timeout = TimeoutSecondsRange.Clamp(seconds) * 1000;
+  HttpPool->ConnectTimeoutMs = Timeout;
+}
 
 void TCrawlEngine::SetClientCount(int count) {
   Clients = ClientCountRange.Clamp(count);
-  SetCurlConnectionLimit(Clients);
+  HttpPool->MaxHostConnections = Clients;
 }
 
 void TCrawlEngine::SetMaxPages(std::size_t pages) {

@@ -67,11 +67,14 @@ struct THttpSettings {
   std::string ProxyPort = "80";
   std::string ProxyUsername;
   std::string ProxyPassword;
+  // Trusted certificate authorities for https (TrustedCertificates.h); empty: the system's.
+  std::string CaFile;
+  std::string CaPath;
 };
 
 // What the engine is built from besides its settings: the client of each slot, the clock
-// of the watchdog and the reader of the pages. Left empty, the curl client, the steady clock
-// and the reader on a thread of its own are used.
+// of the watchdog and the reader of the pages. What is left empty is filled with the
+// standard ones (StandardServices.h).
 struct TCrawlServices {
   THttpClientFactory MakeClient;
   TTickClock Clock;
@@ -139,7 +142,7 @@ class TCrawlEngine : public QObject {
   int DepthLimit() const { return Admission.DepthLimit; }
   bool NoDepthLimit() const { return Admission.NoDepthLimit; }
   const TResultRows& Results() const { return Rows; }
-  TResultRows& Results() { return Rows; }  // the front end sorts these in place
+  TResultRows& Results() { return Rows; }  // tests add rows through it; the front ends only read
   const TCrawlQueue& QueueList() const { return Queue; }
   const TSortedStringList& VisitedList() const { return Visited; }
   const TSortedStringList& IndexedList() const { return Indexed; }
@@ -163,9 +166,8 @@ class TCrawlEngine : public QObject {
   void CreateClientPool();
   void StartRequest(const TQueueEntry& entry, TClientSlot& slot);
   void HttpCli1HeaderEnd(THttpClient& sender);
-  void HttpCli1RequestDone(THttpClient& sender, std::uint64_t requestId, int errCode);
+  void HttpCli1RequestDone(THttpClient& sender, std::uint64_t requestId, THttpFailure failure);
   // A completion that ended without a whole response: counted by reason, nothing listed.
-  void CountFailedRequest(const TClientSlot& slot, THttpFailure failure);
   // A whole page arrived: it goes to the reader and its client takes the next request,
   // unless MaxPagesAhead pages wait to be read already.
   void ReadPage(TClientSlot& slot, const THttpClient& sender);
@@ -239,6 +241,9 @@ class TCrawlEngine : public QObject {
   TCrawlRecorder* Recorder = nullptr;
   const TCrawlSeed* PendingSeed = nullptr;  // set by Resume for the fresh Start it makes
   TCrawlServices Services;
+  // Shared by every client of the pool: the client count is its connection limit, the
+  // time-out its time to connect.
+  std::shared_ptr<THttpPoolSettings> HttpPool = std::make_shared<THttpPoolSettings>();
   std::array<TClientSlot, MaxClientSlots> Slots;
   int Clients = ClientCountRange.Default;
   int Timeout = TimeoutSecondsRange.Default * 1000;

@@ -44,7 +44,7 @@ void TCrawlEngine::HttpCli1HeaderEnd(THttpClient& sender) {
     BodyBuffers.Lend(slot->ReceiveStream, std::min(AnnouncedLength(sender), sender.MaxBodyBytes));
 }
 
-void TCrawlEngine::HttpCli1RequestDone(THttpClient& sender, std::uint64_t requestId, int errCode) {
+void TCrawlEngine::HttpCli1RequestDone(THttpClient& sender, std::uint64_t requestId, THttpFailure failure) {
   TClientSlot* slot = SlotOf(sender);
   if (slot == nullptr) return;
   const TSlotState ended = slot->State();
@@ -60,14 +60,12 @@ void TCrawlEngine::HttpCli1RequestDone(THttpClient& sender, std::uint64_t reques
   // The starting URL's own redirects lead to the origin the site map lists.
   SiteOrigin.RequestEnded(slot->Entry().Url, sender.FinalUrl());
 
-  THttpFailure failure = sender.Failure();
-  if (errCode != 0 && failure == THttpFailure::None) failure = THttpFailure::Other;
   // An abort by the engine itself was counted when it was made: the header test's is no
   // failure, the watchdog's is a time-out.
   if (ended == TSlotState::AbortingHeaderTest) failure = THttpFailure::None;
   else if (ended == TSlotState::AbortingTimedOut) failure = THttpFailure::TimedOut;
   else if (failure == THttpFailure::RedirectRefused && AdmitRefusedRedirect(sender, *slot)) ++LastReport.Counts.Redirected;
-  else if (failure != THttpFailure::None) CountFailedRequest(*slot, failure);
+  else if (failure != THttpFailure::None) LastReport.Counts.AddFailure(failure);
 
   // A busy answer (429, 503) waits for its retry and nothing of it is read; once its
   // retries are used up it counts as failed.
@@ -180,24 +178,6 @@ void TCrawlEngine::FinishPage(TPageDone& done) {
   BodyBuffers.TakeBack(done.Body);
   PageStorage.TakeBack(done);
   if (pending.HeldSlot != nullptr) pending.HeldSlot->PageRead();  // free again; the caller hands out work
-}
-
-void TCrawlEngine::CountFailedRequest(const TClientSlot& /*slot*/, THttpFailure failure) {
-  TCrawlCounts& counts = LastReport.Counts;
-  switch (failure) {
-    case THttpFailure::Refused: ++counts.Refused; break;
-    case THttpFailure::HostNotFound: ++counts.HostNotFound; break;
-    case THttpFailure::Tls: ++counts.Tls; break;
-    case THttpFailure::TimedOut: ++counts.TimedOut; break;
-    case THttpFailure::Reset: ++counts.Reset; break;
-    case THttpFailure::Truncated: ++counts.Truncated; break;
-    case THttpFailure::ProxyAuth: ++counts.ProxyAuth; break;
-    case THttpFailure::HeaderTooLarge: ++counts.HeaderTooLarge; break;
-    case THttpFailure::RedirectRefused: ++counts.RedirectRefused; break;
-    case THttpFailure::TooManyRedirects: ++counts.TooManyRedirects; break;
-    case THttpFailure::None: break;
-    default: ++counts.OtherFailure; break;
-  }
 }
 
 TPageRecord TCrawlEngine::PageRecordOf(const TPendingPage& page, const TPageDone& done) const {

@@ -124,8 +124,12 @@ void TCrawlEngine::AbortStalledRequests() {
   Robots.AbortStalled(now, static_cast<std::uint32_t>(Timeout));
   for (TClientSlot& slot : Slots) {
     // Only a request on its way times out: not one that is aborting already, nor a page
-    // that waits for the reader.
-    const std::uint32_t age = now - slot.StartTick();
+    // that waits for the reader. Its age counts from the moment it went on the wire: a
+    // request waiting for a connection of the pool is not stalled (its client bounds the
+    // connecting itself).
+    const std::uint32_t sent = slot.Client->SentTick();
+    if (sent == 0) continue;
+    const std::uint32_t age = now - sent;
     if (age <= static_cast<std::uint32_t>(Timeout) || !slot.TimeOut()) continue;
     ++LastReport.Counts.TimedOut;
     slot.Client->Abort();

@@ -37,7 +37,11 @@ TCrawlEngine::THandOut TCrawlEngine::CheckHandOut(const TQueueEntry& entry) {
       case TRobotsCheck::Disallowed:
       case TRobotsCheck::HostBlocked:
         Visited.Add(std::string(url));  // never requested, and never queued again
-        ++LastReport.Counts.Robots;
+        // A host that did not answer is a failure of its own, not a rule of robots.txt.
+        if (const THttpFailure failure = Robots.FetchEnd(url).first; failure != THttpFailure::None)
+          LastReport.Counts.AddFailure(failure);
+        else
+          ++LastReport.Counts.Robots;
         if (entry.Depth == 0) NoteStartLeftOutByRobots(url);
         return THandOut::Drop;
       case TRobotsCheck::Allowed:

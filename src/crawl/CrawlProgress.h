@@ -12,7 +12,10 @@
 struct TCrawlCounts {
   std::size_t NotFound = 0;  // ended at its final header: status 404 (a broken link)
   std::size_t NotText = 0;   // ended at its final header: no text media type
-  std::size_t Robots = 0;    // left out by robots.txt: disallowed, or the host's file unreadable
+  // Left out by robots.txt: disallowed, or the host's file unreadable (an answer that is no
+  // robots.txt, such as 5xx). A host whose robots.txt request failed (no answer) counts its
+  // URLs as failed requests, by that failure.
+  std::size_t Robots = 0;
   // Fetched but not indexable, by reason: the redirect ended off the site or at a page
   // already listed, no 2xx status, noindex, a canonical URL naming another page, a final URL
   // on another origin of the site (another scheme or port) than the site map's.
@@ -36,6 +39,23 @@ struct TCrawlCounts {
   std::size_t PageLimit = 0;    // entries dropped or requests discarded once the page limit was reached
   std::size_t RequestLimit = 0; // entries dropped once the request limit was reached
 
+  // Counts a failed request under its reason.
+  void AddFailure(THttpFailure failure) {
+    switch (failure) {
+      case THttpFailure::None: break;
+      case THttpFailure::Refused: ++Refused; break;
+      case THttpFailure::HostNotFound: ++HostNotFound; break;
+      case THttpFailure::Tls: ++Tls; break;
+      case THttpFailure::TimedOut: ++TimedOut; break;
+      case THttpFailure::Reset: ++Reset; break;
+      case THttpFailure::Truncated: ++Truncated; break;
+      case THttpFailure::ProxyAuth: ++ProxyAuth; break;
+      case THttpFailure::HeaderTooLarge: ++HeaderTooLarge; break;
+      case THttpFailure::RedirectRefused: ++RedirectRefused; break;
+      case THttpFailure::TooManyRedirects: ++TooManyRedirects; break;
+      default: ++OtherFailure; break;
+    }
+  }
   std::size_t Failed() const {
     return Refused + HostNotFound + Tls + TimedOut + Reset + Truncated + ProxyAuth + HeaderTooLarge +
            RedirectRefused + TooManyRedirects + RetriesExhausted + OtherFailure;

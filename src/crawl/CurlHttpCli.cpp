@@ -9,9 +9,6 @@
 
 namespace {
 
-// errCode of a failed transfer: this plus libcurl's CURLcode.
-constexpr int ErrCurlBase = 1000;
-
 bool IsRedirectStatus(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -68,12 +65,12 @@ bool IsCurlHeaderCap(CURLcode result) {
   return result == CURLE_OUT_OF_MEMORY;
 }
 
-// The most that ReserveForBody sets aside ahead of a body.
-constexpr std::size_t MaxReservedBodyBytes = 4u * 1024u * 1024u;
-
 }  // namespace
 
-TCurlHttpCli::TCurlHttpCli(QObject* owner) : QObject(owner), Multi(TCurlMulti::Shared()) {
+TCurlHttpCli::TCurlHttpCli(std::shared_ptr<TCurlMulti> multi, std::shared_ptr<const THttpPoolSettings> settings,
+                           QObject* owner)
+    : QObject(owner), Multi(std::move(multi)), Settings(std::move(settings)) {
+  if (!Multi || !Settings) throw EHttpException("a curl client needs its pool");
   Easy = curl_easy_init();
   if (Easy == nullptr) throw EHttpException("libcurl could not make a handle");
   curl_easy_setopt(Easy, CURLOPT_PRIVATE, static_cast<void*>(static_cast<TCurlTransfer*>(this)));
@@ -81,6 +78,8 @@ TCurlHttpCli::TCurlHttpCli(QObject* owner) : QObject(owner), Multi(TCurlMulti::S
   curl_easy_setopt(Easy, CURLOPT_HEADERDATA, this);
   curl_easy_setopt(Easy, CURLOPT_WRITEFUNCTION, &TCurlHttpCli::WriteCallback);
   curl_easy_setopt(Easy, CURLOPT_WRITEDATA, this);
+  curl_easy_setopt(Easy, CURLOPT_PREREQFUNCTION, &TCurlHttpCli::SendCallback);
+  curl_easy_setopt(Easy, CURLOPT_PREREQDATA, this);
   curl_easy_setopt(Easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(Easy, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(Easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -88,11 +87,17 @@ TCurlHttpCli::TCurlHttpCli(QObject* owner) : QObject(owner), Multi(TCurlMulti::S
   // The URL is already in its normal form: sent as it is, dot segments and escapes included.
   curl_easy_setopt(Easy, CURLOPT_PATH_AS_IS, 1L);
   curl_easy_setopt(Easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
-  curl_easy_setopt(Easy, CURLOPT_PIPEWAIT, 1L);
   curl_easy_setopt(Easy, CURLOPT_ACCEPT_ENCODING, "");  // every coding this libcurl decodes
   curl_easy_setopt(Easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(Easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(Easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  // Setting a path to NULL would switch the default off, so the defaults are kept to go back to.
+  char* path = nullptr;
+  if (curl_easy_getinfo(Easy, CURLINFO_CAINFO, &path) == CURLE_OK && path != nullptr) DefaultCaFile = path;
+  path = nullptr;
+  if (curl_easy_getinfo(Easy, CURLINFO_CAPATH, &path) == CURLE_OK && path != nullptr) DefaultCaPath = path;
+  AppliedCaFile = DefaultCaFile;
+  AppliedCaPath = DefaultCaPath;
 }
 
 TCurlHttpCli::~TCurlHttpCli() {
@@ -103,6 +108,7 @@ TCurlHttpCli::~TCurlHttpCli() {
   curl_easy_setopt(Easy, CURLOPT_PRIVATE, nullptr);
   curl_easy_setopt(Easy, CURLOPT_HEADERDATA, nullptr);
   curl_easy_setopt(Easy, CURLOPT_WRITEDATA, nullptr);
+  curl_easy_setopt(Easy, CURLOPT_PREREQDATA, nullptr);
   Multi->Release(Easy, InMulti);
   curl_slist_free_all(RequestHeaders);
 }
@@ -128,14 +134,17 @@ std::uint64_t TCurlHttpCli::GetASync() {
   const TUrl url = TUrl::FromText(URL);
   LastFinalUrl = url.Text();
   if (url.IsEmpty()) {
-    EndRequest(THttpState::httpNotConnected, ErrInvalidUrl, THttpFailure::InvalidUrl);
+    EndRequest(THttpState::httpNotConnected, THttpFailure::InvalidUrl);
     return CurrentRequestId;
   }
   if (!ApplyProxy()) {
-    EndRequest(THttpState::httpNotConnected, ErrBadProxy, THttpFailure::BadProxy);
+    EndRequest(THttpState::httpNotConnected, THttpFailure::BadProxy);
     return CurrentRequestId;
   }
+  Multi->SetMaxHostConnections(Settings->MaxHostConnections);
+  curl_easy_setopt(Easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(Settings->ConnectTimeoutMs, 1)));
   curl_easy_setopt(Easy, CURLOPT_USERAGENT, Agent.empty() ? nullptr : Agent.c_str());
+  ApplyTrustedCertificates();
   if (RequestHeaders == nullptr || RequestHeadersAccept != Accept) {
     curl_slist_free_all(RequestHeaders);
     // "Accept:" alone removes curl's own Accept header.
@@ -146,6 +155,19 @@ std::uint64_t TCurlHttpCli::GetASync() {
   RequestRunning = true;
   StartTransfer(url.Text());
   return CurrentRequestId;
+}
+
+void TCurlHttpCli::ApplyTrustedCertificates() {
+  const std::string& file = CaFile.empty() ? DefaultCaFile : CaFile;
+  if (file != AppliedCaFile) {
+    curl_easy_setopt(Easy, CURLOPT_CAINFO, file.empty() ? nullptr : file.c_str());
+    AppliedCaFile = file;
+  }
+  const std::string& folder = CaPath.empty() ? DefaultCaPath : CaPath;
+  if (folder != AppliedCaPath) {
+    curl_easy_setopt(Easy, CURLOPT_CAPATH, folder.empty() ? nullptr : folder.c_str());
+    AppliedCaPath = folder;
+  }
 }
 
 bool TCurlHttpCli::ApplyProxy() {
@@ -175,11 +197,17 @@ void TCurlHttpCli::StartTransfer(const std::string& url) {
   HeaderFields.clear();
   RedirectTarget.clear();
   BodyBytes = 0;
+  RequestSentTick = 0;
   TransferUrl = url;
   Visited.push_back(url);
   curl_easy_setopt(Easy, CURLOPT_URL, TransferUrl.c_str());
+  // Waiting for a connection that may multiplex pays only where HTTP/2 can be offered (over
+  // TLS). Elsewhere every transfer would wait for one connection whose kind is learnt only
+  // when a response keeps it open: against a server that closes each connection, or
+  // answers HTTP/1.0, the clients then took turns on a single connection.
+  curl_easy_setopt(Easy, CURLOPT_PIPEWAIT, TUrl::FromText(url).Scheme() == "https" ? 1L : 0L);
   if (!Multi->Add(Easy)) {
-    EndRequest(THttpState::httpNotConnected, ErrCurlBase + CURLE_FAILED_INIT, THttpFailure::Other);
+    EndRequest(THttpState::httpNotConnected, THttpFailure::Other);
     return;
   }
   InMulti = true;
@@ -203,6 +231,15 @@ std::size_t TCurlHttpCli::WriteCallback(char* data, std::size_t size, std::size_
   return static_cast<TCurlHttpCli*>(self)->TakeBody(data, size * count);
 }
 
+// Called by curl once the transfer has its connection, just before the request is sent.
+int TCurlHttpCli::SendCallback(void* self, char*, char*, int, int) {
+  if (self == nullptr) return CURL_PREREQFUNC_ABORT;
+  auto* client = static_cast<TCurlHttpCli*>(self);
+  const std::uint32_t tick = client->Settings->Clock ? client->Settings->Clock() : CurrentTickCount();
+  client->RequestSentTick = tick == 0 ? 1u : tick;
+  return CURL_PREREQFUNC_OK;
+}
+
 std::size_t TCurlHttpCli::TakeHeaderLine(std::string_view line) {
   if (!RequestRunning) return 0;       // aborted or ended: stop the transfer
   if (HeaderSeen) return line.size();  // trailer fields after a chunked body
@@ -212,7 +249,7 @@ std::size_t TCurlHttpCli::TakeHeaderLine(std::string_view line) {
   }
   HeaderBytes += line.size();
   if (line.size() > MaxHeaderLineBytes || HeaderBytes > MaxHeaderBytes) {
-    Fail(ErrHeaderTooLarge, THttpFailure::HeaderTooLarge);
+    Fail(THttpFailure::HeaderTooLarge);
     return 0;
   }
   if (line.substr(0, 5) == "HTTP/") return line.size();
@@ -245,7 +282,7 @@ std::size_t TCurlHttpCli::TakeHeaderEnd(std::size_t lineSize) {
   }
 
   if (status == 407 && !Proxy.empty()) {
-    Fail(ErrProxyAuth, THttpFailure::ProxyAuth);
+    Fail(THttpFailure::ProxyAuth);
     return 0;
   }
   const std::string* location = FirstField(LastHeaders, "Location");
@@ -254,12 +291,12 @@ std::size_t TCurlHttpCli::TakeHeaderEnd(std::size_t lineSize) {
     // An empty reference would resolve to this very response: refused like garbage.
     const TUrl target = location->empty() ? TUrl() : ResolveUrl(TransferUrl, *location);
     if (target.IsEmpty() || (RedirectAllowed && !RedirectAllowed(target.Text()))) {
-      Fail(ErrRedirectRefused, THttpFailure::RedirectRefused);
+      Fail(THttpFailure::RedirectRefused);
       return 0;
     }
     if (RedirectCount >= LocationChangeMaxCount ||
         std::find(Visited.begin(), Visited.end(), target.Text()) != Visited.end()) {
-      Fail(ErrTooManyRedirects, THttpFailure::TooManyRedirects);
+      Fail(THttpFailure::TooManyRedirects);
       return 0;
     }
     RedirectTarget = target.Text();
@@ -268,20 +305,7 @@ std::size_t TCurlHttpCli::TakeHeaderEnd(std::size_t lineSize) {
   SetState(THttpState::httpWaitingBody);
   if (OnHeaderEnd) OnHeaderEnd(*this);
   // The handler may have aborted the request; then nothing of this body is stored.
-  if (!RequestRunning) return 0;
-  ReserveForBody();
-  return lineSize;
-}
-
-// Room for the body the header announces, so the stream does not grow (and copy itself)
-// step by step. A larger announcement gets no more than a typical large page: the
-// stream still grows as the body comes, and a false length costs nothing.
-void TCurlHttpCli::ReserveForBody() {
-  if (ReceiveStream == nullptr) return;
-  curl_off_t length = -1;
-  if (curl_easy_getinfo(Easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length <= 0) return;
-  const std::size_t room = std::min({static_cast<std::size_t>(length), MaxBodyBytes, MaxReservedBodyBytes});
-  ReceiveStream->reserve(ReceiveStream->size() + room);
+  return RequestRunning ? lineSize : 0;
 }
 
 std::size_t TCurlHttpCli::TakeBody(const char* data, std::size_t size) {
@@ -294,18 +318,11 @@ std::size_t TCurlHttpCli::TakeBody(const char* data, std::size_t size) {
   }
   const std::size_t room = MaxBodyBytes > BodyBytes ? MaxBodyBytes - BodyBytes : 0;
   const std::size_t taken = std::min(room, size);
-  if (ReceiveStream != nullptr && BodyBytes == 0) {
-    // The body's announced length, so that a large page is stored in one block of its
-    // size rather than grown by doubling (which holds up to three times the page).
-    curl_off_t length = -1;
-    if (curl_easy_getinfo(Easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0)
-      ReceiveStream->reserve(ReceiveStream->size() + std::min(static_cast<std::size_t>(length), room));
-  }
   if (ReceiveStream != nullptr) ReceiveStream->append(data, taken);
   BodyBytes += taken;
   if (BodyBytes >= MaxBodyBytes && taken > 0) {
     // The cap is reached: the page ends here, normally.
-    EndRequest(THttpState::httpBodyReceived, 0, THttpFailure::None);
+    EndRequest(THttpState::httpBodyReceived, THttpFailure::None);
   }
   return taken;
 }
@@ -320,47 +337,53 @@ void TCurlHttpCli::TransferDone(CURLcode result) {
     return;
   }
   if (result == CURLE_OK && HeaderSeen) {
-    EndRequest(THttpState::httpBodyReceived, 0, THttpFailure::None);
+    EndRequest(THttpState::httpBodyReceived, THttpFailure::None);
     return;
   }
   if (result == CURLE_OK) result = CURLE_GOT_NOTHING;
   if (!HeaderSeen && IsCurlHeaderCap(result)) {
-    Fail(ErrHeaderTooLarge, THttpFailure::HeaderTooLarge);
+    Fail(THttpFailure::HeaderTooLarge);
     return;
   }
   long connectCode = 0;
   curl_easy_getinfo(Easy, CURLINFO_HTTP_CONNECTCODE, &connectCode);
   if (connectCode == 407) {  // the proxy refused the tunnel for want of credentials
-    Fail(ErrProxyAuth, THttpFailure::ProxyAuth);
+    Fail(THttpFailure::ProxyAuth);
     return;
   }
-  Fail(ErrCurlBase + result, FailureOf(result));
+  Fail(FailureOf(result));
 }
 
-void TCurlHttpCli::EndRequest(THttpState state, int errCode, THttpFailure failure) {
+void TCurlHttpCli::EndRequest(THttpState state, THttpFailure failure) {
   StopTransfer();
   RequestRunning = false;
   CompletionPending = true;
   LastFailure = failure;
+  RequestSentTick = 0;
   RedirectTarget.clear();
   const std::uint64_t requestId = CurrentRequestId;
   QMetaObject::invokeMethod(
-      this, [this, requestId, errCode] { DeliverCompletion(requestId, errCode); }, Qt::QueuedConnection);
+      this, [this, requestId, failure] { DeliverCompletion(requestId, failure); }, Qt::QueuedConnection);
   SetState(state);
 }
 
 void TCurlHttpCli::Abort() {
   if (!RequestRunning) return;  // idle, or already ended with its completion on the way
-  EndRequest(THttpState::httpAborting, ErrAborted, THttpFailure::Aborted);
+  EndRequest(THttpState::httpAborting, THttpFailure::Aborted);
 }
 
-void TCurlHttpCli::DeliverCompletion(std::uint64_t requestId, int errCode) {
+void TCurlHttpCli::DeliverCompletion(std::uint64_t requestId, THttpFailure failure) {
   if (!CompletionPending || requestId != CurrentRequestId) return;
   CompletionPending = false;
   SetState(THttpState::httpReady);
-  if (OnRequestDone) OnRequestDone(*this, requestId, errCode);
+  if (OnRequestDone) OnRequestDone(*this, requestId, failure);
 }
 
-std::unique_ptr<THttpClient> MakeCurlHttpClient() { return std::make_unique<TCurlHttpCli>(); }
-
-void SetCurlConnectionLimit(int count) { TCurlMulti::SetMaxHostConnections(count); }
+THttpClientFactory CurlHttpClientFactory() {
+  // Made with the first client, on the thread that will drive it.
+  auto multi = std::make_shared<std::shared_ptr<TCurlMulti>>();
+  return [multi](std::shared_ptr<const THttpPoolSettings> settings) -> std::unique_ptr<THttpClient> {
+    if (!*multi) *multi = std::make_shared<TCurlMulti>();
+    return std::make_unique<TCurlHttpCli>(*multi, std::move(settings));
+  };
+}

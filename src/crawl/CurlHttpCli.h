@@ -1,6 +1,6 @@
 #pragma once
 // TCurlHttpCli: one asynchronous HTTP client of the crawl's pool on libcurl's multi
-// interface. All clients of a thread share one multi (TCurlMulti) and so one pool of
+// interface. The clients of one factory share one multi (TCurlMulti) and so one pool of
 // kept-alive connections; HTTP/2 is used over TLS when the server offers it, and responses
 // are asked for with every content coding this libcurl decodes. Redirects are followed here,
 // not by curl, so that each target passes RedirectAllowed. No cookies are kept.
@@ -24,7 +24,8 @@ class TCurlHttpCli : public QObject, public THttpClient, public TCurlTransfer {
   static constexpr std::size_t MaxHeaderLineBytes = 64u * 1024u;
   static constexpr std::size_t MaxHeaderBytes = 256u * 1024u;
 
-  explicit TCurlHttpCli(QObject* owner = nullptr);
+  TCurlHttpCli(std::shared_ptr<TCurlMulti> multi, std::shared_ptr<const THttpPoolSettings> settings,
+               QObject* owner = nullptr);
   ~TCurlHttpCli() override;
 
   std::uint64_t GetASync() override;
@@ -38,10 +39,10 @@ class TCurlHttpCli : public QObject, public THttpClient, public TCurlTransfer {
  private:
   static std::size_t HeaderCallback(char* data, std::size_t size, std::size_t count, void* self);
   static std::size_t WriteCallback(char* data, std::size_t size, std::size_t count, void* self);
+  static int SendCallback(void* self, char* remoteIp, char* localIp, int remotePort, int localPort);
   // Each returns the bytes taken; anything short of the offered bytes ends the transfer.
   std::size_t TakeHeaderLine(std::string_view line);
   std::size_t TakeHeaderEnd(std::size_t lineSize);
-  void ReserveForBody();
   std::size_t TakeBody(const char* data, std::size_t size);
   void TransferDone(CURLcode result) override;
 
@@ -49,16 +50,20 @@ class TCurlHttpCli : public QObject, public THttpClient, public TCurlTransfer {
   // False when the proxy settings cannot be used.
   bool ApplyProxy();
   void StartTransfer(const std::string& url);
+  void ApplyTrustedCertificates();
   void StopTransfer();
   // Ends the request: the transfer stops and the completion is posted.
-  void EndRequest(THttpState state, int errCode, THttpFailure failure);
-  void Fail(int errCode, THttpFailure failure) { EndRequest(THttpState::httpClosing, errCode, failure); }
-  void DeliverCompletion(std::uint64_t requestId, int errCode);
+  void EndRequest(THttpState state, THttpFailure failure);
+  void Fail(THttpFailure failure) { EndRequest(THttpState::httpClosing, failure); }
+  void DeliverCompletion(std::uint64_t requestId, THttpFailure failure);
 
   std::shared_ptr<TCurlMulti> Multi;
+  std::shared_ptr<const THttpPoolSettings> Settings;
   CURL* Easy = nullptr;
   curl_slist* RequestHeaders = nullptr;
   std::string RequestHeadersAccept;  // the Accept value RequestHeaders were built from
+  // The certificate file and folder set on the handle, and libcurl's defaults to go back to.
+  std::string AppliedCaFile, AppliedCaPath, DefaultCaFile, DefaultCaPath;
   THttpState CurrentState = THttpState::httpReady;
   int LastStatusCode = 0;
   std::string LastContentType;
@@ -77,7 +82,5 @@ class TCurlHttpCli : public QObject, public THttpClient, public TCurlTransfer {
   std::vector<std::string> Visited;  // the URLs of this request's responses, for loops
 };
 
-// The factory of the engine's pool clients.
-std::unique_ptr<THttpClient> MakeCurlHttpClient();
-// At most `count` connections to one host for all curl clients of this thread.
-void SetCurlConnectionLimit(int count);
+// A factory of curl clients: those it makes share one multi, made with the first of them.
+THttpClientFactory CurlHttpClientFactory();

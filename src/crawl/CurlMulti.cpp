@@ -5,22 +5,6 @@
 
 namespace {
 
-long MaxHostConnections = 30;
-
-// Idle connections the pool keeps: twice the limit per host, so the crawled host's
-// connections stay while others (robots.txt of a further host) come and go. Unset, libcurl
-// keeps four per easy handle in the multi, and a moment with few requests running closed
-// the connections the next wave needed again.
-long PoolSize() { return 2 * MaxHostConnections; }
-
-void ApplyLimits(CURLM* multi) {
-  curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, MaxHostConnections);
-  curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, PoolSize());
-}
-
-// The multi of the thread that made it; clients of one thread share it.
-thread_local std::weak_ptr<TCurlMulti> SharedMulti;
-
 void InitCurlOnce() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -28,18 +12,16 @@ void InitCurlOnce() {
 
 }  // namespace
 
-std::shared_ptr<TCurlMulti> TCurlMulti::Shared() {
-  std::shared_ptr<TCurlMulti> multi = SharedMulti.lock();
-  if (!multi) {
-    multi = std::make_shared<TCurlMulti>();
-    SharedMulti = multi;
-  }
-  return multi;
-}
-
 void TCurlMulti::SetMaxHostConnections(int count) {
-  MaxHostConnections = count < 1 ? 1 : count;
-  if (std::shared_ptr<TCurlMulti> multi = SharedMulti.lock()) ApplyLimits(multi->Multi);
+  const long limit = count < 1 ? 1 : count;
+  if (limit == MaxHostConnections) return;
+  MaxHostConnections = limit;
+  curl_multi_setopt(Multi, CURLMOPT_MAX_HOST_CONNECTIONS, limit);
+  // Idle connections the pool keeps: twice the limit per host, so the crawled host's
+  // connections stay while others (robots.txt of a further host) come and go. Unset,
+  // libcurl keeps four per easy handle in the multi, and a moment with few requests
+  // running closed the connections the next wave needed again.
+  curl_multi_setopt(Multi, CURLMOPT_MAXCONNECTS, 2 * limit);
 }
 
 TCurlMulti::TCurlMulti() {
@@ -49,7 +31,7 @@ TCurlMulti::TCurlMulti() {
   curl_multi_setopt(Multi, CURLMOPT_SOCKETDATA, this);
   curl_multi_setopt(Multi, CURLMOPT_TIMERFUNCTION, &TCurlMulti::TimerCallback);
   curl_multi_setopt(Multi, CURLMOPT_TIMERDATA, this);
-  ApplyLimits(Multi);
+  SetMaxHostConnections(10);
   Timer.setSingleShot(true);
   Timer.setTimerType(Qt::PreciseTimer);
   connect(&Timer, &QTimer::timeout, this, [this] { Act(CURL_SOCKET_TIMEOUT, 0); });

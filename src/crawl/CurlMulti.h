@@ -1,8 +1,8 @@
 #pragma once
 // TCurlMulti: one libcurl multi handle driven by the Qt event loop of the thread that owns
 // it: a QSocketNotifier per socket and direction that curl wants watched, and one QTimer for
-// curl's time-outs. All curl clients of a thread share it, and so share one connection
-// pool, one DNS cache and one limit of connections per host.
+// curl's time-outs. The curl clients of one pool (one factory) share it, and so share one
+// connection pool, one DNS cache and one limit of connections per host.
 //
 // libcurl forbids adding or removing an easy handle while one of its callbacks runs; Add,
 // Remove and Release wait until the running curl call has returned.
@@ -29,12 +29,6 @@ class TCurlTransfer {
 
 class TCurlMulti : public QObject {
  public:
-  // The multi of this thread, made on first use; it lives while a client holds it.
-  static std::shared_ptr<TCurlMulti> Shared();
-  // At most this many connections to one host, for the shared multi now and later ones;
-  // the pool keeps twice as many idle.
-  static void SetMaxHostConnections(int count);
-
   TCurlMulti();
   ~TCurlMulti() override;
   TCurlMulti(const TCurlMulti&) = delete;
@@ -47,6 +41,9 @@ class TCurlMulti : public QObject {
   void Release(CURL* easy, bool inMulti);
   // True while curl runs one of its callbacks on our behalf.
   bool InsideCurl() const { return CurlDepth > 0; }
+  // At most this many connections to one host (at least 1); the pool keeps twice as many
+  // idle. For transfers added from now on.
+  void SetMaxHostConnections(int count);
 
  private:
   struct TWatch {
@@ -74,4 +71,5 @@ class TCurlMulti : public QObject {
   QTimer Timer;
   std::vector<TDeferred> Deferred;
   int CurlDepth = 0;
+  long MaxHostConnections = 0;  // as last applied
 };

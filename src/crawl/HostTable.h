@@ -24,7 +24,6 @@ struct THostRobots {
   std::unique_ptr<THttpClient> Client;
   std::string Body;
   std::vector<TQueueEntry> Waiting;
-  std::uint32_t StartTick = 0;
   bool Stalled = false;  // aborted by the watchdog
   THttpFailure Failure = THttpFailure::None;
   int Status = 0;

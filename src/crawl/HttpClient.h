@@ -3,7 +3,9 @@
 // The engine owns one per slot and never sees the backend behind it. Every event reaches
 // its handler on the thread that owns the client, with the client itself as the first
 // argument, and OnRequestDone always arrives through the event loop, never inside the call
-// that started or aborted the request.
+// that started or aborted the request. Whatever the server's connection policy (kept alive,
+// closed after every response, HTTP/1.0 bodies ended by the close), every client of a pool
+// can have its request on the wire at the same time, up to the pool's connection limit.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +15,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "crawl/CrawlTick.h"
 
 enum class THttpState {
   httpReady,
@@ -28,7 +32,8 @@ enum class THttpState {
 const char* HttpStateName(THttpState state);
 
 // Why a request ended without a whole response. None: a complete response arrived (any
-// status), or its body was cut at MaxBodyBytes, which ends the page normally.
+// status), or its body was cut at MaxBodyBytes, which ends the page normally. The one way a
+// client tells how a request ended.
 enum class THttpFailure {
   None,
   Aborted,          // Abort(): by the engine (pause, watchdog, header test)
@@ -56,17 +61,9 @@ using THttpHeaderField = std::pair<std::string, std::string>;
 class THttpClient {
  public:
   using TNotifyEvent = std::function<void(THttpClient& sender)>;
-  using TRequestDoneEvent = std::function<void(THttpClient& sender, std::uint64_t requestId, int errCode)>;
-
-  // errCode values of OnRequestDone besides 0 (normal end): a transfer error of the
-  // backend (1000 + libcurl's CURLcode), or one of these.
-  static constexpr int ErrAborted = 5;       // Abort()
-  static constexpr int ErrBadProxy = 199;    // proxy port not a number
-  static constexpr int ErrInvalidUrl = 301;  // not an http(s) URL
-  static constexpr int ErrTooManyRedirects = 16;  // a loop or a chain over LocationChangeMaxCount
-  static constexpr int ErrRedirectRefused = 17;   // see RedirectAllowed
-  static constexpr int ErrHeaderTooLarge = 18;    // see THttpFailure::HeaderTooLarge
-  static constexpr int ErrProxyAuth = 19;         // 407 from the proxy
+  // failure: why the request ended without a whole response (None: it did not), the
+  // value Failure() gives from then on.
+  using TRequestDoneEvent = std::function<void(THttpClient& sender, std::uint64_t requestId, THttpFailure failure)>;
 
   THttpClient() = default;
   THttpClient(const THttpClient&) = delete;
@@ -82,6 +79,11 @@ class THttpClient {
   std::string ProxyPort = "80";
   std::string ProxyUsername;
   std::string ProxyPassword;
+  // Certificates of the authorities trusted for https, beside or in place of the system's:
+  // a file of PEM certificates and a folder of them; empty: the built-in default. The
+  // server's certificate is checked either way.
+  std::string CaFile;
+  std::string CaPath;
   // Redirects followed at most; one more fails the request with TooManyRedirects.
   int LocationChangeMaxCount = 5;
   // The final response's body is cut off (and the request ends normally) beyond this many
@@ -89,15 +91,19 @@ class THttpClient {
   std::size_t MaxBodyBytes = 32u * 1024u * 1024u;
 
   // The final response's body is appended here (a redirect's body never is); the stream
-  // must outlive the request.
+  // must outlive the request. The client never sizes it: its owner reserves room when
+  // OnHeaderEnd announces the response (ResponseHeader("Content-Length")).
   void SetReceiveStream(std::string* stream) { ReceiveStream = stream; }
 
   // Starts an asynchronous GET of URL and returns at once with the request's id. URL is
   // taken in normal form (TUrl, discovery/Url.h) and goes on the wire as it is written:
   // escapes such as %2F, %3F, %23 or %25 reach the server unchanged.
   // OnRequestDone always follows later through the event loop, also when the URL
-  // could not be requested at all (errCode != 0 then). Throws EHttpException when the
+  // could not be requested at all (with its failure then). Throws EHttpException when the
   // client is not ready (a request or its completion is still under way).
+  // A request that waits for a free connection of the pool waits as long as it takes and
+  // fails for none of that time; making a connection (name lookup, connect, TLS, proxy
+  // tunnel) fails it with TimedOut after the pool's ConnectTimeoutMs.
   virtual std::uint64_t GetASync() = 0;
   // Ends the running request at once: nothing more is written to the stream.
   // The client stays "httpAborting" until its completion has been delivered.
@@ -122,6 +128,12 @@ class THttpClient {
   std::string ResponseHeader(std::string_view name) const;
   // Why the request that ended last failed; valid from its completion on.
   THttpFailure Failure() const { return LastFailure; }
+  // The tick (the pool's Clock, never 0) at which the running request went on the wire:
+  // its connection was made or reused and the request is being sent; for a redirect that
+  // is followed, when the request to its target went out. 0 while it waits for a
+  // connection or is being connected, and when no request runs. A watchdog takes the age
+  // of a request from here, so time spent in a queue for a connection never counts.
+  std::uint32_t SentTick() const { return RequestSentTick; }
 
   // Redirect policy. A response with status 301, 302, 303, 307 or 308 and a Location field
   // is a redirect; its target is Location resolved against the response's URL (ResolveUrl,
@@ -148,7 +160,22 @@ class THttpClient {
   std::string LastFinalUrl;
   std::vector<THttpHeaderField> LastHeaders;
   THttpFailure LastFailure = THttpFailure::None;
+  std::uint32_t RequestSentTick = 0;
 };
 
-// Makes the client of one pool slot; the engine calls it once per slot at start-up.
-using THttpClientFactory = std::function<std::unique_ptr<THttpClient>()>;
+// What every client of one pool shares. Its owner may change it at any time: each request
+// reads it as it starts.
+struct THttpPoolSettings {
+  // At most this many connections to one host at once, over all the clients of the pool.
+  int MaxHostConnections = 10;
+  // Making a connection takes at most this long (see GetASync).
+  int ConnectTimeoutMs = 60000;
+  // The clock of SentTick.
+  TTickClock Clock = CurrentTickCount;
+};
+
+// Makes one client of a pool. The clients one factory makes share its backend's
+// connections (kept alive where the server allows) and are used on the thread that made
+// the first of them; each is given the pool's settings, the same for all of them.
+using THttpClientFactory =
+    std::function<std::unique_ptr<THttpClient>(std::shared_ptr<const THttpPoolSettings> settings)>;

@@ -6,7 +6,7 @@
 #include <exception>
 #include <utility>
 
-TRobotsGate::TRobotsGate(THostTable& hosts, THttpClientFactory makeClient, std::function<std::uint32_t()> clock,
+TRobotsGate::TRobotsGate(THostTable& hosts, TMakeClient makeClient, std::function<std::uint32_t()> clock,
                          TReleaseEvent onReleased)
     : Hosts(hosts), MakeClient(std::move(makeClient)), Clock(std::move(clock)), OnReleased(std::move(onReleased)) {}
 
@@ -69,8 +69,7 @@ void TRobotsGate::StartFetch(THostRecord& host) {
   // from a file that ends there.
   client.MaxBodyBytes = RobotsMaxBytes + 1;
   client.SetReceiveStream(&robots.Body);
-  robots.StartTick = Clock();
-  client.OnRequestDone = [this, hostRoot = host.Root](THttpClient& sender, std::uint64_t requestId, int) {
+  client.OnRequestDone = [this, hostRoot = host.Root](THttpClient& sender, std::uint64_t requestId, THttpFailure) {
     FetchDone(hostRoot, sender, requestId);
   };
   try {
@@ -120,8 +119,9 @@ void TRobotsGate::FetchDone(const std::string& hostRoot, THttpClient& client, st
 void TRobotsGate::AbortStalled(std::uint32_t now, std::uint32_t timeoutMs) {
   for (auto& [root, host] : Hosts) {
     THostRobots& robots = host.Robots;
-    if (!robots.Asked || robots.Answered || robots.Stalled || robots.RetryWaiting || now - robots.StartTick <= timeoutMs)
-      continue;
+    if (!robots.Asked || robots.Answered || robots.Stalled || robots.RetryWaiting) continue;
+    const std::uint32_t sent = robots.Client->SentTick();
+    if (sent == 0 || now - sent <= timeoutMs) continue;
     robots.Stalled = true;
     robots.Client->Abort();  // its completion, posted, gives the host its answer
   }

@@ -28,7 +28,9 @@ class TRobotsGate {
   // released: the entries that waited for a host whose answer came, in arrival order.
   using TReleaseEvent = std::function<void(std::vector<TQueueEntry> released)>;
 
-  TRobotsGate(THostTable& hosts, THttpClientFactory makeClient, std::function<std::uint32_t()> clock,
+  using TMakeClient = std::function<std::unique_ptr<THttpClient>()>;
+
+  TRobotsGate(THostTable& hosts, TMakeClient makeClient, std::function<std::uint32_t()> clock,
               TReleaseEvent onReleased);
   ~TRobotsGate();
   TRobotsGate(const TRobotsGate&) = delete;
@@ -55,7 +57,8 @@ class TRobotsGate {
   // Whether the rules of url's host are known and allow it (a redirect target is followed
   // only then).
   bool KnownAllowed(std::string_view url) const;
-  // Ends every robots.txt request older than timeoutMs: its host counts as not answering.
+  // Ends every robots.txt request on the wire for longer than timeoutMs (by the clients'
+  // clock): its host counts as not answering.
   void AbortStalled(std::uint32_t now, std::uint32_t timeoutMs);
   // The Crawl-delay of the host, once its rules are known.
   std::optional<double> CrawlDelaySeconds(const THostRecord& host) const;
@@ -70,7 +73,7 @@ class TRobotsGate {
   void FetchDone(const std::string& hostRoot, THttpClient& client, std::uint64_t requestId);
 
   THostTable& Hosts;
-  THttpClientFactory MakeClient;
+  TMakeClient MakeClient;
   std::function<std::uint32_t()> Clock;
   TReleaseEvent OnReleased;
   int MaxRetries = 3;

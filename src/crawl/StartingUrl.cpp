@@ -30,6 +30,12 @@ bool IsUsableHost(std::string_view host) {
 
 constexpr const char* PortProblem = "the port must be a number from 1 to 65535";
 
+bool IsPortNumber(std::string_view port) {
+  long value = 0;
+  const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), value);
+  return !port.empty() && error == std::errc() && end == port.data() + port.size() && value >= 1 && value <= 65535;
+}
+
 // Why a cleaned http or https address cannot be crawled, or empty when it can.
 std::string AddressProblem(std::string_view cleaned) {
   const TUrl url = TUrl::FromText(cleaned);
@@ -53,11 +59,7 @@ std::string AddressProblem(std::string_view cleaned) {
   const std::string_view authority =
       std::string_view(text).substr(hostBegin, text.size() - url.PathAndQuery().size() - hostBegin);
   if (authority.size() > host.size()) {
-    const std::string_view port = authority.substr(host.size() + 1);
-    long value = 0;
-    const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), value);
-    if (port.empty() || error != std::errc() || end != port.data() + port.size() || value < 1 || value > 65535)
-      return PortProblem;
+    if (!IsPortNumber(authority.substr(host.size() + 1))) return PortProblem;
   }
   return {};
 }
@@ -74,4 +76,28 @@ TStartingUrlCheck CheckStartingUrl(std::string_view typed) {
   else
     check.Problem = "it is not an http or https URL";
   return check;
+}
+
+TStartingUrlCheck CheckSitemapUrl(std::string_view typed) {
+  TStartingUrlCheck check;
+  check.Url = std::string(TrimBlanks(typed));
+  if (check.Url.starts_with("http://") || check.Url.starts_with("https://"))
+    check.Problem = AddressProblem(check.Url);
+  else
+    check.Problem = "it is not an http or https URL";
+  return check;
+}
+
+std::string ProxyHostProblem(std::string_view host) {
+  if (host.empty()) return "no proxy host is given";
+  std::string folded(host);
+  for (char& c : folded)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (!IsUsableHost(folded)) return "the proxy host \"" + std::string(host) + "\" is not a name or an address";
+  return {};
+}
+
+std::string ProxyPortProblem(std::string_view port) {
+  if (!IsPortNumber(port)) return "the proxy port must be a number from 1 to 65535";
+  return {};
 }

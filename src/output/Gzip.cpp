@@ -45,3 +45,22 @@ std::optional<std::string> GzipBytes(std::string_view bytes) {
   out.resize(produced);
   return out;
 }
+
+std::optional<std::string> GunzipBytes(std::string_view bytes, std::size_t maxSize) {
+  z_stream stream{};
+  if (inflateInit2(&stream, 15 + 16) != Z_OK) return std::nullopt;
+  std::string out;
+  char buffer[16384];
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  stream.avail_in = static_cast<uInt>(std::min<std::size_t>(bytes.size(), UINT_MAX));
+  int status = Z_OK;
+  while (status == Z_OK && out.size() <= maxSize) {
+    stream.next_out = reinterpret_cast<Bytef*>(buffer);
+    stream.avail_out = sizeof buffer;
+    status = inflate(&stream, Z_NO_FLUSH);
+    out.append(buffer, sizeof buffer - stream.avail_out);
+  }
+  inflateEnd(&stream);
+  if (status != Z_STREAM_END || out.size() > maxSize) return std::nullopt;
+  return out;
+}

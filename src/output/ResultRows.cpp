@@ -97,6 +97,11 @@ void TResultRows::push_back(const TResultRow& row) {
   Records.push_back(record);
 }
 
+void TResultRows::BorrowRows(const TResultRows& source, std::size_t from) {
+  if (from >= source.Records.size()) return;
+  Records.insert(Records.end(), source.Records.begin() + static_cast<std::ptrdiff_t>(from), source.Records.end());
+}
+
 void TResultRows::clear() {
   std::vector<const char*>().swap(Records);
   Arena.Clear();
@@ -139,12 +144,13 @@ int CompareRowText(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : 1;
 }
 
-void SortRows(TResultRows& rows, int sortColumn) {
+void SortRows(TResultRows& rows, TSortOrder order) {
+  if (order == TSortOrder::None) return;
   // The keys are folded once into one buffer; folded keys in plain byte order (unsigned bytes,
   // a prefix first) give the order of CompareRowText. The bytes all keys share are skipped,
   // and the next eight are packed into a number, so most compares touch no key bytes at all.
   // Always ascending; rows with equal keys keep their relative order.
-  const auto keyOf = [&rows, sortColumn](std::size_t i) { return sortColumn == 0 ? rows.Title(i) : rows.Url(i); };
+  const auto keyOf = [&rows, order](std::size_t i) { return order == TSortOrder::Title ? rows.Title(i) : rows.Url(i); };
   std::size_t total = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) total += keyOf(i).size();
   std::string folded;

@@ -13,6 +13,10 @@
 
 #include "text/ByteArena.h"
 
+// The order a results list is shown and saved in: as the rows arrived, or ascending by
+// title or by URL.
+enum class TSortOrder { None, Title, Url };
+
 struct TResultRow {
   std::string Title;
   std::string Url;
@@ -24,6 +28,9 @@ struct TResultRow {
 // row is one record (lengths, date, title and URL bytes) in an arena, and the list holds a
 // pointer per row. Reading a row hands out a TResultRow of its own; Title(i) and Url(i) read
 // without a copy. Sorting reorders the pointers only.
+// A list may also show rows of another list without copying them (BorrowRows): it then holds
+// pointers to that list's records, so it must be emptied before that list is cleared or
+// destroyed. A front end sorts such a view and leaves the crawl's own rows as they arrived.
 class TResultRows {
  public:
   class const_iterator {
@@ -90,11 +97,13 @@ class TResultRows {
   bool empty() const { return Records.empty(); }
   void reserve(std::size_t rows) { Records.reserve(rows); }
   void clear();
+  // Appends the rows of source from row `from` on, borrowed (see above).
+  void BorrowRows(const TResultRows& source, std::size_t from = 0);
   const_iterator begin() const { return const_iterator(Records.data()); }
   const_iterator end() const { return const_iterator(Records.data() + Records.size()); }
 
  private:
-  friend void SortRows(TResultRows& rows, int sortColumn);
+  friend void SortRows(TResultRows& rows, TSortOrder order);
   static TResultRow RowOf(const char* record);
   TByteArena Arena;
   std::vector<const char*> Records;
@@ -103,5 +112,6 @@ class TResultRows {
 // The order of the results list's sort: two titles or two URLs compared byte by byte, small
 // ASCII letters folded to capitals, a prefix first.
 int CompareRowText(std::string_view a, std::string_view b);
-// Ascending sort by column 0 (title) or 1 (URL).
-void SortRows(TResultRows& rows, int sortColumn);
+// Ascending and stable sort by title or URL (rows with equal keys keep their order); None
+// leaves the rows as they are. The one sort of both front ends.
+void SortRows(TResultRows& rows, TSortOrder order);

@@ -1,18 +1,23 @@
 #include "output/SaveFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <random>
 
+#include "output/SaveTarget.h"
+
 namespace {
+
+void (*AfterRename)(std::size_t) = nullptr;
+
+constexpr std::size_t TemporaryNameLimit = 100;  // keeps temporary names within the file system's limit
 
 std::string SaveError(const std::string& path, int error) {
   return "Cannot save \"" + path + "\": " + std::strerror(error);
@@ -23,21 +28,12 @@ std::string NameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A symbolic link is followed, so saving replaces the file it points to, not the link.
-std::string ResolveTarget(const std::string& path) {
-  struct stat linkInfo{};
-  if (lstat(path.c_str(), &linkInfo) != 0 || !S_ISLNK(linkInfo.st_mode)) return path;
-  char resolved[PATH_MAX];
-  if (realpath(path.c_str(), resolved) == nullptr) return path;
-  return resolved;
-}
-
 // Creates a new file with a unique name beside the target; returns its descriptor or -1.
 int CreateTemporary(const std::string& target, std::string& tempPath) {
   std::random_device seed;
   std::mt19937_64 random(seed());
   // The name is shortened so the temporary one stays within the file system's name limit.
-  const std::string stem = FolderOf(target) + "/." + NameOf(target).substr(0, 100) + ".";
+  const std::string stem = FolderOf(target) + "/." + NameOf(target).substr(0, TemporaryNameLimit) + ".";
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[17];
     std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
@@ -57,11 +53,25 @@ void SyncFolder(const std::string& folder) {
   close(fd);
 }
 
-// A device or named pipe (such as /dev/null) is written into: renaming a file over it
-// would replace the device itself.
-TSaveResult WriteIntoSpecialFile(const std::string& path, const std::string& target, std::string_view bytes) {
+// Removes the caller's temporary files of the target's name that a killed save left behind.
+void RemoveLeftoverTemporaries(const std::string& target) {
+  const std::string folder = FolderOf(target), name = NameOf(target);
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  std::vector<std::string> leftovers;
+  while (const dirent* entry = readdir(dir)) {
+    if (IsTemporaryOf(entry->d_name, name)) leftovers.push_back(folder + "/" + entry->d_name);
+  }
+  closedir(dir);
+  for (const std::string& leftover : leftovers) RemoveOwnFile(leftover);
+}
+
+// A device, pipe or another owner's file behind a link is written into through the path, as
+// open() follows it: renaming a file over it would replace the device, or the other
+// owner's file, itself.
+TSaveResult WriteIntoFile(const std::string& path, std::string_view bytes) {
   TSaveResult result;
-  const int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) {
     result.Error = SaveError(path, errno);
     return result;
@@ -76,42 +86,42 @@ TSaveResult WriteIntoSpecialFile(const std::string& path, const std::string& tar
   return result;
 }
 
-}  // namespace
-
-namespace {
-
-// One file of a set on its way: written to TempPath, waiting to be renamed over Target.
+// One file of a set on its way: written to TempPath, waiting to be renamed over its real path.
 struct TPendingFile {
   const std::string* Path;
   std::string_view Bytes;
-  std::string Target;
-  std::string TempPath;  // empty for a device or pipe, which is written into at commit time
+  TSaveTarget Target;
+  std::string TempPath;  // empty for a file written into at commit time
 };
 
-// Writes the bytes to a new temporary file beside the target; false with result.Error set.
+bool WrittenInPlace(const TSaveTarget& target) {
+  return target.Kind == TSaveKind::WriteInto || target.Kind == TSaveKind::Stream;
+}
+
+// Decides where the file goes and clears the caller's leftovers there; false with
+// result.Error set when it cannot go there.
+bool PlanFile(TPendingFile& file, TSaveResult& result) {
+  file.Target = PlanSaveTarget(*file.Path);
+  if (file.Target.Kind == TSaveKind::Refused) {
+    result.Error = SaveError(*file.Path, file.Target.Error);
+    return false;
+  }
+  if (!WrittenInPlace(file.Target)) RemoveLeftoverTemporaries(file.Target.RealPath);
+  return true;
+}
+
+// Writes the bytes to a new temporary file beside the real target; false with result.Error set.
 bool WriteTemporary(TPendingFile& file, TSaveResult& result) {
   const std::string& path = *file.Path;
-  if (path.empty()) {
-    result.Error = SaveError(path, ENOENT);
-    return false;
-  }
-  file.Target = ResolveTarget(path);
-  struct stat existing{};
-  const bool replacing = stat(file.Target.c_str(), &existing) == 0;
-  if (replacing && S_ISDIR(existing.st_mode)) {
-    result.Error = SaveError(path, EISDIR);
-    return false;
-  }
-  if (replacing && !S_ISREG(existing.st_mode)) return true;
-
-  const int fd = CreateTemporary(file.Target, file.TempPath);
+  if (WrittenInPlace(file.Target)) return true;
+  const int fd = CreateTemporary(file.Target.RealPath, file.TempPath);
   if (fd < 0) {
     file.TempPath.clear();
     result.Error = SaveError(path, errno);
     return false;
   }
   int error = 0;
-  if (replacing && fchmod(fd, existing.st_mode & 07777) != 0) error = errno;
+  if (file.Target.Kind == TSaveKind::Replace && fchmod(fd, file.Target.Mode) != 0) error = errno;
   if (error == 0 && !WriteAllBytes(fd, file.Bytes)) error = errno;
   if (error == 0 && fsync(fd) != 0) error = errno;
   if (close(fd) != 0 && error == 0) error = errno;
@@ -128,8 +138,19 @@ void RemoveTemporaries(std::vector<TPendingFile>& files, std::size_t from) {
   }
 }
 
+// The files a failed save had already created anew (none of them existed before it).
+void RemoveCreated(std::vector<TPendingFile>& files, std::size_t before) {
+  for (std::size_t i = 0; i < before; ++i) {
+    if (files[i].Target.Kind == TSaveKind::Create) RemoveOwnFile(files[i].Target.RealPath);
+  }
+}
+
 TSaveResult SavePending(std::vector<TPendingFile>& files) {
   TSaveResult result;
+  // Every target is checked before anything is written.
+  for (TPendingFile& file : files) {
+    if (!PlanFile(file, result)) return result;
+  }
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (!WriteTemporary(files[i], result)) {
       RemoveTemporaries(files, 0);
@@ -138,24 +159,27 @@ TSaveResult SavePending(std::vector<TPendingFile>& files) {
   }
   for (std::size_t i = 0; i < files.size(); ++i) {
     TPendingFile& file = files[i];
-    if (file.TempPath.empty()) {
-      result = WriteIntoSpecialFile(*file.Path, file.Target, file.Bytes);
+    if (WrittenInPlace(file.Target)) {
+      result = WriteIntoFile(*file.Path, file.Bytes);
       if (!result.Ok) {
         RemoveTemporaries(files, i + 1);
+        RemoveCreated(files, i);
         return result;
       }
       continue;
     }
-    if (rename(file.TempPath.c_str(), file.Target.c_str()) != 0) {
+    if (rename(file.TempPath.c_str(), file.Target.RealPath.c_str()) != 0) {
       result.Error = SaveError(*file.Path, errno);
       RemoveTemporaries(files, i);
+      RemoveCreated(files, i);
       return result;
     }
     file.TempPath.clear();
+    if (AfterRename) AfterRename(i + 1);
   }
   std::vector<std::string> folders;
   for (const TPendingFile& file : files) {
-    const std::string folder = FolderOf(file.Target);
+    const std::string folder = FolderOf(file.Target.RealPath);
     if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
   }
   for (const std::string& folder : folders) SyncFolder(folder);
@@ -177,6 +201,27 @@ TSaveResult SaveFileSet(const std::vector<TFileBytes>& files) {
   for (const TFileBytes& file : files) pending.push_back({&file.Path, file.Bytes, {}, {}});
   return SavePending(pending);
 }
+
+bool IsTemporaryOf(std::string_view entryName, std::string_view fileName) {
+  constexpr std::size_t HexDigits = 16;
+  constexpr std::string_view Suffix = ".tmp";
+  const std::string_view stem = fileName.substr(0, TemporaryNameLimit);
+  if (entryName.size() != 1 + stem.size() + 1 + HexDigits + Suffix.size()) return false;
+  if (entryName[0] != '.' || entryName.substr(1, stem.size()) != stem || entryName[1 + stem.size()] != '.' ||
+      !entryName.ends_with(Suffix))
+    return false;
+  for (const char c : entryName.substr(2 + stem.size(), HexDigits)) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+void RemoveOwnFile(const std::string& path) {
+  struct stat info{};
+  if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid()) unlink(path.c_str());
+}
+
+void SetAfterRenameHook(void (*hook)(std::size_t renamed)) { AfterRename = hook; }
 
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');

@@ -9,7 +9,9 @@
 #include "output/SitemapFormat.h"
 #include "output/SitemapSet.h"
 
-// locationPrefix: where the parts are published (SitemapLocationPrefix).
+// locationPrefix: where the parts are published (SitemapLocationPrefix); partTag: what the
+// parts of an XML set are tagged with (see SitemapSet.h).
 TSitemapSet BuildSitemapFiles(TSitemapFormat format, const TResultRows& rows, std::size_t pageCount,
                               const TSitemapTemplates& templates, std::string_view dateText, const std::string& path,
-                              std::string_view locationPrefix, const TSitemapLimits& limits = {});
+                              std::string_view locationPrefix, const TSitemapLimits& limits = {},
+                              std::string_view partTag = {});

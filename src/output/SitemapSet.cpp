@@ -1,10 +1,12 @@
 #include "output/SitemapSet.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "output/Gzip.h"
 #include "output/MarkupEscape.h"
 #include "output/TemplateText.h"
+#include "output/UrlForFile.h"
 #include "output/XmlSitemapParts.h"
 
 namespace {
@@ -82,6 +84,12 @@ std::vector<TFileBytes> SplitIntoParts(std::size_t rowCount, const TSitemapLimit
   for (std::size_t i = 0; i < rowCount; ++i) {
     text.clear();
     rowText(i, text);
+    // Room for a part as large as the rows ahead would make it, guessed from the first row
+    // and never more than a full part of the protocol's size.
+    if (i == 0) {
+      constexpr std::size_t MostReserved = 64u << 20;
+      part.reserve(std::min({limits.MaxBytes, MostReserved, std::min(limits.MaxRows, rowCount) * (text.size() + 16)}));
+    }
     if (rowsInPart > 0 && (rowsInPart >= limits.MaxRows || partSize(part.size() + text.size()) > limits.MaxBytes)) {
       files.push_back(makeFile(part));
       part.clear();
@@ -96,14 +104,51 @@ std::vector<TFileBytes> SplitIntoParts(std::size_t rowCount, const TSitemapLimit
 
 }  // namespace
 
-std::string SitemapPartPath(const std::string& path, std::size_t number) {
+namespace {
+
+// Where a part's number goes in path: the name up to its extension ("map" of "map.xml.gz").
+std::size_t PartInsertPosition(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
   std::size_t end = path.size();
   if (IsGzipPath(path) && end - nameStart > 3) end -= 3;
-  std::size_t dot = path.rfind('.', end - 1);
+  std::size_t dot = end == 0 ? std::string::npos : path.rfind('.', end - 1);
   if (dot == std::string::npos || dot <= nameStart || end == nameStart) dot = end;  // no extension
-  return path.substr(0, dot) + "-" + std::to_string(number) + path.substr(dot);
+  return dot;
+}
+
+bool AllOf(std::string_view text, bool (*test)(char)) {
+  if (text.empty()) return false;
+  for (const char c : text)
+    if (!test(c)) return false;
+  return true;
+}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLowerHex(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f'); }
+
+}  // namespace
+
+std::string SitemapPartPath(const std::string& path, std::size_t number, std::string_view tag) {
+  const std::size_t dot = PartInsertPosition(path);
+  std::string part = path.substr(0, dot) + "-";
+  if (!tag.empty()) part.append(tag).append("-");
+  return part + std::to_string(number) + path.substr(dot);
+}
+
+bool IsSitemapPartName(const std::string& path, std::string_view name, bool& tagged) {
+  const std::size_t dot = PartInsertPosition(path);
+  const std::size_t slash = path.rfind('/');
+  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  const std::string_view stem = std::string_view(path).substr(nameStart, dot - nameStart);
+  const std::string_view extension = std::string_view(path).substr(dot);
+  if (name.size() <= stem.size() + 1 + extension.size() || !name.starts_with(stem) || name[stem.size()] != '-' ||
+      !name.ends_with(extension))
+    return false;
+  std::string_view middle = name.substr(stem.size() + 1, name.size() - stem.size() - 1 - extension.size());
+  tagged = middle.size() > PartTagSize + 1 && middle[PartTagSize] == '-' &&
+           AllOf(middle.substr(0, PartTagSize), IsLowerHex);
+  if (tagged) middle.remove_prefix(PartTagSize + 1);
+  return AllOf(middle, IsDigit) && middle.front() != '0';
 }
 
 std::string SitemapLocationPrefix(std::string_view startUrl, std::string_view publishedAt) {
@@ -138,13 +183,17 @@ std::string BuildSitemapIndex(const std::vector<std::string>& locations) {
 
 TSitemapSet BuildXmlSitemapSet(const TResultRows& rows, std::string_view headerTemplate,
                                std::string_view entryTemplate, const std::string& path,
-                               std::string_view locationPrefix, const TSitemapLimits& limits) {
+                               std::string_view locationPrefix, const TSitemapLimits& limits,
+                               std::string_view partTag) {
   // Each entry is built with its line breaks as the whole file would have them, so the
   // size of a part is known before it is put together.
+  // A URL in its file form and a date hold no line break, so an entry's line breaks are its
+  // template's: entries of a template joined with CR LF need no second look.
   TXmlEntryWriter writer(entryTemplate);
+  const bool joinedTemplate = HasOnlyCrLf(entryTemplate);
   const auto entryText = [&](std::size_t i, std::string& out) {
     writer.Append(out, rows[i]);
-    if (!HasOnlyCrLf(out)) out = RejoinLines(out);
+    if (!joinedTemplate && !HasOnlyCrLf(out)) out = RejoinLines(out);
   };
   const TTemplatePieces header("@@@links", RejoinLines(headerTemplate));
   const auto partSize = [&header](std::size_t entriesSize) { return header.FilledSize(entriesSize); };
@@ -152,7 +201,11 @@ TSitemapSet BuildXmlSitemapSet(const TResultRows& rows, std::string_view headerT
   std::size_t number = 0;
   std::vector<TFileBytes> files =
       SplitIntoParts(rows.size(), limits, entryText, partSize, [&](const std::string& part) {
-        return finisher.Make(SitemapPartPath(path, ++number), WrapXmlSitemapEntries(headerTemplate, part));
+        // The header's lines are joined and every entry's are, so filling it keeps them joined.
+        std::string file;
+        file.reserve(header.FilledSize(part.size()));
+        header.AppendFilled(file, part);
+        return finisher.Make(SitemapPartPath(path, ++number, partTag), std::move(file));
       });
   if (files.size() == 1) {
     files.front().Path = path;
@@ -166,8 +219,11 @@ TSitemapSet BuildXmlSitemapSet(const TResultRows& rows, std::string_view headerT
 }
 
 TSitemapSet BuildTextSitemapSet(const TResultRows& rows, const std::string& path, const TSitemapLimits& limits) {
-  // Each row is its URL and CR LF, as BuildTextSitemap writes it.
-  const auto lineText = [&rows](std::size_t i, std::string& out) { out.append(rows[i].Url).append("\r\n"); };
+  // Each row is its URL in its file form and CR LF.
+  const auto lineText = [&rows](std::size_t i, std::string& out) {
+    AppendFileUrl(out, rows.Url(i));
+    out.append("\r\n");
+  };
   TSetFinisher finisher(path);
   std::size_t number = 0;
   std::vector<TFileBytes> files = SplitIntoParts(

@@ -1,16 +1,10 @@
 #include <string>
 
+#include "output/SitemapSet.h"
 #include "output/SitemapWriters.h"
-#include "output/UrlForFile.h"
 
+// The one-file case of the set, so a list is the same bytes whether it is split or not.
 std::string BuildTextSitemap(const TResultRows& rows) {
-  std::size_t size = 0;
-  for (const TResultRow& row : rows) size += row.Url.size() + 2;
-  std::string out;
-  out.reserve(size);
-  for (const TResultRow& row : rows) {
-    AppendFileUrl(out, row.Url);
-    out += "\r\n";
-  }
-  return out;
+  TSitemapSet set = BuildTextSitemapSet(rows, {}, TSitemapLimits::OneFile());
+  return std::move(set.Files.front().Bytes);
 }

@@ -17,10 +17,3 @@ void TXmlEntryTemplate::AppendFilled(std::string& out, std::string_view url, std
     DatedPieces[i].AppendFilled(out, url);
   }
 }
-
-std::size_t TXmlEntryTemplate::FilledSize(std::size_t urlSize, std::size_t dateSize) const {
-  if (dateSize == 0) return Undated.FilledSize(urlSize);
-  std::size_t size = (DatedPieces.size() - 1) * dateSize;
-  for (const TTemplatePieces& piece : DatedPieces) size += piece.FilledSize(urlSize);
-  return size;
-}

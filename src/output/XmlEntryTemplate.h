@@ -18,8 +18,6 @@ class TXmlEntryTemplate {
   explicit TXmlEntryTemplate(std::string_view entryTemplate);
   // Appends the entry for an escaped URL and the date text (empty: no date).
   void AppendFilled(std::string& out, std::string_view url, std::string_view lastModified) const;
-  // Bytes AppendFilled adds for a URL of the given length and a date text of dateSize.
-  std::size_t FilledSize(std::size_t urlSize, std::size_t dateSize) const;
 
  private:
   std::vector<TTemplatePieces> DatedPieces;  // the template between its "@@@lastmod"s, each cut at "@@@url"

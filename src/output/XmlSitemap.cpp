@@ -2,17 +2,10 @@
 
 #include "output/HttpDate.h"
 #include "output/MarkupEscape.h"
+#include "output/SitemapSet.h"
 #include "output/SitemapWriters.h"
-#include "output/TemplateText.h"
-#include "output/XmlSitemapParts.h"
 #include "output/UrlForFile.h"
-
-namespace {
-
-// "2026-03-14T09:12:00+00:00"
-constexpr std::size_t W3cDatetimeSize = 25;
-
-}  // namespace
+#include "output/XmlSitemapParts.h"
 
 TXmlEntryWriter::TXmlEntryWriter(std::string_view entryTemplate) : Entry(entryTemplate) {}
 
@@ -28,37 +21,9 @@ void TXmlEntryWriter::Append(std::string& out, const TResultRow& row) {
   out.append("\r\n");
 }
 
-std::size_t TXmlEntryWriter::EstimatedSize(const TResultRow& row) const {
-  return Entry.FilledSize(row.Url.size(), row.LastModified ? W3cDatetimeSize : 0) + 2;
-}
-
-std::string WrapXmlSitemapEntries(std::string_view headerTemplate, std::string_view entries) {
-  // The header is cut at "@@@links" and joined into lines as it is filled, so the long
-  // entries text is copied once.
-  const TTemplatePieces header("@@@links", RejoinLines(headerTemplate));
-  TLineJoiner joiner(header.FilledSize(entries.size()));
-  header.AppendFilled(joiner, entries);
-  return joiner.Finish();
-}
-
+// The one-file case of the set, so a site map is the same bytes whether it is split or not.
 std::string BuildXmlSitemap(const TResultRows& rows, std::string_view headerTemplate,
                             std::string_view entryTemplate) {
-  // Each entry is the entry template as it stands, filled with the escaped URL and the
-  // date, then CR LF.
-  // The entries go through the line joiner one by one, so the file's bytes are the only
-  // large text held (a million entries are over a hundred megabytes).
-  TXmlEntryWriter entry(entryTemplate);
-  std::size_t estimate = 0;
-  for (const TResultRow& row : rows) estimate += entry.EstimatedSize(row);
-  const TTemplatePieces header("@@@links", RejoinLines(headerTemplate));
-  TLineJoiner joiner(header.FilledSize(estimate));
-  std::string one;
-  header.AppendFilledBy(joiner, [&](TLineJoiner& out) {
-    for (const TResultRow& row : rows) {
-      one.clear();
-      entry.Append(one, row);
-      out.append(one);
-    }
-  });
-  return joiner.Finish();
+  TSitemapSet set = BuildXmlSitemapSet(rows, headerTemplate, entryTemplate, {}, {}, TSitemapLimits::OneFile());
+  return std::move(set.Files.front().Bytes);
 }

@@ -1,6 +1,5 @@
 #pragma once
-// The two halves of the XML site map, for writers that build several files from one set of
-// rows: the entries of rows, and the header around a run of entries.
+// The entries of the XML site map, for writers that build several files from one set of rows.
 
 #include <string>
 #include <string_view>
@@ -14,13 +13,8 @@ class TXmlEntryWriter {
   // Appends the row's entry (its URL made well-formed and escaped, its date when known),
   // followed by CR LF.
   void Append(std::string& out, const TResultRow& row);
-  // About the bytes Append adds for the row (exact unless the URL needs escapes).
-  std::size_t EstimatedSize(const TResultRow& row) const;
 
  private:
   TXmlEntryTemplate Entry;
   std::string WellFormed, Escaped, Date;
 };
-
-// The header template, its lines joined with CR LF, with "@@@links" filled by the entries.
-std::string WrapXmlSitemapEntries(std::string_view headerTemplate, std::string_view entries);

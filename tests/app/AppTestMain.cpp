@@ -1,6 +1,9 @@
 // Test entry for the window tests: the offscreen platform, the program's own application
-// object (so its exception hook is the one under test), and no browser ever opened.
+// object (so its exception hook is the one under test), no browser ever opened, and Qt's
+// own settings (the file dialogs' remembered folder) and the crawl state in folders of the
+// run, not the user's.
 #include <QDesktopServices>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -16,6 +19,9 @@ int main(int argc, char** argv) {
   qputenv("XDG_STATE_HOME", stateHome.path().toLocal8Bit());
   CharTables();
   TSitemapApplication app(argc, argv);
+  const QTemporaryDir settings;
+  for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+    QSettings::setPath(format, QSettings::UserScope, settings.path());
   for (const char* scheme : {"http", "https"})
     QDesktopServices::setUrlHandler(scheme, &TUrlRecorder::Instance(), "Open");
   const int status = RUN_ALL_TESTS();

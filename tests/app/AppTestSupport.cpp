@@ -29,7 +29,28 @@ int TModalCatcher::CountText(const QString& text) const {
   return count;
 }
 
+bool TModalCatcher::AnswerMenu() {
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  if (!menu || !menu->isVisible() || menu == AnsweredMenu) return menu != nullptr;
+  Menus.push_back({menu->objectName(), menu->pos()});
+  const QString answer = MenuAnswers.front();
+  MenuAnswers.pop_front();
+  AnsweredMenu = menu;
+  connect(menu, &QMenu::aboutToHide, this, &TModalCatcher::MenuHidden, Qt::UniqueConnection);
+  for (QAction* action : menu->actions()) {
+    if (!answer.isEmpty() && action->objectName() == answer) {
+      // Chosen with the keyboard, as a user may, so that the menu reports the entry.
+      menu->setActiveAction(action);
+      QTest::keyClick(menu, Qt::Key_Return);
+      return true;
+    }
+  }
+  QTest::keyClick(menu, Qt::Key_Escape);
+  return true;
+}
+
 void TModalCatcher::Poll() {
+  if (!MenuAnswers.empty() && AnswerMenu()) return;
   QWidget* modal = QApplication::activeModalWidget();
   if (!modal || !modal->isVisible()) return;
   if (auto* box = qobject_cast<QMessageBox*>(modal)) {

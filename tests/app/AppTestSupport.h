@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
@@ -30,6 +31,11 @@ struct TCaughtBox {
   QList<QMessageBox::StandardButton> Buttons;
 };
 
+struct TCaughtMenu {
+  QString Name;  // objectName of the menu
+  QPoint Position;  // its top left corner on the screen
+};
+
 struct TCaughtDialog {
   QString Name;            // objectName of the dialog
   QString ProposedFile;    // the file it offered when it opened
@@ -41,7 +47,8 @@ struct TCaughtDialog {
 
 // Answers every modal QMessageBox and QFileDialog that becomes active, in the order the
 // answers were queued. A message box without a queued answer gets "OK" when it has one,
-// else "No"; a file dialog without one is cancelled.
+// else "No"; a file dialog without one is cancelled. A pop-up menu is answered only while
+// menu answers are queued (an entry's object name, or an empty string to dismiss it).
 class TModalCatcher : public QObject {
   Q_OBJECT
 
@@ -50,16 +57,21 @@ class TModalCatcher : public QObject {
 
   std::deque<QMessageBox::StandardButton> BoxAnswers;
   std::deque<QString> FileAnswers;  // an empty string cancels the dialog
+  std::deque<QString> MenuAnswers;
   std::vector<TCaughtBox> Boxes;
   std::vector<TCaughtDialog> Dialogs;
+  std::vector<TCaughtMenu> Menus;
 
   int CountText(const QString& text) const;
 
  private:
   void Poll();
+  bool AnswerMenu();
   void DialogFinished() { Answered = nullptr; }
+  void MenuHidden() { AnsweredMenu = nullptr; }
   QTimer Timer;
   QPointer<QFileDialog> Answered;
+  QPointer<QMenu> AnsweredMenu;
 };
 
 // Every address the program asks the desktop shell to open, instead of a browser.

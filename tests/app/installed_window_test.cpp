@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -18,6 +19,7 @@
 #include "AppTestSupport.h"
 #include "TestHttpServer.h"
 #include "app/ResultsModel.h"
+#include "app/SaveDialogFolder.h"
 #include "app/UserFolders.h"
 
 namespace {
@@ -88,6 +90,49 @@ TEST_F(TInstalledWindowTest, TheFirstSaveDialogOpensInTheHomeFolderAndLaterOnesW
   EXPECT_EQ(Catcher->Dialogs[2].Directory, elsewhere);
   EXPECT_EQ(Catcher->Dialogs[2].ProposedFile, elsewhere + "/urls.txt");
   EXPECT_TRUE(QDir(Dir.path()).entryList(QDir::Files).isEmpty());  // nothing went beside the program
+}
+
+// The save dialogs are made when first opened, in a folder the program chose: not in the
+// folder Qt remembered from an earlier run, here /proc, whose files can block the window.
+TEST_F(TInstalledWindowTest, TheSaveDialogsAreMadeWhenOpenedAndNotWhereQtLastWent) {
+  {
+    QSettings qt(QSettings::UserScope, "QtProject");
+    qt.beginGroup("FileDialog");
+    qt.setValue("lastVisited", QUrl::fromLocalFile("/proc"));
+  }
+  MakeInstalledWindow();
+  EXPECT_TRUE(Form->findChildren<QFileDialog*>().isEmpty());
+  Catcher->FileAnswers = {QString()};
+  PickSaveEntry(Form->SaveUrlList);
+  ASSERT_TRUE(WaitFor([&] { return Catcher->Dialogs.size() == 1; }, 3000));
+  EXPECT_EQ(Catcher->Dialogs[0].Directory, QDir(Home.path()).absolutePath());
+  EXPECT_EQ(Form->findChildren<QFileDialog*>().size(), 1);
+}
+
+// A last save that went to a folder a dialog must not open in (the kernel's file systems,
+// one that cannot be listed) proposes its name in the home folder instead.
+TEST_F(TInstalledWindowTest, ADialogNeverStartsInAKernelOrUnreadableFolder) {
+  const QString home = QDir(Home.path()).absolutePath();
+  const QString locked = Elsewhere.filePath("locked");
+  ASSERT_TRUE(QDir().mkpath(locked));
+  ASSERT_TRUE(QFile::link("/proc", Elsewhere.filePath("kernel")));
+  TUnwritableFolder unreadable(locked);
+  QFile::setPermissions(locked, QFileDevice::Permissions());
+  for (const QString& last : {QString("/proc/urls.txt"), QString("/proc/self/urls.txt"), QString("/sys/urls.txt"),
+                              QString("/dev/urls.txt"), Elsewhere.filePath("kernel/urls.txt"), locked + "/urls.txt"}) {
+    TSaveDialogFolder folders;
+    folders.Remember(last);
+    EXPECT_EQ(folders.StartFolder(), home) << last.toStdString();
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    folders.Prepare(&dialog, last);
+    EXPECT_EQ(dialog.directory().absolutePath(), home) << last.toStdString();
+    EXPECT_EQ(dialog.selectedFiles().value(0), home + "/urls.txt") << last.toStdString();
+  }
+  // A folder that can be listed is used as before.
+  TSaveDialogFolder folders;
+  folders.Remember(Elsewhere.filePath("urls.txt"));
+  EXPECT_EQ(folders.StartFolder(), QDir(Elsewhere.path()).absolutePath());
 }
 
 TEST_F(TInstalledWindowTest, SaveSpideredWritesIntoTheUserDataFolderAndSaysWhere) {

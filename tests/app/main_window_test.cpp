@@ -2,8 +2,10 @@
 // number fields, the developer tab, About, the exception hook and the close question.
 #include <algorithm>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QEnterEvent>
 #include <QFile>
 #include <QLabel>
@@ -11,7 +13,9 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QWheelEvent>
 #include <QTableView>
 #include <QTest>
 
@@ -49,15 +53,56 @@ void TypeInto(QWidget* field, const QString& text) {
 
 }  // namespace
 
-TEST_F(TWindowTest, WithoutTheDeveloperFileOnlySiteMapAndSettingsAreShown) {
-  MakeWindow();
-  EXPECT_EQ(VisibleTabCaptions(), QStringList({"Site Map ", "Settings"}));
-  QStringList all;
-  for (int k = 0; k < Form->PageControl1->count(); ++k) all << Form->PageControl1->tabText(k);
-  EXPECT_EQ(all, QStringList({"Site Map ", "Search using keywords", "Search in list", "Options", "Settings",
-                              "Search on site", "TabSheet2"}));
-  EXPECT_EQ(Form->PageControl1->currentWidget(), Form->TabSheet3);
-  EXPECT_FALSE(Form->DeveloperMode());
+// The pages a user may not see are not in the tab control at all: Ctrl+Tab, Ctrl+Shift+Tab
+// and the mouse wheel over the tab bar walk the shown pages only.
+TEST_F(TWindowTest, OnlyTheShownPagesCanBeReachedWithKeysOrTheWheel) {
+  struct TCase {
+    bool DeveloperMode;
+    QStringList Captions, Pages;
+  };
+  const TCase cases[] = {
+      {false, {"Site Map ", "Settings"}, {"TabSheet3", "TabSheet4"}},
+      {true, {"Site Map ", "Settings", "Search on site", "TabSheet2"}, {"TabSheet3", "TabSheet4", "TabSheet1", "TabSheet2"}}};
+  for (const TCase& c : cases) {
+    Form.reset();
+    MakeWindow(c.DeveloperMode);
+    EXPECT_EQ(Form->DeveloperMode(), c.DeveloperMode);
+    QStringList all;
+    for (int k = 0; k < Form->PageControl1->count(); ++k) all << Form->PageControl1->tabText(k);
+    EXPECT_EQ(all.join('|').toStdString(), c.Captions.join('|').toStdString());
+    EXPECT_EQ(Form->PageControl1->currentWidget(), Form->TabSheet3);
+
+    QStringList reached;
+    auto note = [&] {
+      const QString page = Form->PageControl1->currentWidget()->objectName();
+      if (!reached.contains(page)) reached << page;
+      for (QWidget* hidden : {Form->TabSheet1, Form->TabSheet2, Form->TabSheet5, Form->TabSheet6, Form->TabSheet7}) {
+        if (!c.Pages.contains(hidden->objectName())) {
+          EXPECT_FALSE(hidden->isVisible()) << page.toStdString();
+        }
+      }
+    };
+    for (int step = 0; step < 8; ++step) {
+      QTest::keyClick(Form->PageControl1, Qt::Key_Tab, Qt::ControlModifier);
+      note();
+    }
+    for (int step = 0; step < 8; ++step) {
+      QTest::keyClick(Form->PageControl1, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+      note();
+    }
+    QTabBar* bar = Form->PageControl1->tabBar();
+    const QPointF inside(bar->tabRect(0).center());
+    for (int delta : {-120, -120, -120, -120, 120, 120, 120, 120, 120, 120}) {
+      QWheelEvent wheel(inside, bar->mapToGlobal(inside), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                        Qt::NoScrollPhase, false);
+      QCoreApplication::sendEvent(bar, &wheel);
+      note();
+    }
+    reached.sort();
+    QStringList pages = c.Pages;
+    pages.sort();
+    EXPECT_EQ(reached.join('|').toStdString(), pages.join('|').toStdString());
+  }
 }
 
 // The engine's report, in the window's words: each cause touches only its own places.
@@ -173,6 +218,48 @@ TEST_F(TWindowTest, StatusPanelsKeepTheirWidthsAtTheRightEdge) {
   EXPECT_EQ(Form->StatusBar1->PanelWidth(2), 150);
   EXPECT_EQ(Form->ListView1->width(), 1000);
   EXPECT_EQ(Form->Label33->geometry().right(), 1000 - 3);
+}
+
+// The results list is one tab stop: Tab and Shift+Tab leave it, the arrow keys move in it.
+TEST_F(TWindowTest, TheResultsListIsOneTabStop) {
+  MakeWindow();
+  for (const char* url : {"http://127.0.0.1/", "http://127.0.0.1/a", "http://127.0.0.1/b"}) {
+    Form->Engine().Results().push_back({"Page", url});
+    Form->RowAdded(Form->Engine().Results().size() - 1);
+  }
+  Form->ResultsModel().FlushPendingRows();
+  Form->ListView1->setCurrentIndex(Form->ListView1->model()->index(0, 0));
+  for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+    Form->activateWindow();
+    Form->ListView1->setFocus();
+    ASSERT_TRUE(Form->ListView1->hasFocus());
+    QTest::keyClick(Form->ListView1, Qt::Key_Down);
+    EXPECT_EQ(Form->ListView1->currentIndex().row(), 1);
+    QTest::keyClick(QApplication::focusWidget(), key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+    EXPECT_FALSE(Form->ListView1->hasFocus()) << key;
+    Form->ListView1->setCurrentIndex(Form->ListView1->model()->index(0, 0));
+  }
+  Form->ResultsSaved = true;
+}
+
+// Without a browser to hand the address to, "Open URL" says so instead of doing nothing.
+TEST_F(TWindowTest, OpenUrlWithoutABrowserSaysSo) {
+  MakeWindow();
+  Form->Engine().Results().push_back({"Home", "http://127.0.0.1/home"});
+  Form->RowAdded(0);
+  Form->ResultsModel().FlushPendingRows();
+  Form->ListView1->selectRow(0);
+  QTemporaryDir emptyFolder;  // the only folder searched for a browser
+  const QByteArray path = emptyFolder.path().toLocal8Bit();
+  const TEnvironmentValue noPath("PATH", &path), noBrowser("BROWSER", nullptr), noDefault("DEFAULT_BROWSER", nullptr);
+  for (const char* scheme : {"http", "https"}) QDesktopServices::unsetUrlHandler(scheme);
+  Form->OpenURL1->trigger();
+  for (const char* scheme : {"http", "https"})
+    QDesktopServices::setUrlHandler(scheme, &TUrlRecorder::Instance(), "Open");
+  ASSERT_EQ(Catcher->Boxes.size(), 1u);
+  EXPECT_EQ(Catcher->Boxes[0].Caption, "Warning!");
+  EXPECT_EQ(Catcher->Boxes[0].Text, "No web browser was found to open http://127.0.0.1/home");
+  Form->ResultsSaved = true;
 }
 
 TEST_F(TWindowTest, AnUnusableAddressIsRefusedWithTheWarningAndNothingElseChanges) {
@@ -383,8 +470,71 @@ TEST_F(TCloseQuestionTest, CancelEscapeAndTheCloseButtonKeepTheWindow) {
   EXPECT_EQ(Catcher->CountText("Save results before quitting?"), 2);
 }
 
-// Start asks the same question first: Yes opens the save menu, Cancel does nothing, and
-// neither starts; No starts the new crawl.
+// Yes saves and goes on: without a save made yet the save menu below "Save" asks for the
+// form, then its dialog for the file; once written, the window closes.
+TEST_F(TCloseQuestionTest, AnsweringYesSavesThenCloses) {
+  MakeWindow();
+  AddRows();
+  Catcher->BoxAnswers = {QMessageBox::Yes};
+  Catcher->MenuAnswers = {"SaveintextfileEmailscomaseparated1"};
+  Catcher->FileAnswers = {FilePath("urls.txt")};
+  EXPECT_TRUE(Form->close());
+  EXPECT_FALSE(Form->isVisible());
+  EXPECT_EQ(ReadFileBytes(FilePath("urls.txt")), QByteArray("http://127.0.0.1/\r\n"));
+  ASSERT_EQ(Catcher->Menus.size(), 1u);
+  EXPECT_EQ(Catcher->Menus[0].Name, "PopupMenu2");
+  EXPECT_EQ(Catcher->Menus[0].Position, Form->BitBtn7->mapToGlobal(QPoint(0, Form->BitBtn7->height())));
+  ASSERT_EQ(Catcher->Dialogs.size(), 1u);
+  EXPECT_EQ(Catcher->Dialogs[0].Name, "SaveDialog1");
+  EXPECT_EQ(Catcher->Boxes.size(), 1u);
+  SpinFor(100);  // the entry's own handler, had it run, would open a second dialog now
+  EXPECT_EQ(Catcher->Dialogs.size(), 1u);
+}
+
+// After a save, Yes saves in that form again without the menu; a new row makes closing ask.
+TEST_F(TCloseQuestionTest, AnsweringYesSavesInTheFormLastSaved) {
+  MakeWindow();
+  AddRows();
+  Catcher->FileAnswers = {FilePath("map.xml")};
+  PickSaveEntry(Form->SaveasGoogleXMLsitemap1);
+  ASSERT_TRUE(WaitFor([&] { return Form->ResultsSaved; }, 3000));
+  Form->Engine().Results().push_back({"Two", "http://127.0.0.1/two"});
+  Form->RowAdded(1);
+  Catcher->BoxAnswers = {QMessageBox::Yes};
+  Catcher->FileAnswers = {FilePath("again.xml")};
+  EXPECT_TRUE(Form->close());
+  EXPECT_TRUE(Catcher->Menus.empty());
+  EXPECT_EQ(Catcher->Dialogs.back().Name, "SaveDialog3");
+  EXPECT_TRUE(ReadFileBytes(FilePath("again.xml")).contains("<loc>http://127.0.0.1/two</loc>"));
+}
+
+// A dismissed menu, a cancelled dialog or a failed save keep the window and its rows unsaved.
+TEST_F(TCloseQuestionTest, AYesWhoseSaveDoesNotHappenKeepsTheWindow) {
+  MakeWindow();
+  AddRows();
+  struct TCase {
+    const char* Name;
+    QString Menu, File;
+  };
+  const TCase cases[] = {{"menu dismissed", "", ""},
+                         {"dialog cancelled", "SaveintextfileEmailscomaseparated1", ""},
+                         {"save failed", "SaveintextfileEmailscomaseparated1", FilePath("no-such-folder/urls.txt")}};
+  for (const TCase& c : cases) {
+    Catcher->BoxAnswers = {QMessageBox::Yes};
+    Catcher->MenuAnswers = {c.Menu};
+    if (!c.File.isEmpty() || !c.Menu.isEmpty()) Catcher->FileAnswers = {c.File};
+    EXPECT_FALSE(Form->close()) << c.Name;
+    EXPECT_TRUE(Form->isVisible()) << c.Name;
+    EXPECT_FALSE(Form->ResultsSaved) << c.Name;
+    EXPECT_EQ(Form->Engine().Results().size(), 1u) << c.Name;
+    EXPECT_TRUE(Catcher->MenuAnswers.empty() && Catcher->FileAnswers.empty()) << c.Name;
+  }
+  EXPECT_EQ(Catcher->Boxes.back().Caption, "Warning!");  // why the save failed
+  EXPECT_TRUE(Catcher->Boxes.back().Text.contains("no-such-folder"));
+}
+
+// Start asks the same question first: Yes saves and then starts, Cancel or a Yes whose
+// save does not happen starts nothing, No starts at once.
 TEST_F(TCloseQuestionTest, StartWithUnsavedResultsAsksFirst) {
   MakeWindow();
   QTcpServer probe;  // a port of 127.0.0.1 that is closed again before the crawl
@@ -395,41 +545,33 @@ TEST_F(TCloseQuestionTest, StartWithUnsavedResultsAsksFirst) {
   AddRows();
   for (QMessageBox::StandardButton answer : {QMessageBox::Yes, QMessageBox::Cancel, QMessageBox::NoButton}) {
     Catcher->BoxAnswers = {answer};
+    if (answer == QMessageBox::Yes) Catcher->MenuAnswers = {""};
     QTest::mouseClick(Form->BitBtn5, Qt::LeftButton);
     EXPECT_EQ(Catcher->Boxes.back().Text, "Save results before starting a new crawl?") << answer;
     EXPECT_EQ(SortedButtons(Catcher->Boxes.back().Buttons), YesNoCancel);
-    EXPECT_EQ(Form->PopupMenu2->isVisible(), answer == QMessageBox::Yes) << answer;
-    Form->PopupMenu2->close();
     EXPECT_EQ(Form->Engine().Results().size(), 1u) << answer;
     EXPECT_TRUE(Form->BitBtn5->isEnabled()) << answer;
   }
+  // Nothing answers there: the crawl ends with the reason instead of the end message.
+  const QString warning = "Not a single page could be indexed: connection refused by " + address.mid(7).chopped(1) + ".";
+  Catcher->BoxAnswers = {QMessageBox::Yes};
+  Catcher->MenuAnswers = {"SaveintextfileEmailscomaseparated1"};
+  Catcher->FileAnswers = {FilePath("urls.txt")};
+  QTest::mouseClick(Form->BitBtn5, Qt::LeftButton);
+  EXPECT_EQ(ReadFileBytes(FilePath("urls.txt")), QByteArray("http://127.0.0.1/\r\n"));
+  EXPECT_TRUE(Form->Engine().Results().empty());
+  ASSERT_TRUE(WaitFor([&] { return Catcher->CountText(warning) == 1; }, 10000));
+
+  AddRows();
   Catcher->BoxAnswers = {QMessageBox::No};
   QTest::mouseClick(Form->BitBtn5, Qt::LeftButton);
   EXPECT_TRUE(Form->Engine().Results().empty());
-  // Nothing answers there: the crawl ends with the reason instead of the end message.
-  const QString warning = "Not a single page could be indexed: connection refused by " + address.mid(7).chopped(1) + ".";
-  ASSERT_TRUE(WaitFor([&] { return Catcher->CountText(warning) == 1; }, 10000));
+  ASSERT_TRUE(WaitFor([&] { return Catcher->CountText(warning) == 2; }, 10000));
   EXPECT_EQ(Catcher->Boxes.back().Caption, "Warning!");
   EXPECT_EQ(Catcher->CountText("Indexing pages has been finished!"), 0);
   // Without rows nothing is asked before the next Start.
   const std::size_t asked = Catcher->Boxes.size();
   QTest::mouseClick(Form->BitBtn5, Qt::LeftButton);
-  ASSERT_TRUE(WaitFor([&] { return Catcher->CountText(warning) == 2; }, 10000));
+  ASSERT_TRUE(WaitFor([&] { return Catcher->CountText(warning) == 3; }, 10000));
   EXPECT_EQ(Catcher->Boxes.size(), asked + 1);
-}
-
-TEST_F(TCloseQuestionTest, AnsweringYesOpensTheSaveMenuAndASaveLetsTheNextCloseThrough) {
-  MakeWindow();
-  AddRows();
-  Catcher->BoxAnswers = {QMessageBox::Yes};
-  EXPECT_FALSE(Form->close());
-  EXPECT_TRUE(Form->isVisible());
-  EXPECT_TRUE(Form->PopupMenu2->isVisible());
-  Catcher->FileAnswers = {FilePath("urls.txt")};
-  Form->SaveUrlList->trigger();
-  Form->PopupMenu2->close();
-  ASSERT_TRUE(WaitFor([&] { return QFile::exists(FilePath("urls.txt")); }, 3000));
-  EXPECT_EQ(ReadFileBytes(FilePath("urls.txt")), QByteArray("http://127.0.0.1/\r\n"));
-  EXPECT_TRUE(Form->close());
-  EXPECT_EQ(Catcher->Boxes.size(), 1u);
 }

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include "app/ResultsModel.h"
 #include "app/SpinEdit.h"
 #include "app/StatusBar.h"
+#include "output/SitemapOutput.h"
 
 namespace {
 
@@ -258,8 +260,9 @@ TEST_F(TWindowCrawlTest, EverySaveFormWritesTheDisplayedOrderThroughItsDialog) {
   MakeWindow();
   CrawlSite();
   ClickHeader(Form->ListView1, 0);
-  const TResultRows& rows = Form->Engine().Results();
+  const TResultRows& rows = Form->ResultsModel().RowsInDisplayOrder();
   ASSERT_EQ(rows.front().Title, "apple");
+  EXPECT_EQ(Form->Engine().Results().front().Title, "Home");  // the crawl's rows keep their order
 
   struct TCase {
     QAction* Entry;
@@ -294,6 +297,66 @@ TEST_F(TWindowCrawlTest, EverySaveFormWritesTheDisplayedOrderThroughItsDialog) {
   // The XML form escapes the query's "&"; the text form keeps it.
   EXPECT_TRUE(ReadFileBytes(FilePath("sitemap.xml")).contains("a.html?x=1&amp;y=2"));
   EXPECT_TRUE(ReadFileBytes(FilePath("urls.txt")).contains("a.html?x=1&y=2\r\n"));
+}
+
+// The window's save is the same path as the command line's: for rows that no crawl makes
+// (a space, a non-ASCII byte), every form and a split set are the bytes SaveSitemapFiles
+// writes for the same rows in the same order.
+TEST_F(TWindowTest, EverySaveFormAndASplitSetAreTheBytesOfTheOneOutputPath) {
+  MakeWindow();
+  for (const TResultRow& row : std::initializer_list<TResultRow>{{"Caf\xC3\xA9", "http://h/caf\xC3\xA9 menu.html"},
+                                                                 {"a", "http://h/a?x=1&y=2"},
+                                                                 {"b", "http://h/b"}}) {
+    Form->Engine().Results().push_back(row);
+    Form->RowAdded(Form->Engine().Results().size() - 1);
+  }
+  Form->SitemapLimits.MaxRows = 2;
+  Form->PublishedAtEdit->setText("http://h/");
+  ClickHeader(Form->ListView1, 0);
+  const std::string today = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat).toStdString();
+  TSitemapRequest request;
+  request.DateText = today;
+  request.LocationPrefix = "http://h/";
+  request.Limits = Form->SitemapLimits;
+  TResultRows byTitle{{"a", "http://h/a?x=1&y=2"}, {"b", "http://h/b"}, {"Caf\xC3\xA9", "http://h/caf\xC3\xA9 menu.html"}};
+  ASSERT_TRUE(QDir(Dir.path()).mkdir("expected"));
+
+  struct TCase {
+    QAction* Entry;
+    TSitemapFormat Format;
+    QString Name;
+    int Files;
+  };
+  const TCase cases[] = {{Form->SaveasHTMLfileURLofpageaslink1, TSitemapFormat::HtmlUrl, "u.htm", 1},
+                         {Form->SaveHtmlWithTitleLinks, TSitemapFormat::HtmlTitle, "t.htm", 1},
+                         {Form->SaveasGoogleXMLsitemap1, TSitemapFormat::Xml, "m.xml", 3},
+                         {Form->SaveUrlList, TSitemapFormat::Text, "l.txt", 2}};
+  for (const TCase& c : cases) {
+    request.Format = c.Format;
+    const TSitemapWritten expected =
+        SaveSitemapFiles(byTitle, request, FilePath("expected/" + c.Name).toStdString());
+    ASSERT_TRUE(expected.Result.Ok) << expected.Result.Error;
+    ASSERT_EQ(expected.Paths.size(), static_cast<std::size_t>(c.Files));
+    Catcher->FileAnswers = {FilePath(c.Name)};
+    PickSaveEntry(c.Entry);
+    ASSERT_TRUE(WaitFor([&] { return Form->StatusBar1->PanelText(0).startsWith("Saved: "); }, 5000));
+    const QStringList savedNames = Form->StatusBar1->PanelText(0).mid(7).split(", ");
+    Form->StatusBar1->SetPanelText(0, {});
+    ASSERT_EQ(savedNames.size(), c.Files);
+    // The parts of an XML set are tagged anew by each save: the same bytes but for the tag.
+    const auto tagOf = [](const QString& firstPart) { return firstPart.section('-', 1, 1).toUtf8(); };
+    for (int k = 0; k < c.Files; ++k) {
+      const QString expectedPath = QString::fromStdString(expected.Paths[static_cast<std::size_t>(k)]);
+      QByteArray expectedBytes = ReadFileBytes(expectedPath);
+      if (c.Format == TSitemapFormat::Xml)
+        expectedBytes.replace(tagOf(QFileInfo(QString::fromStdString(expected.Paths[0])).fileName()),
+                              tagOf(savedNames[0]));
+      const QByteArray saved = ReadFileBytes(FilePath(savedNames[k]));
+      EXPECT_EQ(saved.toStdString(), expectedBytes.toStdString()) << savedNames[k].toStdString();
+      EXPECT_FALSE(saved.contains("caf\xC3\xA9 ")) << savedNames[k].toStdString();
+    }
+  }
+  EXPECT_TRUE(ReadFileBytes(FilePath("l-2.txt")).contains("http://h/caf%C3%A9%20menu.html\r\n"));
 }
 
 TEST_F(TWindowCrawlTest, DialogsRememberTheirNameAndCancelOrFailureKeepTheResultsUnsaved) {
@@ -388,19 +451,42 @@ TEST_F(TWindowCrawlTest, StartOnTheSettingsTabCrawlsFromTheSiteMapFields) {
   EXPECT_EQ(Server.CountRequests("/u.html"), 2);
 }
 
-TEST_F(TWindowCrawlTest, ANonNumericProxyPortNeverBreaksTheCrawl) {
+// With "Use proxy" ticked the proxy must be usable: a missing or bad host or port is
+// refused with the warning that names it, before any request; unticked, the fields are not
+// looked at and the crawl goes direct.
+TEST_F(TWindowCrawlTest, AProxyThatCannotBeUsedIsRefusedAndNamed) {
   MakeWindow();
-  Form->PageControl1->setCurrentWidget(Form->TabSheet4);
   Form->CheckBox6->setChecked(true);
-  Form->Edit12->setText("127.0.0.1");
-  Form->Edit13->setText("port?");
-  Form->PageControl1->setCurrentWidget(Form->TabSheet3);
+  struct TCase {
+    QString Host, Port, Problem;
+  };
+  const TCase cases[] = {
+      {"", "80", "no proxy host is given"},
+      {"   ", "80", "no proxy host is given"},
+      {"http://127.0.0.1", "80", "the proxy host \"http://127.0.0.1\" is not a name or an address"},
+      {"proxy host", "80", "the proxy host \"proxy host\" is not a name or an address"},
+      {"127.0.0.1", "port?", "the proxy port must be a number from 1 to 65535"},
+      {"127.0.0.1", "0", "the proxy port must be a number from 1 to 65535"},
+      {"Proxy.Example", "", "the proxy port must be a number from 1 to 65535"},
+  };
+  for (const TCase& c : cases) {
+    Catcher->Boxes.clear();
+    Form->Edit12->setText(c.Host);
+    Form->Edit13->setText(c.Port);
+    StartCrawl(Server.Url("/"));
+    ASSERT_EQ(Catcher->Boxes.size(), 1u) << c.Host.toStdString();
+    EXPECT_EQ(Catcher->Boxes[0].Caption, "Warning!");
+    EXPECT_EQ(Catcher->Boxes[0].Text, "The proxy cannot be used: " + c.Problem + ".");
+    EXPECT_FALSE(Form->Engine().Running());
+    EXPECT_FALSE(Form->BitBtn6->isEnabled());
+  }
+  EXPECT_TRUE(Server.Requests().empty());
+
+  Form->CheckBox6->setChecked(false);
+  Form->Edit12->clear();
   StartCrawl(Server.Url("/"));
-  // The request cannot be made: nothing is indexed, and the warning says why.
-  const QString warning = QString::fromStdString("Not a single page could be indexed: the proxy setting cannot be used at " +
-                                                 Server.Url("/") + ".");
-  EXPECT_TRUE(WaitFor([&] { return Catcher->CountText(warning) == 1; }, CrawlTimeoutMs));
-  EXPECT_TRUE(Form->BitBtn5->isEnabled());
+  ASSERT_TRUE(WaitForNotice(1, CrawlTimeoutMs));
+  EXPECT_EQ(Server.CountRequests("/"), 1);
 }
 
 // Some pages failed or were left out: the end message stays, the status bar counts them.

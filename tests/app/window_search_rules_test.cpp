@@ -5,7 +5,10 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
+#include <QTcpServer>
 #include <QTest>
 
 #include "AppTestSupport.h"
@@ -143,6 +146,21 @@ TEST_F(TWindowSearchRulesTest, AnUnreadableRobotsTxtOfTheStartingHostIsWhyNothin
   EXPECT_EQ(Server.CountRequests("/"), 0);
 }
 
+// A starting host that does not answer its robots.txt request is told as such, in the
+// warning and in the summary: no robots.txt rule left the page out.
+TEST_F(TWindowSearchRulesTest, AHostThatDoesNotAnswerIsNoRobotsTxtRule) {
+  QTcpServer probe;  // a port of 127.0.0.1 that is closed again before the crawl
+  ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+  const std::string authority = "127.0.0.1:" + std::to_string(probe.serverPort());
+  probe.close();
+  MakeWindow();
+  ASSERT_TRUE(Form->ObeyRobotsBox->isChecked());
+  StartCrawl("http://" + authority + "/");
+  const QString warning = QString::fromStdString("Not a single page could be indexed: connection refused by " + authority + ".");
+  ASSERT_TRUE(WaitFor([&] { return Catcher->CountText(warning) == 1; }, CrawlTimeoutMs));
+  EXPECT_EQ(Form->StatusBar1->PanelText(0), "0 pages listed, 1 failed (1 connection refused)");
+}
+
 // Beyond the limits the XML site map is an index of parts published where the field says;
 // every file is compressed for ".gz", and the user is told the files.
 TEST_F(TWindowSearchRulesTest, ASplitSaveWritesTheIndexAndItsParts) {
@@ -166,14 +184,67 @@ TEST_F(TWindowSearchRulesTest, ASplitSaveWritesTheIndexAndItsParts) {
   };
   const QByteArray index = gunzip(FilePath("map.xml.gz"));
   EXPECT_TRUE(index.contains("<sitemapindex xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">")) << index.toStdString();
+  // The parts carry a tag new to this save: map-<8 hex digits>-1.xml.gz, ...
+  const QStringList saved = Form->StatusBar1->PanelText(0).mid(QStringLiteral("Saved: ").size()).split(", ");
+  ASSERT_EQ(saved.size(), 4) << Form->StatusBar1->PanelText(0).toStdString();
+  const QString tag = saved[0].section('-', 1, 1);
+  EXPECT_TRUE(QRegularExpression("^[0-9a-f]{8}$").match(tag).hasMatch()) << tag.toStdString();
   int pages = 0;
   for (int part = 1; part <= 3; ++part) {
-    const QString name = QStringLiteral("map-%1.xml.gz").arg(part);
+    const QString name = QStringLiteral("map-%1-%2.xml.gz").arg(tag).arg(part);
+    EXPECT_EQ(saved[part - 1], name);
     EXPECT_TRUE(index.contains("<loc>https://maps.example/sitemaps/" + name.toUtf8() + "</loc>")) << part;
     pages += static_cast<int>(gunzip(FilePath(name)).count("<loc>"));
   }
   EXPECT_EQ(pages, 5);
-  EXPECT_FALSE(QFile::exists(FilePath("map-4.xml.gz")));
-  EXPECT_EQ(Form->StatusBar1->PanelText(0), "Saved: map-1.xml.gz, map-2.xml.gz, map-3.xml.gz, map.xml.gz");
-  EXPECT_EQ(Catcher->CountText("The site map was saved as 4 files:\nmap-1.xml.gz\nmap-2.xml.gz\nmap-3.xml.gz\nmap.xml.gz"), 1);
+  EXPECT_EQ(saved[3], "map.xml.gz");
+  EXPECT_EQ(Catcher->CountText("The site map was saved as 4 files:\n" + saved.join('\n')), 1);
+}
+
+// "Site maps are published at:" takes an http or https URL, or nothing: anything else is
+// refused with the warning at Start and at a save, before a request or a file dialog.
+TEST_F(TWindowSearchRulesTest, APublishedAtThatIsNoUrlIsRefusedAtStartAndAtSave) {
+  MakeWindow();
+  const QString warning = "Please enter an http or https URL in \"Site maps are published at:\", or leave it empty: ";
+  struct TCase {
+    QString Typed, Problem;
+  };
+  const TCase cases[] = {{"not a url", "it is not an http or https URL."},
+                         {"maps.example/sitemaps/", "it is not an http or https URL."},
+                         {"http://", "it has no host that can be read."},
+                         {"https://maps..example/", "the host \"maps..example\" is not a name or an address."}};
+  for (const TCase& c : cases) {
+    Catcher->Boxes.clear();
+    Form->PublishedAtEdit->setText(c.Typed);
+    StartCrawl(Server.Url("/"));
+    ASSERT_EQ(Catcher->Boxes.size(), 1u) << c.Typed.toStdString();
+    EXPECT_EQ(Catcher->Boxes[0].Caption, "Warning!");
+    EXPECT_EQ(Catcher->Boxes[0].Text, warning + c.Problem);
+    EXPECT_FALSE(Form->Engine().Running());
+    EXPECT_TRUE(Form->BitBtn5->isEnabled());
+  }
+  EXPECT_EQ(Server.CountRequests("/robots.txt") + Server.CountRequests("/"), 0);
+
+  Form->PublishedAtEdit->setText("  https://maps.example/sitemaps/ ");  // blanks are trimmed
+  Form->ListIndexableBox->setChecked(false);
+  Form->ObeyRobotsBox->setChecked(false);
+  CrawlSite();
+  Form->SitemapLimits.MaxRows = 2;
+  Form->PublishedAtEdit->setText("not a url");
+  Catcher->Boxes.clear();
+  Catcher->FileAnswers = {FilePath("map.xml")};
+  PickSaveEntry(Form->SaveasGoogleXMLsitemap1);
+  ASSERT_TRUE(WaitFor([&] { return Catcher->CountText(warning + cases[0].Problem) == 1; }, 5000));
+  EXPECT_TRUE(Catcher->Dialogs.empty());
+  EXPECT_FALSE(QFile::exists(FilePath("map.xml")));
+  EXPECT_FALSE(Form->ResultsSaved);
+
+  Form->PublishedAtEdit->setText(" https://maps.example/sitemaps ");
+  PickSaveEntry(Form->SaveasGoogleXMLsitemap1);
+  ASSERT_TRUE(WaitFor([&] { return QFile::exists(FilePath("map.xml")); }, 5000));
+  const QByteArray index = ReadFileBytes(FilePath("map.xml"));
+  EXPECT_TRUE(QRegularExpression("<loc>https://maps\\.example/sitemaps/map-[0-9a-f]{8}-1\\.xml</loc>")
+                  .match(QString::fromUtf8(index))
+                  .hasMatch())
+      << index.toStdString();
 }

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -13,6 +15,7 @@
 #include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -313,6 +316,73 @@ TEST_F(CliSmallSite, OutputIntoAPipeOrThroughASymbolicLink) {
   EXPECT_EQ(linked.ExitCode, 0) << linked.Err.toStdString();
   EXPECT_EQ(ReadFileBytes(target).toStdString(), expected);
   EXPECT_EQ(QFileInfo(link).symLinkTarget(), target);
+}
+
+// An -o link is checked where it leads before the crawl: a link into a folder that cannot
+// take the file is refused at once (exit 1, no request made), not after the whole crawl.
+TEST_F(CliSmallSite, ALinkIntoAFolderThatCannotTakeTheFileIsRefusedBeforeTheCrawl) {
+  { QFile plain(Dir.filePath("plain")); ASSERT_TRUE(plain.open(QIODevice::WriteOnly)); }
+  ASSERT_TRUE(QDir(Dir.path()).mkdir("locked"));
+  { QFile old(Dir.filePath("locked/map.xml")); ASSERT_TRUE(old.open(QIODevice::WriteOnly)); old.write("old"); }
+  struct TCase {
+    const char* Target;
+    const char* Reason;
+    bool NeedsPermissions;
+  };
+  const TCase cases[] = {
+      {"missing/map.xml", "No such file or directory", false},
+      {"plain/map.xml", "Not a directory", false},
+      {"locked/map.xml", "Permission denied", true},  // replaced whole, so its folder must take a new file
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Target);
+    if (c.NeedsPermissions && ::geteuid() == 0) {
+      std::cerr << "[ SKIPPED ] " << c.Target << ": root may write into any folder\n";
+      continue;
+    }
+    if (c.NeedsPermissions) {
+      ASSERT_EQ(::chmod(Dir.filePath("locked").toLocal8Bit().constData(), 0555), 0);
+    }
+    const QString link = Dir.filePath("link.xml");
+    QFile::remove(link);
+    ASSERT_TRUE(QFile::link(Dir.filePath(c.Target), link));
+    const std::size_t requestsBefore = Server.Requests().size();
+    TProgramRun run = RunCli({"--quiet", "-o", link, Url("/")});
+    if (c.NeedsPermissions) ::chmod(Dir.filePath("locked").toLocal8Bit().constData(), 0755);
+    EXPECT_EQ(run.ExitCode, 1) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains(link.toUtf8())) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains(c.Reason)) << run.Err.toStdString();
+    EXPECT_EQ(Server.Requests().size(), requestsBefore);
+  }
+}
+
+// An output that blocks (a named pipe nobody opens for reading) still ends on Ctrl+C or
+// SIGTERM, with exit 130. The signal is sent again until the program ends, so it does not
+// matter whether the first one arrives during the crawl (which it pauses) or the output.
+TEST_F(CliSmallSite, AnInterruptEndsABlockedOutput) {
+  const QByteArray fifo = Dir.filePath("nobody-reads").toLocal8Bit();
+  ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+  for (int signalNumber : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signalNumber);
+    Server.ClearRequests();
+    TProgramOptions options;
+    options.TimeLimitMs = 20000;
+    QElapsedTimer sinceLastSignal;
+    options.WhileRunning = [&](QProcess& process) {
+      if (Server.CountRequests("/a") == 0) return;  // the last page of the crawl
+      if (sinceLastSignal.isValid() && sinceLastSignal.elapsed() < 250) return;
+      ::kill(static_cast<pid_t>(process.processId()), signalNumber);
+      sinceLastSignal.start();
+    };
+    TProgramRun run = RunCli({"--quiet", "--threads", "1", "-o", QString::fromLocal8Bit(fifo), Url("/")}, options);
+    ASSERT_TRUE(run.Finished) << "still blocked after the signals";
+    EXPECT_EQ(run.ExitCode, 130) << run.Err.toStdString();
+  }
+  struct stat info {};
+  ASSERT_EQ(::lstat(fifo.constData(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  EXPECT_EQ(QDir(Dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{"nobody-reads"});
 }
 
 TEST_F(CliSmallSite, SortOrders) {

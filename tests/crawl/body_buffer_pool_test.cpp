@@ -35,12 +35,16 @@ TEST(BodyBufferPool, KeepsLargeBuffersWithinItsBudgetAndLendsTheSmallestThatFits
   EXPECT_GE(stream.capacity(), 300u << 10);
   EXPECT_LT(stream.capacity(), 600u << 10);
   std::string next;
-  pool.Lend(next, 700 << 10);  // nothing that big is pooled
-  EXPECT_LT(next.capacity(), 700u << 10);
   pool.Lend(next, 500 << 10);
   EXPECT_TRUE(next.empty());
   EXPECT_GE(next.capacity(), 600u << 10);
   EXPECT_EQ(pool.BytesHeld(), 0u);
+  // Nothing pooled fits: the stream gets room of the announced size of its own.
+  std::string unpooled;
+  pool.Lend(unpooled, 700 << 10);
+  EXPECT_TRUE(unpooled.empty());
+  EXPECT_GE(unpooled.capacity(), 700u << 10);
+  EXPECT_LT(unpooled.capacity(), 800u << 10);
 
   // A stream that already holds bytes keeps them.
   pool.TakeBack(next);
@@ -60,7 +64,7 @@ TEST(BodyBufferPool, StaysWithinItsBudgetAndGivesWayToAHugeBody) {
   std::string huge;
   pool.Lend(huge, TBodyBufferPool::MaxBufferBytes + 1);
   EXPECT_EQ(pool.BytesHeld(), 0u);
-  EXPECT_EQ(huge.capacity(), std::string().capacity());
+  EXPECT_GE(huge.capacity(), TBodyBufferPool::MaxBufferBytes + 1);
 }
 
 }  // namespace

@@ -94,17 +94,24 @@ TEST_F(SearchRulesCrawlTest, RobotsAnswersDecideForTheWholeHost) {
     TFakeResponse Robots;
     std::vector<std::string> Rows;
     std::string Message;
+    std::string Summary;  // when nothing was listed: a rule of robots.txt, or a host that did not answer
   };
   const std::string blockedMessage = "robots.txt of http://site.test/ could not be read (503): nothing of this host was crawled";
   const std::vector<TCase> cases = {
-      {"4xx allows all", TFakeResponse::Html("gone", 404), {"/", "/a"}, ""},
-      {"5xx blocks the host", TFakeResponse::Html("busy", 503), {}, blockedMessage},
+      {"4xx allows all", TFakeResponse::Html("gone", 404), {"/", "/a"}, "", ""},
+      {"5xx blocks the host", TFakeResponse::Html("busy", 503), {}, blockedMessage, "0 pages listed, 1 left out by robots.txt"},
       {"no answer blocks the host", TFakeResponse::Failed(THttpFailure::Refused), {},
-       "robots.txt of http://site.test/ could not be read (connection refused): nothing of this host was crawled"},
+       "robots.txt of http://site.test/ could not be read (connection refused): nothing of this host was crawled",
+       "0 pages listed, 1 failed (1 connection refused)"},
+      {"an unknown host blocks it", TFakeResponse::Failed(THttpFailure::HostNotFound), {},
+       "robots.txt of http://site.test/ could not be read (host not found): nothing of this host was crawled",
+       "0 pages listed, 1 failed (1 host not found)"},
       {"429 after every retry blocks the host", TFakeResponse::Html("slow down", 429).WithHeader("Retry-After", "1"), {},
-       "robots.txt of http://site.test/ could not be read (429): nothing of this host was crawled"},
-      {"redirect is followed", TFakeResponse::Redirect("http://other.test/rules.txt"), {"/"}, ""},
-      {"starting URL disallowed", TFakeResponse::WithType(200, "text/plain", "User-agent: *\nDisallow: /\n"), {}, ""},
+       "robots.txt of http://site.test/ could not be read (429): nothing of this host was crawled",
+       "0 pages listed, 1 left out by robots.txt"},
+      {"redirect is followed", TFakeResponse::Redirect("http://other.test/rules.txt"), {"/"}, "", ""},
+      {"starting URL disallowed", TFakeResponse::WithType(200, "text/plain", "User-agent: *\nDisallow: /\n"), {}, "",
+       "0 pages listed, 1 left out by robots.txt"},
   };
   Pool.Page("http://other.test/rules.txt", TFakeResponse::WithType(200, "text/plain", "User-agent: VarnholtSitemap\nDisallow: /a\n"));
   Page("/", TFakeResponse::Html("<title>Home</title>" + Link("/a")));
@@ -119,7 +126,7 @@ TEST_F(SearchRulesCrawlTest, RobotsAnswersDecideForTheWholeHost) {
     EXPECT_EQ(RowPaths(), test.Rows);
     if (test.Rows.empty()) {
       EXPECT_EQ(Pool.CountRequests(Url("/")), 0);
-      EXPECT_EQ(Counts().Robots, 1u);
+      EXPECT_EQ(CrawlSummaryText(0, Counts(), TSummaryStyle::NonZeroDetails), test.Summary);
     }
     EXPECT_EQ(Engine->RobotsMessages(), test.Message.empty() ? std::vector<std::string>{}
                                                              : std::vector<std::string>{test.Message});
@@ -320,6 +327,8 @@ TEST_F(SearchRulesCrawlTest, ARobotsTxtThatNeverAnswersIsGivenUpByTheWatchdog) {
   EXPECT_EQ(Pool.CountRequests(Url("/")), 0);
   EXPECT_EQ(Engine->RobotsMessages(),
             std::vector<std::string>{"robots.txt of http://site.test/ could not be read (timed out): nothing of this host was crawled"});
+  EXPECT_EQ(Counts().Robots, 0u);
+  EXPECT_EQ(Counts().TimedOut, 1u);
 }
 
 TEST_F(SearchRulesCrawlTest, ListAllListsEveryPageWithTextAsBefore) {

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "crawl/HttpClient.h"
 #include "crawl/HttpException.h"
 #include "RecordingObserver.h"
+#include "ScriptedCrawl.h"
 #include "support/TestHttpServer.h"
 
 namespace {
@@ -34,7 +36,7 @@ class HttpCliTest : public ::testing::Test {
   void SetUp() override {
     EnsureCoreApplication();
     ASSERT_TRUE(server.Start());
-    client = MakeCurlHttpClient();
+    client = makeClient(pool);
     client->Agent = "VarnholtTest/1.0";
     client->SetReceiveStream(&stream);
     client->OnStateChange = [this](THttpClient& sender) { states.push_back(sender.State()); };
@@ -42,12 +44,13 @@ class HttpCliTest : public ::testing::Test {
       headers.push_back({sender.StatusCode(), sender.ContentType(), stream.size()});
       if (abortAtHeader) sender.Abort();
     };
-    client->OnRequestDone = [this](THttpClient& sender, std::uint64_t id, int err) {
+    client->OnRequestDone = [this](THttpClient& sender, std::uint64_t id, THttpFailure failure) {
       EXPECT_FALSE(insideCall) << "completion raised inside GetASync or Abort";
       EXPECT_EQ(sender.State(), THttpState::httpReady);
+      EXPECT_EQ(failure, sender.Failure());
       ++doneCount;
       doneId = id;
-      doneErr = err;
+      doneFailure = failure;
     };
   }
 
@@ -82,6 +85,8 @@ class HttpCliTest : public ::testing::Test {
   }
 
   TestHttpServer server;
+  THttpClientFactory makeClient = CurlHttpClientFactory();
+  std::shared_ptr<THttpPoolSettings> pool = std::make_shared<THttpPoolSettings>();
   std::unique_ptr<THttpClient> client;
   std::string stream;
   std::vector<THttpState> states;
@@ -90,14 +95,14 @@ class HttpCliTest : public ::testing::Test {
   bool insideCall = false;
   int doneCount = 0;
   std::uint64_t doneId = 0;
-  int doneErr = -1;
+  THttpFailure doneFailure = THttpFailure::Other;  // until a completion says
 };
 
 TEST_F(HttpCliTest, FetchesBodyWithStatesAndPostedCompletion) {
   server.Route("/page", TestResponse::Html("<title>T</title>hello"));
   const std::uint64_t id = Fetch(server.Url("/page"));
   EXPECT_EQ(doneId, id);
-  EXPECT_EQ(doneErr, 0);
+  EXPECT_EQ(doneFailure, THttpFailure::None);
   EXPECT_EQ(stream, "<title>T</title>hello");
   EXPECT_EQ(client->StatusCode(), 200);
   EXPECT_EQ(client->ContentType(), "text/html");
@@ -158,7 +163,7 @@ TEST_F(HttpCliTest, StatusAndLowerCasedContentType) {
     Fetch(server.Url(c.Path));
     EXPECT_EQ(client->StatusCode(), c.Status) << c.Path;
     EXPECT_EQ(client->ContentType(), c.ContentType) << c.Path;
-    EXPECT_EQ(doneErr, 0) << c.Path << ": an HTTP error status is still a complete response";
+    EXPECT_EQ(doneFailure, THttpFailure::None) << c.Path << ": an HTTP error status is still a complete response";
     EXPECT_EQ(QByteArray::fromStdString(stream), c.Response.Body) << c.Path;
   }
 }
@@ -169,7 +174,7 @@ TEST_F(HttpCliTest, FollowsRedirectsStoringOnlyTheFinalResponse) {
   server.Route("/docs/?q=1", TestResponse::Redirect(307, QByteArray::fromStdString(server.Url("/final"))));
   server.Route("/final", TestResponse::Html("three").AddHeader("Last-Modified", "Mon, 21 Dec 2026 05:00:00 GMT"));
   Fetch(server.Url("/r1"));
-  EXPECT_EQ(doneErr, 0);
+  EXPECT_EQ(doneFailure, THttpFailure::None);
   EXPECT_EQ(client->Failure(), THttpFailure::None);
   EXPECT_EQ(stream, "three");
   EXPECT_EQ(client->URL, server.Url("/r1"));
@@ -191,7 +196,7 @@ TEST_F(HttpCliTest, FollowsRedirectsStoringOnlyTheFinalResponse) {
   doneCount = 0;
   stream.clear();
   Fetch(server.Url("/dir"));
-  EXPECT_EQ(doneErr, 0);
+  EXPECT_EQ(doneFailure, THttpFailure::None);
   EXPECT_EQ(client->FinalUrl(), server.Url("/dir/"));
   EXPECT_EQ(stream, "index");
 }
@@ -211,25 +216,23 @@ TEST_F(HttpCliTest, RedirectsThatMayNotBeFollowedFailTheRequest) {
     const char* Path;
     QByteArray Location;  // empty: the route above
     THttpFailure Failure;
-    int ErrCode;
     std::size_t Requests;
   };
-  const int refused = THttpClient::ErrRedirectRefused, tooMany = THttpClient::ErrTooManyRedirects;
   const THttpFailure None = THttpFailure::None;
   const std::vector<TCase> cases = {
-      {"/off", "http://other.test/gone", THttpFailure::RedirectRefused, refused, 1},
-      {"/ip6", "http://[::1]/", THttpFailure::RedirectRefused, refused, 1},
+      {"/off", "http://other.test/gone", THttpFailure::RedirectRefused, 1},
+      {"/ip6", "http://[::1]/", THttpFailure::RedirectRefused, 1},
       {"/port", QByteArray::fromStdString("http://127.0.0.1:" + std::to_string(server.Port() + 1) + "/gone"),
-       THttpFailure::RedirectRefused, refused, 1},
-      {"/ftp", "ftp://127.0.0.1/file", THttpFailure::RedirectRefused, refused, 1},
-      {"/file", "file:///etc/passwd", THttpFailure::RedirectRefused, refused, 1},
-      {"/mailto", "mailto:a@b.test", THttpFailure::RedirectRefused, refused, 1},
-      {"/empty", " ", THttpFailure::RedirectRefused, refused, 1},
-      {"/nohost", "http://", THttpFailure::RedirectRefused, refused, 1},
-      {"/garbage", "http://[zz::/x", THttpFailure::RedirectRefused, refused, 1},
-      {"/loop", "", THttpFailure::TooManyRedirects, tooMany, 2},
-      {"/c0", "", THttpFailure::TooManyRedirects, tooMany, 6},  // a chain of 6
-      {"/c5", "", None, 0, 6},                                 // a chain of 5 is followed
+       THttpFailure::RedirectRefused, 1},
+      {"/ftp", "ftp://127.0.0.1/file", THttpFailure::RedirectRefused, 1},
+      {"/file", "file:///etc/passwd", THttpFailure::RedirectRefused, 1},
+      {"/mailto", "mailto:a@b.test", THttpFailure::RedirectRefused, 1},
+      {"/empty", " ", THttpFailure::RedirectRefused, 1},
+      {"/nohost", "http://", THttpFailure::RedirectRefused, 1},
+      {"/garbage", "http://[zz::/x", THttpFailure::RedirectRefused, 1},
+      {"/loop", "", THttpFailure::TooManyRedirects, 2},
+      {"/c0", "", THttpFailure::TooManyRedirects, 6},  // a chain of 6
+      {"/c5", "", None, 6},  // a chain of 5 is followed
   };
   for (const TCase& c : cases) {
     if (!c.Location.isEmpty()) server.Route(c.Path, TestResponse::Redirect(301, c.Location.trimmed(), "<a href=\"/gone\">x</a>", "text/html"));
@@ -238,8 +241,7 @@ TEST_F(HttpCliTest, RedirectsThatMayNotBeFollowedFailTheRequest) {
     stream.clear();
     doneCount = 0;
     Fetch(server.Url(c.Path));
-    EXPECT_EQ(doneErr, c.ErrCode) << c.Path;
-    EXPECT_EQ(client->Failure(), c.Failure) << c.Path;
+    EXPECT_EQ(doneFailure, c.Failure) << c.Path;
     EXPECT_EQ(server.Requests().size(), c.Requests) << c.Path;
     EXPECT_EQ(server.CountRequests("/gone"), 0) << c.Path;
     if (c.Failure == None) {
@@ -264,7 +266,7 @@ TEST_F(HttpCliTest, WithoutAPolicyEveryHttpTargetIsFollowed) {
                                                         "/a/./b/../there", "moved", "text/html"));
   server.Route("/a/there", TestResponse::Html("there"));
   Fetch(server.Url("/away"));
-  EXPECT_EQ(doneErr, 0);
+  EXPECT_EQ(doneFailure, THttpFailure::None);
   EXPECT_EQ(stream, "there");
   EXPECT_EQ(client->FinalUrl(), server.Url("/a/there")) << "normal form";
 }
@@ -283,7 +285,7 @@ TEST_F(HttpCliTest, AbortAtHeaderEndStoresNothingAndCompletesLater) {
   client->URL = server.Url("/img");
   client->GetASync();
   ASSERT_TRUE(WaitFor([&] { return doneCount > 0; }, 5000));
-  EXPECT_NE(doneErr, 0);
+  EXPECT_NE(doneFailure, THttpFailure::None);
   EXPECT_EQ(stream, "");
   ASSERT_EQ(headers.size(), 1u);
   EXPECT_EQ(headers[0].ContentType, "image/png");
@@ -321,7 +323,7 @@ TEST_F(HttpCliTest, AbortOfNeverEndingBodyFreezesStreamAndStaysBusyUntilCompleti
   const std::size_t frozen = stream.size();
   client->Abort();  // a second abort changes nothing
   ASSERT_TRUE(WaitFor([&] { return doneCount > 0; }, 5000));
-  EXPECT_EQ(doneErr, THttpClient::ErrAborted);
+  EXPECT_EQ(doneFailure, THttpFailure::Aborted);
   EXPECT_EQ(client->Failure(), THttpFailure::Aborted) << "a body cut by Abort is no truncated page";
   EXPECT_EQ(client->State(), THttpState::httpReady);
   ExpectSingleCompletion();
@@ -365,12 +367,12 @@ TEST_F(HttpCliTest, FailuresEndInOneCompletionWithTheirReason) {
   for (const TCase& c : cases) {
     server.Route(c.Path, c.Response);
     doneCount = 0;
-    doneErr = 0;
+    doneFailure = THttpFailure::None;
     headers.clear();
     stream.clear();
     Fetch(server.Url(c.Path), 10000);
     EXPECT_EQ(doneCount, 1) << c.Path;
-    EXPECT_NE(doneErr, 0) << c.Path;
+    EXPECT_NE(doneFailure, THttpFailure::None) << c.Path;
     EXPECT_EQ(client->Failure(), c.Failure) << c.Path << ": " << HttpFailureText(client->Failure());
     EXPECT_EQ(client->State(), THttpState::httpReady) << c.Path;
     if (c.Failure == THttpFailure::HeaderTooLarge) {
@@ -386,7 +388,7 @@ TEST_F(HttpCliTest, FailuresEndInOneCompletionWithTheirReason) {
   doneCount = 0;
   stream.clear();
   Fetch(server.Url("/big-but-fine"));
-  EXPECT_EQ(doneErr, 0);
+  EXPECT_EQ(doneFailure, THttpFailure::None);
   EXPECT_EQ(stream, "fine");
 
   // TLS spoken to a plain HTTP server fails the handshake.
@@ -396,7 +398,7 @@ TEST_F(HttpCliTest, FailuresEndInOneCompletionWithTheirReason) {
   std::string httpsUrl = server.Url("/");
   httpsUrl.replace(0, 4, "https");
   Fetch(httpsUrl, 10000);
-  EXPECT_NE(doneErr, 0);
+  EXPECT_NE(doneFailure, THttpFailure::None);
   EXPECT_EQ(client->Failure(), THttpFailure::Tls);
   EXPECT_EQ(stream, "");
   // Nobody listening.
@@ -404,7 +406,7 @@ TEST_F(HttpCliTest, FailuresEndInOneCompletionWithTheirReason) {
   server.Stop();
   doneCount = 0;
   Fetch(closedUrl, 10000);
-  EXPECT_NE(doneErr, 0);
+  EXPECT_NE(doneFailure, THttpFailure::None);
   EXPECT_EQ(client->Failure(), THttpFailure::Refused);
   ExpectSingleCompletion();
 }
@@ -419,7 +421,7 @@ TEST_F(HttpCliTest, UnknownHostFailsWithHostNotFound) {
     WaitFor([&] { return doneCount > 0; }, 1000);
     GTEST_SKIP() << "the resolver did not answer for a .invalid name within 3 s";
   }
-  EXPECT_NE(doneErr, 0);
+  EXPECT_NE(doneFailure, THttpFailure::None);
   EXPECT_EQ(client->Failure(), THttpFailure::HostNotFound);
   EXPECT_TRUE(client->ResponseHeaders().empty());
 }
@@ -436,7 +438,7 @@ TEST_F(HttpCliTest, ServerThatNeverAnswersWaitsUntilAbort) {
   EXPECT_EQ(client->State(), THttpState::httpWaitingHeader);
   AbortNow();
   ASSERT_TRUE(WaitFor([&] { return doneCount > 0; }, 2000));
-  EXPECT_EQ(doneErr, THttpClient::ErrAborted);
+  EXPECT_EQ(doneFailure, THttpFailure::Aborted);
   EXPECT_EQ(client->Failure(), THttpFailure::Aborted);
   ExpectSingleCompletion();
 }
@@ -447,7 +449,7 @@ TEST_F(HttpCliTest, EndlessChunkedBodyAtFullSpeedEndsAtTheCapAsAPage) {
   server.Route("/endless", endless);
   client->MaxBodyBytes = 4u * 1024u * 1024u;
   Fetch(server.Url("/endless"), 20000);
-  EXPECT_EQ(doneErr, 0);
+  EXPECT_EQ(doneFailure, THttpFailure::None);
   EXPECT_EQ(client->Failure(), THttpFailure::None);
   EXPECT_EQ(stream.size(), client->MaxBodyBytes);
   // Nothing beyond the cap is kept anywhere: the stream is the only body buffer.
@@ -469,7 +471,7 @@ TEST_F(HttpCliTest, ProxyThatRefusesTheCredentialsFailsWithoutABody) {
   client->ProxyUsername = "user";
   client->ProxyPassword = "wrong";
   Fetch("http://site.test/page");
-  EXPECT_EQ(doneErr, THttpClient::ErrProxyAuth);
+  EXPECT_EQ(doneFailure, THttpFailure::ProxyAuth);
   EXPECT_EQ(client->Failure(), THttpFailure::ProxyAuth);
   EXPECT_EQ(stream, "");
   EXPECT_TRUE(headers.empty());
@@ -480,12 +482,12 @@ TEST_F(HttpCliTest, UnrequestableUrlsPostAnErrorAndRequestNothing) {
   for (const std::string url : {"", "not a url", "file:///etc/passwd", "ftp://127.0.0.1/", "http://",
                                 "javascript:alert(1)", "mailto:a@b.test", "/relative/path", "data:text/html,hi"}) {
     doneCount = 0;
-    doneErr = 0;
+    doneFailure = THttpFailure::None;
     states.clear();
     const std::uint64_t id = Start(url);
     ASSERT_TRUE(WaitFor([&] { return doneCount > 0; }, 2000)) << url;
     EXPECT_EQ(doneId, id);
-    EXPECT_NE(doneErr, 0) << url;
+    EXPECT_NE(doneFailure, THttpFailure::None) << url;
     EXPECT_EQ(states.back(), THttpState::httpReady);
   }
   EXPECT_EQ(stream, "");
@@ -529,7 +531,7 @@ TEST_F(HttpCliTest, ProxyGetsAbsoluteTargetAndBasicCredentials) {
   client->ProxyUsername = "user";
   client->ProxyPassword = "s3cret";
   Fetch("http://site.test/page?x=1");
-  EXPECT_EQ(doneErr, 0);
+  EXPECT_EQ(doneFailure, THttpFailure::None);
   EXPECT_EQ(stream, "via proxy");
   ASSERT_FALSE(server.Requests().empty());
   const TestRequest& last = server.Requests().back();
@@ -552,10 +554,10 @@ TEST_F(HttpCliTest, ProxyPortThatIsNotANumberGivesErrorCompletion) {
   for (const char* port : {"abc", "", "99999", "0"}) {
     client->ProxyPort = port;
     doneCount = 0;
-    doneErr = 0;
+    doneFailure = THttpFailure::None;
     Start(server.Url("/"));
     ASSERT_TRUE(WaitFor([&] { return doneCount > 0; }, 2000)) << port;
-    EXPECT_NE(doneErr, 0) << port;
+    EXPECT_NE(doneFailure, THttpFailure::None) << port;
   }
   EXPECT_TRUE(server.Requests().empty());
 }
@@ -570,9 +572,9 @@ TEST_F(HttpCliTest, BodyBeyondMaxBodyBytesIsCutAndEndsNormally) {
   for (const char* path : {"/big", "/drip"}) {
     stream.clear();
     doneCount = 0;
-    doneErr = -1;
+    doneFailure = THttpFailure::Other;
     Fetch(server.Url(path));
-    EXPECT_EQ(doneErr, 0) << path;
+    EXPECT_EQ(doneFailure, THttpFailure::None) << path;
     EXPECT_EQ(stream.size(), 1000u) << path;
     ExpectSingleCompletion();
   }
@@ -584,7 +586,7 @@ TEST_F(HttpCliTest, BodyBeyondMaxBodyBytesIsCutAndEndsNormally) {
     stream.clear();
     doneCount = 0;
     Fetch(server.Url(path));
-    EXPECT_EQ(doneErr, 0) << path;
+    EXPECT_EQ(doneFailure, THttpFailure::None) << path;
     EXPECT_EQ(stream, std::string(1000, 'b')) << path;
   }
 }
@@ -603,8 +605,8 @@ TEST_F(HttpCliTest, BusyClientRefusesASecondRequest) {
 TEST_F(HttpCliTest, NextRequestMayStartInsideTheCompletionHandler) {
   server.ServeSite({{"/1", "one"}, {"/2", "two"}, {"/3", "three"}});
   std::vector<std::uint64_t> ids;
-  client->OnRequestDone = [this, &ids](THttpClient& sender, std::uint64_t id, int err) {
-    EXPECT_EQ(err, 0);
+  client->OnRequestDone = [this, &ids](THttpClient& sender, std::uint64_t id, THttpFailure failure) {
+    EXPECT_EQ(failure, THttpFailure::None);
     ids.push_back(id);
     if (ids.size() < 3) {
       sender.URL = server.Url("/" + std::to_string(ids.size() + 1));
@@ -629,8 +631,8 @@ TEST_F(HttpCliTest, DestroyingABusyClientCallsNoHandler) {
   EXPECT_EQ(states.size(), stateCount);
 
   // Also with a completion already posted.
-  client = MakeCurlHttpClient();
-  client->OnRequestDone = [this](THttpClient&, std::uint64_t, int) { ++doneCount; };
+  client = makeClient(pool);
+  client->OnRequestDone = [this](THttpClient&, std::uint64_t, THttpFailure) { ++doneCount; };
   client->URL = "file:///etc/passwd";
   client->GetASync();
   client.reset();
@@ -644,7 +646,7 @@ TEST_F(HttpCliTest, CompressedBodyIsStoredDecoded) {
   packed.AddHeader("Content-Encoding", "deflate");
   server.Route("/packed", packed);
   Fetch(server.Url("/packed"));
-  EXPECT_EQ(doneErr, 0);
+  EXPECT_EQ(doneFailure, THttpFailure::None);
   EXPECT_EQ(QByteArray::fromStdString(stream), page);
   ASSERT_EQ(server.Requests().size(), 1u);
   EXPECT_TRUE(server.Requests()[0].Header("Accept-Encoding").contains("deflate"));
@@ -655,7 +657,7 @@ TEST_F(HttpCliTest, TrailerFieldsAreNoSecondHeader) {
                                              "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n"
                                              "X-Checksum: 1\r\nContent-Type: image/png\r\n\r\n"));
   Fetch(server.Url("/trailer"));
-  EXPECT_EQ(doneErr, 0);
+  EXPECT_EQ(doneFailure, THttpFailure::None);
   EXPECT_EQ(stream, "hello");
   ASSERT_EQ(headers.size(), 1u);
   EXPECT_EQ(client->ContentType(), "text/html");
@@ -663,15 +665,16 @@ TEST_F(HttpCliTest, TrailerFieldsAreNoSecondHeader) {
 }
 
 // Starts one request on each client at once and waits until all have ended.
-void FetchAllAtOnce(std::vector<std::unique_ptr<TCurlHttpCli>>& clients, const std::string& url, int& done) {
+void FetchAllAtOnce(std::vector<std::unique_ptr<THttpClient>>& clients, const std::string& url, int& done) {
   done = 0;
   for (auto& client : clients) {
     client->URL = url;
     client->GetASync();
   }
-  ASSERT_TRUE(WaitFor([&] { return done == static_cast<int>(clients.size()); }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return done == static_cast<int>(clients.size()); }, 10000));
 }
 
+// Clients of one factory: they share its connections and the pool's settings.
 class CurlHttpCliPool : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -681,26 +684,34 @@ class CurlHttpCliPool : public ::testing::Test {
     slow.DelayMs = 50;
     server.Route("/slow", slow);
     server.Route("/fast", TestResponse::Html("fast"));
-    for (int i = 0; i < 4; ++i) {
-      clients.push_back(std::make_unique<TCurlHttpCli>());
-      clients[i]->SetReceiveStream(&streams[i]);
-      clients[i]->OnRequestDone = [this](THttpClient&, std::uint64_t, int err) {
-        EXPECT_EQ(err, 0);
+    AddClients(4);
+  }
+
+  void AddClients(int count) {
+    for (int i = 0; i < count; ++i) {
+      clients.push_back(makeClient(pool));
+      streams.emplace_back(std::make_unique<std::string>());
+      clients.back()->SetReceiveStream(streams.back().get());
+      clients.back()->OnRequestDone = [this](THttpClient&, std::uint64_t, THttpFailure failure) {
+        failures.push_back(failure);
         ++done;
       };
     }
   }
-  void TearDown() override { SetCurlConnectionLimit(30); }
 
   TestHttpServer server;
-  std::vector<std::unique_ptr<TCurlHttpCli>> clients;
-  std::vector<std::string> streams = std::vector<std::string>(4);
+  THttpClientFactory makeClient = CurlHttpClientFactory();
+  std::shared_ptr<THttpPoolSettings> pool = std::make_shared<THttpPoolSettings>();
+  std::vector<std::unique_ptr<THttpClient>> clients;
+  std::vector<std::unique_ptr<std::string>> streams;
+  std::vector<THttpFailure> failures;
   int done = 0;
 };
 
-// The curl clients of a thread share one pool of kept-alive connections and its limit.
+// The clients of a factory share one pool of kept-alive connections, and its limit as the
+// settings say when a request starts (the clients were made under the default limit).
 TEST_F(CurlHttpCliPool, ClientsShareConnectionsWithinTheLimit) {
-  SetCurlConnectionLimit(2);
+  pool->MaxHostConnections = 2;
   // One after the other, on different clients: one connection serves them all.
   for (int i = 0; i < 4; ++i) {
     clients[i]->URL = server.Url("/fast");
@@ -711,7 +722,84 @@ TEST_F(CurlHttpCliPool, ClientsShareConnectionsWithinTheLimit) {
   // All at once: never more than the limit of connections, and every request ends.
   FetchAllAtOnce(clients, server.Url("/slow"), done);
   EXPECT_LE(server.ConnectionCount(), 2);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(streams[i], "fast" + std::string("slow")) << i;
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(*streams[i], "fast" + std::string("slow")) << i;
+  EXPECT_EQ(std::count(failures.begin(), failures.end(), THttpFailure::None), 8);
+}
+
+// Whatever the server's connection policy, every client has its request on the wire at
+// the same time: a server that closes each connection (HTTP/1.1 "Connection: close", or
+// HTTP/1.0 with the body ended by the close) sees all ten at once, and every body arrives
+// whole.
+TEST_F(CurlHttpCliPool, EveryClientIsOnTheWireWhenTheServerClosesEachConnection) {
+  AddClients(6);
+  const QByteArray body = "<title>Closing</title>" + QByteArray(200000, 'c');
+  TestResponse closing = TestResponse::Html(body);
+  closing.CloseAfter = true;
+  TestResponse http10 = TestResponse::Html(body);
+  http10.Http10 = true;
+  http10.NoLength = true;
+  TestResponse http10Dripped = http10;
+  http10Dripped.DripBytes = 50000;
+  http10Dripped.DripIntervalMs = 5;
+  for (const auto& [path, response] : {std::pair{"/close", closing}, std::pair{"/http10", http10},
+                                       std::pair{"/http10-dripped", http10Dripped}}) {
+    server.Route(path, response);
+    server.ClearRequests();
+    server.HoldResponses();
+    const int connectionsBefore = server.ConnectionCount();
+    for (auto& stream : streams) stream->clear();
+    failures.clear();
+    done = 0;
+    for (auto& client : clients) {
+      client->URL = server.Url(path);
+      client->GetASync();
+    }
+    EXPECT_TRUE(WaitFor([&] { return server.RequestsInFlight() == 10; }, 10000))
+        << path << ": at most " << server.MaxRequestsInFlight() << " in flight";
+    server.ReleaseResponses();
+    ASSERT_TRUE(WaitFor([&] { return done == 10; }, 10000)) << path;
+    EXPECT_EQ(server.MaxRequestsInFlight(), 10) << path;
+    EXPECT_EQ(server.ConnectionCount() - connectionsBefore, 10) << path;
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+      EXPECT_EQ(failures[i], THttpFailure::None) << path;
+      EXPECT_EQ(clients[i]->StatusCode(), 200) << path;
+      EXPECT_EQ(streams[i]->size(), static_cast<std::size_t>(body.size())) << path << " " << i;
+    }
+  }
+}
+
+// A request waiting for a connection of the pool is not on the wire: SentTick stays 0, and
+// the time to connect does not run, however long the wait.
+TEST_F(CurlHttpCliPool, RequestWaitingForAConnectionIsNotOnTheWire) {
+  std::uint32_t now = 100;
+  pool->Clock = [&now] { return now; };
+  pool->MaxHostConnections = 1;
+  pool->ConnectTimeoutMs = 1000;
+  server.Route("/held", TestResponse::Html("first"));
+  server.Route("/queued", TestResponse::Html("second"));
+  server.HoldResponses();
+  clients[0]->URL = server.Url("/held");
+  clients[0]->GetASync();
+  EXPECT_EQ(clients[0]->SentTick(), 0u) << "not on the wire before the connection is made";
+  ASSERT_TRUE(WaitFor([&] { return server.RequestsInFlight() == 1; }, 5000));
+  EXPECT_EQ(clients[0]->SentTick(), 100u);
+
+  now = 200;
+  std::uint32_t queuedSentAtHeader = 0;
+  clients[1]->OnHeaderEnd = [&](THttpClient& sender) { queuedSentAtHeader = sender.SentTick(); };
+  clients[1]->URL = server.Url("/queued");
+  clients[1]->GetASync();
+  SpinFor(2000);  // twice the time to connect, waiting for the only connection
+  EXPECT_EQ(clients[1]->SentTick(), 0u);
+  EXPECT_EQ(done, 0);
+
+  now = 300;
+  server.ReleaseResponses();
+  ASSERT_TRUE(WaitFor([&] { return done == 2; }, 5000));
+  EXPECT_EQ(failures, (std::vector<THttpFailure>{THttpFailure::None, THttpFailure::None}));
+  EXPECT_EQ(*streams[1], "second");
+  EXPECT_EQ(queuedSentAtHeader, 300u);
+  EXPECT_EQ(clients[1]->SentTick(), 0u) << "no request runs";
 }
 
 // Connections stay in the pool while fewer requests run: transfers that end one by one
@@ -719,18 +807,18 @@ TEST_F(CurlHttpCliPool, ClientsShareConnectionsWithinTheLimit) {
 // size follows the handles in use and closed them).
 TEST_F(CurlHttpCliPool, ConnectionsOutliveAQuietMoment) {
   constexpr int count = 12;
-  SetCurlConnectionLimit(count);
-  std::vector<std::unique_ptr<TCurlHttpCli>> wave;
+  pool->MaxHostConnections = count;
+  std::vector<std::unique_ptr<THttpClient>> wave;
   std::vector<std::string> bodies(count);
   int ended = 0;
   for (int i = 0; i < count; ++i) {
     TestResponse staggered = TestResponse::Html("s");
     staggered.DelayMs = 10 + 15 * i;  // the transfers end one after the other
     server.Route("/s" + std::to_string(i), staggered);
-    wave.push_back(std::make_unique<TCurlHttpCli>());
+    wave.push_back(makeClient(pool));
     wave[i]->SetReceiveStream(&bodies[i]);
-    wave[i]->OnRequestDone = [&](THttpClient&, std::uint64_t, int err) {
-      EXPECT_EQ(err, 0);
+    wave[i]->OnRequestDone = [&](THttpClient&, std::uint64_t, THttpFailure failure) {
+      EXPECT_EQ(failure, THttpFailure::None);
       ++ended;
     };
   }
@@ -745,17 +833,99 @@ TEST_F(CurlHttpCliPool, ConnectionsOutliveAQuietMoment) {
   EXPECT_EQ(server.OpenConnectionCount(), count);
 }
 
-// The engine's client count is the pool's limit, from its construction and on every change.
-TEST_F(CurlHttpCliPool, EngineClientCountIsTheConnectionLimit) {
-  SetCurlConnectionLimit(30);
+// The whole crawl against a server that closes every connection: the engine's ten clients
+// have their pages on the wire at once, and every page is listed.
+TEST_F(CurlHttpCliPool, CrawlOfAClosingServerKeepsEveryClientBusy) {
+  server.SetCloseEveryConnection(true);
+  std::string home = "<title>Home</title>";
+  for (int i = 0; i < 12; ++i) {
+    const std::string path = "/p" + std::to_string(i);
+    home += "<a href=\"" + path + "\">x</a>";
+    server.Route(path, TestResponse::Html(QByteArray::fromStdString("<title>" + path + "</title>")));
+  }
+  server.RouteHandler("/", [&](const TestRequest&) {
+    server.HoldResponses();  // the pages' responses wait until all ten clients are on the wire
+    return TestResponse::Html(QByteArray::fromStdString(home));
+  });
   TRecordingObserver observer;
   TCrawlEngine engine(observer, "");
-  engine.SetClientCount(1);
-  FetchAllAtOnce(clients, server.Url("/slow"), done);
-  EXPECT_EQ(server.ConnectionCount(), 1);
-  engine.SetClientCount(4);
-  FetchAllAtOnce(clients, server.Url("/slow"), done);
-  EXPECT_EQ(server.ConnectionCount(), 4);
+  engine.SetClientCount(10);
+  TCrawlSettings crawl;
+  crawl.Rules = TSearchEngineRules::Plain();
+  crawl.StartingUrl = server.Url("/");
+  engine.Start(crawl, THttpSettings{});
+  EXPECT_TRUE(WaitFor([&] { return server.RequestsInFlight() == 10; }, 10000))
+      << "at most " << server.MaxRequestsInFlight() << " in flight";
+  server.ReleaseResponses();
+  ASSERT_TRUE(WaitFor([&] { return !observer.Ended.empty(); }, 10000));
+  EXPECT_EQ(server.MaxRequestsInFlight(), 10);
+  EXPECT_EQ(engine.Results().size(), 13u);
+  EXPECT_EQ(engine.Progress().Counts.TimedOut, 0u);
+}
+
+// The engine's watchdog takes a request's age from the moment it went on the wire: one
+// that waits behind a full connection limit is never timed out for the wait.
+TEST_F(ScriptedCrawlTest, WatchdogCountsFromTheWireNotFromTheHandOut) {
+  Engine->SetTimeoutSeconds(5);
+  Pool.Hold(Url("/"));
+  Pool.WaitForConnection(Url("/"));
+  Start("/");
+  Pool.NowMs += 60000;
+  Probe().AbortStalledRequests();
+  EXPECT_EQ(Pool.DeliverPosted(), 0u);
+  EXPECT_EQ(Engine->Progress().Counts.TimedOut, 0u);
+
+  TFakeHttpClient* request = Pool.RunningRequestOf(Url("/"));
+  ASSERT_NE(request, nullptr);
+  request->SendRequest();
+  Pool.NowMs += 5000;
+  Probe().AbortStalledRequests();
+  EXPECT_EQ(Pool.DeliverPosted(), 0u);  // 5000 ms on the wire: not yet
+  Pool.NowMs += 1;
+  Probe().AbortStalledRequests();
+  EXPECT_EQ(Pool.DeliverPosted(), 1u);
+  EXPECT_EQ(Engine->Progress().Counts.TimedOut, 1u);
+}
+
+// The same for a robots.txt request: given up only once it has been on the wire too long.
+TEST_F(ScriptedCrawlTest, RobotsTxtWaitingForAConnectionIsNotGivenUp) {
+  const std::string robots = Url("/robots.txt");
+  Pool.Hold(robots);
+  Pool.WaitForConnection(robots);
+  Page("/", TFakeResponse::Html("<title>Home</title>"));
+  Engine->SetTimeoutSeconds(5);
+  TCrawlSettings crawl;
+  crawl.StartingUrl = Url("/");  // robots.txt obeyed
+  Engine->Start(crawl, THttpSettings{});
+  ASSERT_TRUE(Pool.Run());
+  Pool.NowMs += 60000;
+  Probe().Timer1Timer();
+  ASSERT_TRUE(Pool.Run());
+  EXPECT_TRUE(Observer.Ended.empty());
+
+  TFakeHttpClient* request = Pool.RunningRequestOf(robots);
+  ASSERT_NE(request, nullptr);
+  request->SendRequest();
+  Pool.NowMs += 5001;
+  Probe().Timer1Timer();
+  ASSERT_TRUE(Pool.Run());
+  EXPECT_EQ(Observer.Ended.size(), 1u);
+  EXPECT_EQ(Engine->RobotsMessages(),
+            std::vector<std::string>{"robots.txt of http://site.test/ could not be read (timed out): nothing of this host was crawled"});
+}
+
+// The pool's settings follow the engine's: the client count is the connection limit and the
+// time-out the time to connect, from construction on and at every change.
+TEST_F(ScriptedCrawlTest, PoolSettingsFollowClientCountAndTimeOut) {
+  ASSERT_NE(Pool.Settings, nullptr);
+  EXPECT_EQ(Pool.Settings->MaxHostConnections, 10);
+  EXPECT_EQ(Pool.Settings->ConnectTimeoutMs, 60000);
+  Engine->SetClientCount(30);
+  Engine->SetTimeoutSeconds(7);
+  EXPECT_EQ(Pool.Settings->MaxHostConnections, 30);
+  EXPECT_EQ(Pool.Settings->ConnectTimeoutMs, 7000);
+  Pool.NowMs = 4242;
+  EXPECT_EQ(Pool.Settings->Clock(), 4242u) << "the clients time their requests by the engine's clock";
 }
 
 }  // namespace

@@ -7,12 +7,25 @@
 
 namespace {
 
+// A date text and the moment it names in W3C form; none: not a date.
+struct TDateCase {
+  const char* Text;
+  std::optional<std::string> W3c;
+};
+
+template <std::size_t N>
+void ExpectDates(std::optional<std::int64_t> (*parse)(std::string_view), const TDateCase (&cases)[N]) {
+  for (const TDateCase& c : cases) {
+    const std::optional<std::int64_t> parsed = parse(c.Text);
+    ASSERT_EQ(parsed.has_value(), c.W3c.has_value()) << c.Text;
+    if (parsed) {
+      EXPECT_EQ(FormatW3cDatetime(*parsed), *c.W3c) << c.Text;
+    }
+  }
+}
+
 TEST(HttpDate, ThreeFormsGiveTheSameMoment) {
-  struct Case {
-    const char* Text;
-    std::optional<std::string> W3c;
-  };
-  const Case cases[] = {
+  const TDateCase cases[] = {
       {"Sun, 06 Nov 1994 08:49:37 GMT", "1994-11-06T08:49:37+00:00"},
       {"Sunday, 06-Nov-94 08:49:37 GMT", "1994-11-06T08:49:37+00:00"},
       {"Sun Nov  6 08:49:37 1994", "1994-11-06T08:49:37+00:00"},
@@ -42,13 +55,7 @@ TEST(HttpDate, ThreeFormsGiveTheSameMoment) {
       {"Sunday, 06 Nov 1994 08:49:37 GMT", std::nullopt},
       {"Sun, 00 Nov 1994 08:49:37 GMT", std::nullopt},
   };
-  for (const Case& c : cases) {
-    const std::optional<std::int64_t> parsed = ParseHttpDate(c.Text);
-    ASSERT_EQ(parsed.has_value(), c.W3c.has_value()) << c.Text;
-    if (parsed) {
-      EXPECT_EQ(FormatW3cDatetime(*parsed), *c.W3c) << c.Text;
-    }
-  }
+  ExpectDates(ParseHttpDate, cases);
   EXPECT_EQ(ParseHttpDate("Sat, 14 Mar 2026 09:12:00 GMT"), 1773479520);
   EXPECT_EQ(ParseHttpDate("Thursday, 01-Jan-70 00:00:00 GMT"), 0);
   EXPECT_EQ(FormatW3cDatetime(*ParseHttpDate("Monday, 01-Jan-69 00:00:00 GMT")), "2069-01-01T00:00:00+00:00");
@@ -57,11 +64,7 @@ TEST(HttpDate, ThreeFormsGiveTheSameMoment) {
 // The dates of unavailable_after: the HTTP forms with other zones and without weekday or
 // seconds, and ISO 8601.
 TEST(HttpDate, LooseDatesOfRobotsDirectives) {
-  struct Case {
-    const char* Text;
-    std::optional<std::string> W3c;
-  };
-  const Case cases[] = {
+  const TDateCase cases[] = {
       {"Sun, 06 Nov 1994 08:49:37 GMT", "1994-11-06T08:49:37+00:00"},
       {"Sunday, 06-Nov-94 08:49:37 GMT", "1994-11-06T08:49:37+00:00"},
       {"Sun Nov  6 08:49:37 1994", "1994-11-06T08:49:37+00:00"},
@@ -83,13 +86,7 @@ TEST(HttpDate, LooseDatesOfRobotsDirectives) {
       {"25 Jun 2010 15:00:00 XYZ", std::nullopt},
       {"Jun 2010", std::nullopt},
   };
-  for (const Case& c : cases) {
-    const std::optional<std::int64_t> parsed = ParseLooseDate(c.Text);
-    ASSERT_EQ(parsed.has_value(), c.W3c.has_value()) << c.Text;
-    if (parsed) {
-      EXPECT_EQ(FormatW3cDatetime(*parsed), *c.W3c) << c.Text;
-    }
-  }
+  ExpectDates(ParseLooseDate, cases);
 }
 
 }  // namespace

@@ -51,12 +51,12 @@ std::vector<std::string> Urls(const TResultRows& rows) {
 
 TEST(SortRows, ByTitleAscendingAndStable) {
   TResultRows rows = {{"_x", "u1"}, {"B", "u2"}, {"a", "u3"}, {"Same", "u4"}, {"same", "u5"}, {"Same", "u6"}};
-  SortRows(rows, 0);
+  SortRows(rows, TSortOrder::Title);
   EXPECT_EQ(Titles(rows), (std::vector<std::string>{"a", "B", "Same", "same", "Same", "_x"}));
   // Equal keys keep arrival order.
   EXPECT_EQ(Urls(rows), (std::vector<std::string>{"u3", "u2", "u4", "u5", "u6", "u1"}));
   // A second sort on the same column does not toggle to descending.
-  SortRows(rows, 0);
+  SortRows(rows, TSortOrder::Title);
   EXPECT_EQ(Urls(rows), (std::vector<std::string>{"u3", "u2", "u4", "u5", "u6", "u1"}));
 }
 
@@ -66,7 +66,7 @@ TEST(SortRows, Utf8TitlesInCodePointOrderWithAsciiLettersFolded) {
   TResultRows rows = {{"\xF0\x9F\x98\x80 Party", "u1"}, {"\xEF\xAC\x81le", "u2"},    {"\xE4\xB8\xAD\xE6\x96\x87", "u3"},
                       {"\xC3\xA9t\xC3\xA9", "u4"},       {"\xC3\x89t\xC3\xA9", "u5"}, {"zebra", "u6"},
                       {"Apple", "u7"},                 {"\xCE\xB1\xCE\xB2", "u8"}};
-  SortRows(rows, 0);
+  SortRows(rows, TSortOrder::Title);
   // Apple, zebra, Ét\u00E9 (U+00C9), \u00E9t\u00E9 (U+00E9), \u03B1\u03B2, \u4E2D\u6587, \uFB01le, \U0001F600
   EXPECT_EQ(Urls(rows), (std::vector<std::string>{"u7", "u6", "u5", "u4", "u8", "u3", "u2", "u1"}));
 }
@@ -74,7 +74,7 @@ TEST(SortRows, Utf8TitlesInCodePointOrderWithAsciiLettersFolded) {
 TEST(SortRows, ByUrlPutsShorterPathFirst) {
   TResultRows rows = {{"t1", "http://h/dir/page"}, {"t2", "http://h/dir"}, {"t3", "http://h/DIR/a"},
                       {"t4", "http://h/\xC3\xA9"}, {"t5", "http://h/"}};
-  SortRows(rows, 1);
+  SortRows(rows, TSortOrder::Url);
   EXPECT_EQ(Urls(rows), (std::vector<std::string>{"http://h/", "http://h/dir", "http://h/DIR/a",
                                                   "http://h/dir/page", "http://h/\xC3\xA9"}));
   EXPECT_EQ(Titles(rows), (std::vector<std::string>{"t5", "t2", "t3", "t1", "t4"}));
@@ -96,7 +96,7 @@ TEST(SortRows, AgreesWithCompareOnSharedPrefixes) {
     }
     rows.push_back({std::to_string(i), url});
   }
-  SortRows(rows, 1);
+  SortRows(rows, TSortOrder::Url);
   ASSERT_EQ(rows.size(), 3000u);
   for (std::size_t i = 1; i < rows.size(); ++i) {
     const int order = CompareRowText(rows[i - 1].Url, rows[i].Url);
@@ -106,9 +106,9 @@ TEST(SortRows, AgreesWithCompareOnSharedPrefixes) {
     }
   }
   TResultRows none;
-  SortRows(none, 0);
+  SortRows(none, TSortOrder::Title);
   TResultRows same = {{"x", "1"}, {"X", "2"}};
-  SortRows(same, 0);
+  SortRows(same, TSortOrder::Title);
   EXPECT_EQ(Urls(same), (std::vector<std::string>{"1", "2"}));
 }
 

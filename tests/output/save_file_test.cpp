@@ -91,6 +91,73 @@ TEST_F(SaveFileBytesTest, SymbolicLinkReplacesItsTarget) {
   ASSERT_TRUE(SaveFileBytes(link.string(), "new").Ok);
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(Read(real), "new");
+
+  // A link to no file yet creates its target, as open() would.
+  fs::create_symlink("sub/later.htm", Dir / "dangling.htm");
+  fs::create_directory(Dir / "sub");
+  ASSERT_TRUE(SaveFileBytes((Dir / "dangling.htm").string(), "made").Ok);
+  EXPECT_EQ(Read(Dir / "sub" / "later.htm"), "made");
+  EXPECT_TRUE(fs::is_symlink(Dir / "dangling.htm"));
+}
+
+// Another user's files: a link planted in a sticky, world-writable folder is never followed
+// (the kernel's fs.protected_symlinks rule, whatever the machine's setting), and another
+// owner's file behind a link is written into, keeping its owner and its inode.
+TEST_F(SaveFileBytesTest, LinksOfOtherUsersAreFollowedOnlyAsOpenWould) {
+  constexpr uid_t Other = 65534;  // the usual "nobody"
+  const fs::path shared = Dir / "shared";
+  fs::create_directory(shared);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  const fs::path victim = Dir / "victim";
+  Write(victim, "precious");
+  const fs::path planted = shared / "map.xml";
+  fs::create_symlink(victim, planted);
+  if (lchown(planted.c_str(), Other, Other) != 0)
+    GTEST_SKIP() << "cannot give a file to another user here (needs root or CAP_CHOWN)";
+
+  const TSaveResult refused = SaveFileBytes(planted.string(), "evil");
+  EXPECT_FALSE(refused.Ok);
+  EXPECT_NE(refused.Error.find("Permission denied"), std::string::npos) << refused.Error;
+  EXPECT_EQ(Read(victim), "precious");
+  EXPECT_TRUE(fs::is_symlink(planted));
+  EXPECT_EQ(EntriesIn(shared), 1u);
+
+  // The caller's own link in the same folder is followed.
+  const fs::path own = shared / "own.xml";
+  fs::create_symlink(victim, own);
+  ASSERT_TRUE(SaveFileBytes(own.string(), "mine").Ok);
+  EXPECT_EQ(Read(victim), "mine");
+
+  // A link outside such a folder to another owner's file: written into, not replaced.
+  ASSERT_EQ(chown(victim.c_str(), Other, Other), 0);
+  ASSERT_EQ(chmod(victim.c_str(), 0666), 0);
+  struct stat before{};
+  ASSERT_EQ(stat(victim.c_str(), &before), 0);
+  const fs::path link = Dir / "link.xml";
+  fs::create_symlink(victim, link);
+  ASSERT_TRUE(SaveFileBytes(link.string(), "written into").Ok);
+  struct stat after{};
+  ASSERT_EQ(stat(victim.c_str(), &after), 0);
+  EXPECT_EQ(Read(victim), "written into");
+  EXPECT_EQ(after.st_uid, Other);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+}
+
+// A save killed midway leaves its temporary file; the next save of that name removes the
+// caller's such leftovers, and nothing else.
+TEST_F(SaveFileBytesTest, TheNextSaveRemovesItsOwnLeftoverTemporaries) {
+  Write(Dir / ".map.htm.0123456789abcdef.tmp", "killed");
+  Write(Dir / ".map.htm.0123456789abcdeF.tmp", "not our naming");
+  Write(Dir / ".other.htm.0123456789abcdef.tmp", "another name's");
+  Write(Dir / ".map.htm.fedcba9876543210.tmp", "another user's");
+  const bool otherUser = chown((Dir / ".map.htm.fedcba9876543210.tmp").c_str(), 65534, 65534) == 0;
+  ASSERT_TRUE(SaveFileBytes((Dir / "map.htm").string(), "new").Ok);
+  EXPECT_FALSE(fs::exists(Dir / ".map.htm.0123456789abcdef.tmp"));
+  EXPECT_TRUE(fs::exists(Dir / ".map.htm.0123456789abcdeF.tmp"));
+  EXPECT_TRUE(fs::exists(Dir / ".other.htm.0123456789abcdef.tmp"));
+  // Without a second user the last leftover is the caller's own and goes too.
+  EXPECT_EQ(fs::exists(Dir / ".map.htm.fedcba9876543210.tmp"), otherUser);
+  EXPECT_EQ(Read(Dir / "map.htm"), "new");
 }
 
 TEST_F(SaveFileBytesTest, NamedPipeIsWrittenIntoNotReplaced) {

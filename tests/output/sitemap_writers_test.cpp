@@ -261,7 +261,7 @@ TEST(TextSitemap, UrlsOneAPerLine) {
 
 TEST(Writers, FollowDisplayedOrder) {
   TResultRows rows = {{"b", "http://h/1"}, {"A", "http://h/2"}};
-  SortRows(rows, 0);
+  SortRows(rows, TSortOrder::Title);
   EXPECT_EQ(BuildTextSitemap(rows), "http://h/2\r\nhttp://h/1\r\n");
   EXPECT_EQ(BuildXmlSitemap(rows, "@@@links", "@@@url"), "http://h/2\r\nhttp://h/1\r\n\r\n");
   EXPECT_EQ(BuildHtmlSitemap(rows, 2, "@@@linkovi", "D", TLinkText::Title),

@@ -29,8 +29,14 @@ std::uint64_t TFakeHttpClient::GetASync() {
   Running = true;
   Pool->Requested.push_back(URL);
   Pool->RequestedAt.push_back(Pool->NowMs);
+  RequestSentTick = 0;
+  if (!Pool->Unsent.contains(URL)) SendRequest();
   SetState(THttpState::httpWaitingHeader);
   return CurrentRequestId;
+}
+
+void TFakeHttpClient::SendRequest() {
+  if (Running) RequestSentTick = Pool->NowMs == 0 ? 1u : Pool->NowMs;
 }
 
 void TFakeHttpClient::SendHeader(int status, std::string contentType, std::vector<THttpHeaderField> headers,
@@ -51,35 +57,36 @@ void TFakeHttpClient::SendBody(std::string_view bytes) {
   if (ReceiveStream != nullptr) ReceiveStream->append(bytes);
 }
 
-void TFakeHttpClient::Finish(int errCode, THttpFailure failure) {
+void TFakeHttpClient::Finish(THttpFailure failure) {
   if (!Running) return;
-  LastFailure = errCode == 0 ? THttpFailure::None : (failure == THttpFailure::None ? THttpFailure::Other : failure);
-  EndRequest(errCode == 0 ? THttpState::httpBodyReceived : THttpState::httpClosing, errCode);
+  EndRequest(failure == THttpFailure::None ? THttpState::httpBodyReceived : THttpState::httpClosing, failure);
 }
 
 void TFakeHttpClient::Abort() {
   if (!Running) return;
-  LastFailure = THttpFailure::Aborted;
-  EndRequest(THttpState::httpAborting, ErrAborted);
+  EndRequest(THttpState::httpAborting, THttpFailure::Aborted);
 }
 
-void TFakeHttpClient::EndRequest(THttpState state, int errCode) {
+void TFakeHttpClient::EndRequest(THttpState state, THttpFailure failure) {
   Running = false;
   CompletionPending = true;
-  Pool->Posted.push_back({this, CurrentRequestId, errCode});
+  LastFailure = failure;
+  RequestSentTick = 0;
+  Pool->Posted.push_back({this, CurrentRequestId, failure});
   SetState(state);
 }
 
-void TFakeHttpClient::DeliverCompletion(std::uint64_t requestId, int errCode) {
+void TFakeHttpClient::DeliverCompletion(std::uint64_t requestId, THttpFailure failure) {
   if (!CompletionPending || requestId != CurrentRequestId) return;
   CompletionPending = false;
   SetState(THttpState::httpReady);
-  if (OnRequestDone) OnRequestDone(*this, requestId, errCode);
+  if (OnRequestDone) OnRequestDone(*this, requestId, failure);
 }
 
 TCrawlServices TFakeHttpPool::Services() {
   TCrawlServices services;
-  services.MakeClient = [this] {
+  services.MakeClient = [this](std::shared_ptr<const THttpPoolSettings> settings) {
+    Settings = std::move(settings);
     auto client = std::make_unique<TFakeHttpClient>(*this);
     Clients.push_back(client.get());
     return std::unique_ptr<THttpClient>(std::move(client));
@@ -100,7 +107,7 @@ std::size_t TFakeHttpPool::DeliverPosted() {
   while (!Posted.empty()) {
     const TPosted posted = Posted.front();
     Posted.pop_front();
-    posted.Client->DeliverCompletion(posted.RequestId, posted.ErrCode);
+    posted.Client->DeliverCompletion(posted.RequestId, posted.Failure);
     ++count;
   }
   return count;
@@ -109,11 +116,13 @@ std::size_t TFakeHttpPool::DeliverPosted() {
 void TFakeHttpPool::Answer(TFakeHttpClient& client) {
   std::string url = client.URL;
   std::vector<std::string> seen{url};
+  if (client.SentTick() == 0) client.SendRequest();
   for (int redirects = 0;; ++redirects) {
     const auto page = Pages.find(url);
     const TFakeResponse response = page != Pages.end() ? page->second : TFakeResponse::Html("", 404);
     if (response.Status == 0) {
-      client.Finish(1, response.Failure);  // failed before any header
+      // Failed before any header.
+      client.Finish(response.Failure == THttpFailure::None ? THttpFailure::Other : response.Failure);
       return;
     }
     const auto location = std::find_if(response.Headers.begin(), response.Headers.end(),
@@ -124,17 +133,17 @@ void TFakeHttpPool::Answer(TFakeHttpClient& client) {
     client.SendHeader(status, response.ContentType, response.Headers, url, !redirect);
     if (!redirect || !client.RequestRunning()) {
       client.SendBody(response.Body);
-      client.Finish(response.Failure == THttpFailure::None ? 0 : 1, response.Failure);
+      client.Finish(response.Failure);
       return;
     }
     // As a real client: only the final response's body is the page.
     const TUrl target = location->second.empty() ? TUrl() : ResolveUrl(url, location->second);
     if (target.IsEmpty() || (client.RedirectAllowed && !client.RedirectAllowed(target.Text()))) {
-      client.Finish(THttpClient::ErrRedirectRefused, THttpFailure::RedirectRefused);
+      client.Finish(THttpFailure::RedirectRefused);
       return;
     }
     if (redirects >= client.LocationChangeMaxCount || std::find(seen.begin(), seen.end(), target.Text()) != seen.end()) {
-      client.Finish(THttpClient::ErrTooManyRedirects, THttpFailure::TooManyRedirects);
+      client.Finish(THttpFailure::TooManyRedirects);
       return;
     }
     url = target.Text();

@@ -10,7 +10,8 @@
 //   pool.Run();             // answers, delivers, until nothing is left to do
 //
 // Like the real client, a client posts its completion instead of raising it inside
-// GetASync or Abort; DeliverPosted() is the event loop that hands them out.
+// GetASync or Abort; DeliverPosted() is the event loop that hands them out. A request is
+// on the wire (SentTick) from GetASync on, unless its URL waits for a connection.
 
 #include <cstdint>
 #include <deque>
@@ -76,16 +77,18 @@ class TFakeHttpClient : public THttpClient {
   void SendHeader(int status, std::string contentType, std::vector<THttpHeaderField> headers = {},
                   std::string finalUrl = {}, bool announce = true);
   void SendBody(std::string_view bytes);
-  // errCode != 0 ends the request as failed (Failure() gives `failure`, or Other).
-  void Finish(int errCode = 0, THttpFailure failure = THttpFailure::None);
+  // Ends the request: whole (None), or failed for `failure`.
+  void Finish(THttpFailure failure = THttpFailure::None);
+  // A request that waited for a connection goes on the wire now (the pool's NowMs).
+  void SendRequest();
 
   bool RequestRunning() const { return Running; }
 
  private:
   friend class TFakeHttpPool;
   void SetState(THttpState state);
-  void EndRequest(THttpState state, int errCode);
-  void DeliverCompletion(std::uint64_t requestId, int errCode);
+  void EndRequest(THttpState state, THttpFailure failure);
+  void DeliverCompletion(std::uint64_t requestId, THttpFailure failure);
 
   TFakeHttpPool* Pool;
   THttpState CurrentState = THttpState::httpReady;
@@ -104,12 +107,17 @@ class TFakeHttpPool {
 
   // The engine's services: this pool's clients and its hand-moved clock.
   TCrawlServices Services();
+  // The pool settings the clients were made with (the last client's).
+  std::shared_ptr<const THttpPoolSettings> Settings;
 
   // The answer to requests of `url`; a URL without a page gets an empty 404.
   void Page(const std::string& url, TFakeResponse response) { Pages[url] = std::move(response); }
   // Requests of a held URL are left running until the test scripts them.
   void Hold(const std::string& url) { Held.insert(url); }
   void Release(const std::string& url) { Held.erase(url); }
+  // Requests of such a URL wait for a connection (SentTick 0) until the test sends them
+  // (TFakeHttpClient::SendRequest) or they are answered.
+  void WaitForConnection(const std::string& url) { Unsent.insert(url); }
 
   // Delivers the posted completions in order (and those their handlers post); how many.
   std::size_t DeliverPosted();
@@ -133,7 +141,7 @@ class TFakeHttpPool {
   struct TPosted {
     TFakeHttpClient* Client;
     std::uint64_t RequestId;
-    int ErrCode;
+    THttpFailure Failure;
   };
   void Answer(TFakeHttpClient& client);
   void Forget(TFakeHttpClient& client);
@@ -142,4 +150,5 @@ class TFakeHttpPool {
   std::deque<TPosted> Posted;
   std::map<std::string, TFakeResponse> Pages;
   std::set<std::string> Held;
+  std::set<std::string> Unsent;
 };

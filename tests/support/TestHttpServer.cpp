@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <algorithm>
 #include <QEventLoop>
 #include <QTcpSocket>
 #include <QTimer>
@@ -181,6 +182,15 @@ class TestHttpServer::TConnection : public QObject {
   }
 
   bool IsOpen() const { return !Finished; }
+  // Plays the response of the request taken last (after its delay).
+  void Begin() {
+    if (Finished) return;
+    if (Current.DelayMs > 0) {
+      QTimer::singleShot(Current.DelayMs, this, [this] { Play(); });
+    } else {
+      Play();
+    }
+  }
   void Close() {
     if (Finished) return;
     Socket->abort();
@@ -236,17 +246,20 @@ class TestHttpServer::TConnection : public QObject {
       request.ConnectionId = Id;
       request.ArrivalMs = Server.Clock.elapsed();
       Server.Record(request);
+      CountedInFlight = true;
+      Server.MaxInFlight = std::max(Server.MaxInFlight, ++Server.InFlight);
       const QByteArray connectionHeader = request.Header("connection").toLower();
       KeepAlive = request.Version == "HTTP/1.1" ? !connectionHeader.contains("close")
                                                 : connectionHeader.contains("keep-alive");
       IsHead = request.Method == "HEAD";
+      const bool hold = Server.Holding;  // a handler may start holding for later requests
       Current = Server.ResponseFor(request);
       Responding = true;
-      if (Current.DelayMs > 0) {
-        QTimer::singleShot(Current.DelayMs, this, [this] { Play(); });
-      } else {
-        Play();
+      if (hold) {
+        Server.HeldConnections.emplace_back(this);
+        return;
       }
+      Begin();
     }
   }
 
@@ -301,9 +314,9 @@ class TestHttpServer::TConnection : public QObject {
                                 HasHeaderIn(Current.Headers, "Transfer-Encoding");
     UseChunks = Current.Chunked && !explicitLength;
     const bool noLength = !explicitLength && !UseChunks && (Current.NoLength || endless);
-    CloseAtEnd = Current.CloseAfter || !KeepAlive || noLength;
+    CloseAtEnd = Current.CloseAfter || Current.Http10 || Server.CloseEveryConnection || !KeepAlive || noLength;
 
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(Current.Status) + ' ' +
+    QByteArray head = (Current.Http10 ? "HTTP/1.0 " : "HTTP/1.1 ") + QByteArray::number(Current.Status) + ' ' +
                       (Current.Reason.isEmpty() ? ReasonFor(Current.Status) : Current.Reason) +
                       "\r\n";
     for (const auto& h : Current.Headers) head += h.first + ": " + h.second + "\r\n";
@@ -314,7 +327,7 @@ class TestHttpServer::TConnection : public QObject {
         head += "Content-Length: " + QByteArray::number(Current.Body.size()) + "\r\n";
       }
     }
-    if (CloseAtEnd && !HasHeaderIn(Current.Headers, "Connection")) head += "Connection: close\r\n";
+    if (CloseAtEnd && !Current.Http10 && !HasHeaderIn(Current.Headers, "Connection")) head += "Connection: close\r\n";
     head += "\r\n";
     Socket->write(head);
 
@@ -364,8 +377,15 @@ class TestHttpServer::TConnection : public QObject {
     }
   }
 
+  void LeaveFlight() {
+    if (!CountedInFlight) return;
+    CountedInFlight = false;
+    --Server.InFlight;
+  }
+
   void EndResponse() {
     if (UseChunks) Socket->write("0\r\n\r\n");
+    LeaveFlight();
     Responding = false;
     if (CloseAtEnd) {
       CloseSoon();
@@ -396,6 +416,7 @@ class TestHttpServer::TConnection : public QObject {
   void Finish() {
     if (Finished) return;
     Finished = true;
+    LeaveFlight();
     Drip.stop();
     deleteLater();
   }
@@ -414,6 +435,7 @@ class TestHttpServer::TConnection : public QObject {
   bool UseChunks = false;
   bool CloseAtEnd = false;
   bool Finished = false;
+  bool CountedInFlight = false;  // a request of this connection is in the server's count
 };
 
 // ---------------------------------------------------------------------------------------
@@ -442,6 +464,15 @@ void TestHttpServer::Stop() {
     }
   }
   Connections.clear();
+}
+
+void TestHttpServer::ReleaseResponses() {
+  Holding = false;
+  std::vector<QPointer<QObject>> held;
+  held.swap(HeldConnections);
+  for (const QPointer<QObject>& c : held) {
+    if (c) static_cast<TConnection*>(c.data())->Begin();
+  }
 }
 
 quint16 TestHttpServer::Port() const { return Listener.serverPort(); }

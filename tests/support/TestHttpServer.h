@@ -24,8 +24,12 @@
 // a 404 with a small HTML body unless SetFallback changed it.
 //
 // Connections are kept alive (several requests per connection, answered in order) unless
-// the request asks for "Connection: close", a response closes it (see TestResponse), or the
-// response has no length of its own.
+// the request asks for "Connection: close", a response closes it (see TestResponse), the
+// response has no length of its own, or SetCloseEveryConnection is on.
+//
+// Requests in flight (received, response not yet ended) are counted, with their maximum;
+// HoldResponses keeps every response back until ReleaseResponses, so a test can see how
+// many requests a client has on the wire at once without depending on timing.
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -79,6 +83,7 @@ struct TestResponse {
   bool Chunked = false;    // send the body with chunked transfer coding
   bool NoLength = false;   // no length at all: the body ends when the connection closes
   bool CloseAfter = false; // close the connection after this response
+  bool Http10 = false;     // an HTTP/1.0 server's answer: that status line, connection closed after
 
   // 200 with Content-Type text/html.
   static TestResponse Html(QByteArray body, int status = 200);
@@ -161,9 +166,23 @@ class TestHttpServer : public QObject {
   int CountRequests(const char* target) const { return CountRequests(QByteArray(target)); }
   // Targets in order of arrival (as sent).
   std::vector<std::string> Targets() const;
-  void ClearRequests() { Received.clear(); }
+  // Also starts the maximum of requests in flight anew.
+  void ClearRequests() {
+    Received.clear();
+    MaxInFlight = InFlight;
+  }
   int ConnectionCount() const { return NextConnectionId; }  // accepted so far
   int OpenConnectionCount() const;                         // open right now
+
+  // Every response closes its connection (and says "Connection: close").
+  void SetCloseEveryConnection(bool on) { CloseEveryConnection = on; }
+  // Responses of requests received from now on wait until ReleaseResponses (also when a
+  // route's handler calls it: its own response is not held).
+  void HoldResponses() { Holding = true; }
+  // Plays the held responses (each after its DelayMs) and holds no more.
+  void ReleaseResponses();
+  int RequestsInFlight() const { return InFlight; }
+  int MaxRequestsInFlight() const { return MaxInFlight; }
 
   // Same as the free function; here for convenience.
   static bool WaitFor(const std::function<bool()>& pred, int timeoutMs) {
@@ -184,6 +203,11 @@ class TestHttpServer : public QObject {
   THandler Fallback;
   std::vector<TestRequest> Received;
   std::vector<QPointer<QObject>> Connections;
+  std::vector<QPointer<QObject>> HeldConnections;  // each waits to play its response
   int NextConnectionId = 0;
   int NextOrder = 0;
+  bool CloseEveryConnection = false;
+  bool Holding = false;
+  int InFlight = 0;
+  int MaxInFlight = 0;
 };
