@@ -56,8 +56,13 @@ compare() {
   local ow fw orss frss pages links bytes
   ow="$(printf '%s\n' "${on_wall[@]}" | median)"; fw="$(printf '%s\n' "${off_wall[@]}" | median)"
   orss="$(printf '%s\n' "${on_rss[@]}" | median)"; frss="$(printf '%s\n' "${off_rss[@]}" | median)"
-  pages="$(sqlite3 "$work/state.sqlite" 'SELECT count(*) FROM urls WHERE last_fetched IS NOT NULL')"
-  links="$(sqlite3 "$work/state.sqlite" 'SELECT count(*) FROM links')"
+  pages="$(python3 -c 'import sqlite3, sys
+print(sqlite3.connect(sys.argv[1]).execute("SELECT count(*) FROM urls WHERE last_fetched IS NOT NULL").fetchone()[0])' \
+    "$work/state.sqlite")"
+  # Each link is one id in its page's packed list: a byte below 128 ends an id.
+  links="$(python3 -c 'import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+print(sum(sum(1 for b in ids if b < 128) for (ids,) in db.execute("SELECT to_ids FROM links")))' "$work/state.sqlite")"
   bytes="$(stat -c %s "$work/state.sqlite")"
   printf '%s\n' "$name: $pages pages fetched, $links links"
   printf '  wall  store %6.2f s   --no-state %6.2f s   ratio %.3f\n' "$ow" "$fw" "$(echo "$ow / $fw" | bc -l)"

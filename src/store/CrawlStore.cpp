@@ -12,6 +12,7 @@
 #include <ctime>
 #include <utility>
 
+#include "store/LinkIds.h"
 #include "store/SqliteDatabase.h"
 #include "store/StateLock.h"
 #include "store/StoreSchema.h"
@@ -33,8 +34,8 @@ struct TCrawlStore::TStatements {
         UpdateNotModified(db.Prepare("UPDATE urls SET depth = ?2, last_fetched = ?3, listed = ?4, "
                                      "etag = coalesce(?5, etag), last_modified = coalesce(?6, last_modified) "
                                      "WHERE id = ?1")),
+        SetLinks(db.Prepare("INSERT OR REPLACE INTO links(from_id, to_ids) VALUES(?1, ?2)")),
         ClearLinks(db.Prepare("DELETE FROM links WHERE from_id = ?1")),
-        AddLink(db.Prepare("INSERT OR REPLACE INTO links(from_id, position, to_id) VALUES(?1, ?2, ?3)")),
         LastRun(db.Prepare("SELECT id, starting_url, started, ended, outcome FROM runs ORDER BY id DESC LIMIT 1")),
         PreviousComplete(db.Prepare("SELECT id, starting_url, started, ended, outcome FROM runs WHERE id < ?1 AND "
                                     "outcome = 0 ORDER BY id DESC LIMIT 1")),
@@ -57,7 +58,7 @@ struct TCrawlStore::TStatements {
         DropVisited(db.Prepare("DELETE FROM visited WHERE run_id <= ?1")),
         DropOldListed(db.Prepare("DELETE FROM listed WHERE run_id < ?1")) {}
 
-  TSqliteStatement FindUrl, AddUrl, AddQueued, RemoveQueued, AddVisited, AddListed, OldFingerprint, UpdateFetched, UpdateNotModified, ClearLinks, AddLink, LastRun, PreviousComplete, RunSettings,
+  TSqliteStatement FindUrl, AddUrl, AddQueued, RemoveQueued, AddVisited, AddListed, OldFingerprint, UpdateFetched, UpdateNotModified, SetLinks, ClearLinks, LastRun, PreviousComplete, RunSettings,
       CountListed, CountQueued, Listed, Queued, Visited, AddRun, AddSetting, EndRun, DropQueue, DropVisited,
       DropOldListed;
 };
@@ -68,9 +69,9 @@ struct TCrawlStore::TReadStatements {
       : PageFacts(db.Prepare("SELECT id, depth, status, final_url, has_text, reason, listed, title, etag, "
                              "last_modified, fingerprint, first_seen, last_changed, last_fetched FROM urls "
                              "WHERE url = ?1")),
-        PageLinks(db.Prepare("SELECT u.url FROM links l JOIN urls u ON u.id = l.to_id WHERE l.from_id = ?1 "
-                             "ORDER BY l.position")) {}
-  TSqliteStatement PageFacts, PageLinks;
+        PageLinks(db.Prepare("SELECT to_ids FROM links WHERE from_id = ?1")),
+        UrlOfId(db.Prepare("SELECT url FROM urls WHERE id = ?1")) {}
+  TSqliteStatement PageFacts, PageLinks, UrlOfId;
 };
 
 namespace {
@@ -460,10 +461,11 @@ void TCrawlStore::ApplyFinished(const TPageRecord& page, std::int64_t now) {
       update.Bind(7, std::int64_t{page.Listed}).Bind(8, page.Title).Bind(9, page.ETag).Bind(10, page.LastModified);
       update.BindBlob(11, page.Fingerprint).Bind(12, lastChanged).Bind(13, now).Run();
       if (page.HasText) {
-        Sql->ClearLinks.Bind(1, id).Run();
-        std::int64_t position = 0;
-        for (const std::string& link : page.Links)
-          Sql->AddLink.Bind(1, id).Bind(2, position++).Bind(3, UrlId(link)).Run();
+        std::vector<std::int64_t> ids;
+        ids.reserve(page.Links.size());
+        for (const std::string& link : page.Links) ids.push_back(UrlId(link));
+        if (ids.empty()) Sql->ClearLinks.Bind(1, id).Run();
+        else Sql->SetLinks.Bind(1, id).BindBlob(2, PackLinkIds(ids)).Run();
       }
     }
     Sql->RemoveQueued.Bind(1, RunId).Bind(2, id).Bind(3, std::int64_t{page.Entry.Depth}).Run();
@@ -512,8 +514,14 @@ std::optional<TStoredPage> TCrawlStore::RecallPage(std::string_view url) {
     facts.Reset();
     TSqliteStatement& links = ReadSql->PageLinks;
     links.Bind(1, id);
-    while (links.Step()) page.Links.push_back(links.Text(0));
+    const std::string packed = links.Step() ? links.Text(0) : std::string();
     links.Reset();
+    TSqliteStatement& urlOfId = ReadSql->UrlOfId;
+    for (const std::int64_t linkId : UnpackLinkIds(packed)) {
+      urlOfId.Bind(1, linkId);
+      if (urlOfId.Step()) page.Links.push_back(urlOfId.Text(0));
+      urlOfId.Reset();
+    }
     return page;
   } catch (const TSqliteFailure& failure) {
     SwitchOff(failure.Error.Message);

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "store/CrawlStore.h"
+#include "store/LinkIds.h"
 
 namespace {
 
@@ -323,6 +324,15 @@ TEST(CrawlStore, AFailedWriteSwitchesItOffAndKeepsTheCommittedState) {
   const std::optional<TStoredRun> run = opened.Store->UnfinishedRun();
   ASSERT_TRUE(run);
   EXPECT_EQ(run->Listed % TCrawlStore::BatchPages, 0u) << "whole batches only";
+}
+
+TEST(LinkIds, PackAndUnpackKeepTheIdsInOrder) {
+  const std::vector<std::int64_t> ids{1, 127, 128, 300, 16384, 2'000'000'000'000, 5, 5};
+  EXPECT_EQ(UnpackLinkIds(PackLinkIds(ids)), ids);
+  EXPECT_EQ(PackLinkIds({1, 127, 128}).size(), 4u) << "one byte below 128, two from there";
+  std::string cut = PackLinkIds({7, 300});
+  cut.pop_back();
+  EXPECT_EQ(UnpackLinkIds(cut), (std::vector<std::int64_t>{7})) << "a cut-off number is left out";
 }
 
 TEST(DefaultStatePath, FollowsXdgStateHomeAndNamesTheSite) {
