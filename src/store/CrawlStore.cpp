@@ -12,6 +12,7 @@
 #include <ctime>
 #include <utility>
 
+#include "store/LinkIds.h"
 #include "store/SqliteDatabase.h"
 #include "store/StateLock.h"
 #include "store/StoreSchema.h"
@@ -26,11 +27,6 @@ struct TCrawlStore::TStatements {
         AddVisited(db.Prepare("INSERT OR IGNORE INTO visited(run_id, url_id) VALUES(?1, ?2)")),
         AddListed(db.Prepare("INSERT OR REPLACE INTO listed(run_id, position, url_id, title, lastmod) "
                              "VALUES(?1, ?2, ?3, ?4, ?5)")),
-        PageFacts(db.Prepare("SELECT id, depth, status, final_url, has_text, reason, listed, title, etag, "
-                             "last_modified, fingerprint, first_seen, last_changed, last_fetched, lastmod FROM urls "
-                             "WHERE url = ?1")),
-        PageLinks(db.Prepare("SELECT u.url FROM links l JOIN urls u ON u.id = l.to_id WHERE l.from_id = ?1 "
-                             "ORDER BY l.position")),
         OldFingerprint(db.Prepare("SELECT fingerprint, last_changed FROM urls WHERE id = ?1")),
         UpdateFetched(db.Prepare("UPDATE urls SET depth = ?2, status = ?3, final_url = ?4, has_text = ?5, "
                                  "reason = ?6, listed = ?7, title = ?8, etag = ?9, last_modified = ?10, "
@@ -38,8 +34,8 @@ struct TCrawlStore::TStatements {
         UpdateNotModified(db.Prepare("UPDATE urls SET depth = ?2, last_fetched = ?3, listed = ?4, "
                                      "etag = coalesce(?5, etag), last_modified = coalesce(?6, last_modified) "
                                      "WHERE id = ?1")),
+        SetLinks(db.Prepare("INSERT OR REPLACE INTO links(from_id, to_ids) VALUES(?1, ?2)")),
         ClearLinks(db.Prepare("DELETE FROM links WHERE from_id = ?1")),
-        AddLink(db.Prepare("INSERT OR REPLACE INTO links(from_id, position, to_id) VALUES(?1, ?2, ?3)")),
         LastRun(db.Prepare("SELECT id, starting_url, started, ended, outcome FROM runs ORDER BY id DESC LIMIT 1")),
         PreviousComplete(db.Prepare("SELECT id, starting_url, started, ended, outcome FROM runs WHERE id < ?1 AND "
                                     "outcome = 0 ORDER BY id DESC LIMIT 1")),
@@ -63,10 +59,20 @@ struct TCrawlStore::TStatements {
         DropOldListed(db.Prepare("DELETE FROM listed WHERE run_id < (SELECT coalesce(max(id), ?1) FROM runs "
                                  "WHERE id < ?1 AND outcome = 0)")) {}
 
-  TSqliteStatement FindUrl, AddUrl, AddQueued, RemoveQueued, AddVisited, AddListed, PageFacts, PageLinks,
-      OldFingerprint, UpdateFetched, UpdateNotModified, ClearLinks, AddLink, LastRun, PreviousComplete, RunSettings,
+  TSqliteStatement FindUrl, AddUrl, AddQueued, RemoveQueued, AddVisited, AddListed, OldFingerprint, UpdateFetched, UpdateNotModified, SetLinks, ClearLinks, LastRun, PreviousComplete, RunSettings,
       CountListed, CountQueued, Listed, Queued, Visited, AddRun, AddSetting, EndRun, DropQueue, DropVisited,
       DropOldListed;
+};
+
+// The statements of the read connection: what RecallPage asks while the writer writes.
+struct TCrawlStore::TReadStatements {
+  explicit TReadStatements(TSqliteDatabase& db)
+      : PageFacts(db.Prepare("SELECT id, depth, status, final_url, has_text, reason, listed, title, etag, "
+                             "last_modified, fingerprint, first_seen, last_changed, last_fetched, lastmod FROM urls "
+                             "WHERE url = ?1")),
+        PageLinks(db.Prepare("SELECT to_ids FROM links WHERE from_id = ?1")),
+        UrlOfId(db.Prepare("SELECT url FROM urls WHERE id = ?1")) {}
+  TSqliteStatement PageFacts, PageLinks, UrlOfId;
 };
 
 namespace {
@@ -177,9 +183,14 @@ TStoreOpenResult TCrawlStore::Open(const std::string& path, TOptions options) {
     ReleaseStateLock(lock.Fd);
     return RefusedBySqlite(path, failure.Error);
   }
+  std::unique_ptr<TSqliteDatabase> readDb = TSqliteDatabase::Open(path, error);
+  if (!readDb) {
+    ReleaseStateLock(lock.Fd);
+    return RefusedBySqlite(path, error);
+  }
   TStoreOpenResult result;
   try {
-    result.Store.reset(new TCrawlStore(path, std::move(options), std::move(db), lock.Fd));
+    result.Store.reset(new TCrawlStore(path, std::move(options), std::move(db), std::move(readDb), lock.Fd));
   } catch (const TSqliteFailure& failure) {
     ReleaseStateLock(lock.Fd);
     return RefusedBySqlite(path, failure.Error);
@@ -187,21 +198,114 @@ TStoreOpenResult TCrawlStore::Open(const std::string& path, TOptions options) {
   return result;
 }
 
-TCrawlStore::TCrawlStore(std::string path, TOptions options, std::unique_ptr<TSqliteDatabase> db, int lockFd)
-    : FilePath(std::move(path)), Options(std::move(options)), Db(std::move(db)), LockFd(lockFd) {
+TCrawlStore::TCrawlStore(std::string path, TOptions options, std::unique_ptr<TSqliteDatabase> db,
+                         std::unique_ptr<TSqliteDatabase> readDb, int lockFd)
+    : FilePath(std::move(path)), Options(std::move(options)), Db(std::move(db)), ReadDb(std::move(readDb)),
+      LockFd(lockFd) {
   Sql = std::make_unique<TStatements>(*Db);
+  ReadDb->Execute("PRAGMA busy_timeout = 2000");
+  ReadSql = std::make_unique<TReadStatements>(*ReadDb);
+  Writer = std::thread([this] { WriterLoop(); });
 }
 
 TCrawlStore::~TCrawlStore() {
   Commit();
+  StopWriter();
+  ReadSql.reset();
+  ReadDb.reset();
   Sql.reset();
   Db.reset();
   ReleaseStateLock(LockFd);
 }
 
+// --- the hand-over to the writer ------------------------------------------------------
+
+bool TCrawlStore::HandOver(TCommand command, bool urgent) {
+  if (WriterFailed) TakeWriterFailure();
+  if (!Db || RunId == 0) return false;
+  const bool page = std::holds_alternative<TFinished>(command);
+  bool wake = urgent;
+  {
+    std::unique_lock lock(HandOverLock);
+    // The pages not yet committed stay within one batch: a kill never loses more.
+    if (page)
+      WriterDone.wait(lock, [this] { return UncommittedPages < BatchPages || WriterFailed || Stopping; });
+    Pending.push_back(std::move(command));
+    ++HandedOver;
+    if (page) ++UncommittedPages;
+    Urgent = Urgent || urgent;
+    wake = wake || Pending.size() == 64 || UncommittedPages >= BatchPages;
+  }
+  if (wake) WriterWake.notify_one();
+  return true;
+}
+
+void TCrawlStore::WaitForWriter() {
+  std::unique_lock lock(HandOverLock);
+  const std::uint64_t ticket = HandedOver;
+  WriterDone.wait(lock, [&] { return Done >= ticket || WriterFailed; });
+}
+
+void TCrawlStore::WriterLoop() {
+  // Wakes at least this often, so a quiet crawl's batch is committed on time.
+  constexpr auto Tick = std::chrono::milliseconds(20);
+  std::vector<TCommand> work;
+  for (;;) {
+    bool stop = false;
+    {
+      std::unique_lock lock(HandOverLock);
+      WriterWake.wait_for(lock, Tick, [this] { return Stopping || Urgent || Pending.size() >= 64 || UncommittedPages >= BatchPages; });
+      work.swap(Pending);
+      Urgent = false;
+      stop = Stopping && work.empty();
+    }
+    if (stop) break;
+    std::size_t committedPages = 0;
+    {
+      std::lock_guard db(DbLock);
+      // A batch ends after a page (its row, links and end are written in that order, so
+      // a batch never holds a page's end without the rest), or when a quiet second passed.
+      auto commitIfDue = [&](bool afterPage) {
+        if (!InBatch || !(Options.NowMs() - BatchStartMs >= BatchMs || (afterPage && BatchPageCount >= BatchPages)))
+          return;
+        const std::size_t pages = BatchPageCount;
+        CommitBatch();
+        if (!InBatch) committedPages += pages;
+      };
+      for (TCommand& command : work) {
+        const std::size_t pagesBefore = BatchPageCount;
+        const bool wasInBatch = InBatch;
+        Apply(command);
+        if (wasInBatch && !InBatch && !WriterFailed) committedPages += pagesBefore;  // a commit asked for
+        if (std::holds_alternative<TFinished>(command)) commitIfDue(true);
+      }
+      commitIfDue(false);
+    }
+    {
+      std::lock_guard lock(HandOverLock);
+      Done += work.size();
+      if (WriterFailed) UncommittedPages = 0;
+      else UncommittedPages -= std::min(UncommittedPages, committedPages);
+    }
+    WriterDone.notify_all();
+    work.clear();
+  }
+}
+
+void TCrawlStore::StopWriter() {
+  if (!Writer.joinable()) return;
+  {
+    std::lock_guard lock(HandOverLock);
+    Stopping = true;
+  }
+  WriterWake.notify_one();
+  WriterDone.notify_all();
+  Writer.join();
+}
+
 template <typename Work>
 void TCrawlStore::Write(Work&& work) {
-  if (!Db || RunId == 0) return;
+  if (WriterFailed) return;
   try {
     if (!InBatch) {
       Db->Execute("BEGIN");
@@ -211,64 +315,129 @@ void TCrawlStore::Write(Work&& work) {
     }
     work();
   } catch (const TSqliteFailure& failure) {
-    SwitchOff(failure.Error.Message);
+    // What was committed stays; the open batch goes.
+    try {
+      if (InBatch) Db->Execute("ROLLBACK");
+    } catch (const TSqliteFailure&) {
+    }
+    InBatch = false;
+    RecentIds.clear();  // the ids of the batch are gone with it
+    {
+      std::lock_guard lock(HandOverLock);
+      WriterProblem = failure.Error.Message;
+    }
+    WriterFailed = true;
   }
+}
+
+void TCrawlStore::CommitBatch() {
+  if (!InBatch || WriterFailed) return;
+  Write([this] {
+    Db->Execute("COMMIT");
+    InBatch = false;
+  });
+}
+
+void TCrawlStore::TakeWriterFailure() {
+  std::string problem;
+  {
+    std::lock_guard lock(HandOverLock);
+    problem = WriterProblem;
+  }
+  SwitchOff(problem);
 }
 
 void TCrawlStore::SwitchOff(const std::string& problem) {
   if (!Db) return;
-  // What was committed stays; the open batch goes.
-  try {
-    if (InBatch) Db->Execute("ROLLBACK");
-  } catch (const TSqliteFailure&) {
+  StopWriter();
+  {
+    std::lock_guard db(DbLock);
+    try {
+      if (InBatch) Db->Execute("ROLLBACK");
+    } catch (const TSqliteFailure&) {
+    }
+    InBatch = false;
+    ReadSql.reset();
+    ReadDb.reset();
+    Sql.reset();
+    Db.reset();
   }
-  InBatch = false;
-  Sql.reset();
-  Db.reset();
   ReleaseStateLock(LockFd);
   LockFd = -1;
   if (Options.OnFailure) Options.OnFailure(FilePath + ": " + problem);
 }
 
 void TCrawlStore::CommitIfDue() {
-  if (InBatch && (BatchPageCount >= BatchPages || Options.NowMs() - BatchStartMs >= BatchMs)) Commit();
+  if (WriterFailed) TakeWriterFailure();
 }
 
 void TCrawlStore::Commit() {
-  if (!Db || !InBatch) return;
-  try {
-    Db->Execute("COMMIT");
-    InBatch = false;
-  } catch (const TSqliteFailure& failure) {
-    SwitchOff(failure.Error.Message);
-  }
+  if (!HandOver(TCommitNow{}, true)) return;
+  WaitForWriter();
+  if (WriterFailed) TakeWriterFailure();
+}
+
+// --- the writer's work ---------------------------------------------------------------
+
+void TCrawlStore::Apply(TCommand& command) {
+  std::visit(
+      [this](auto& what) {
+        using T = std::decay_t<decltype(what)>;
+        if constexpr (std::is_same_v<T, TQueued>) {
+          Write([&] {
+            Sql->AddQueued.Bind(1, RunId).Bind(2, UrlId(what.Entry.Url)).Bind(3, std::int64_t{what.Entry.Depth}).Run();
+          });
+        } else if constexpr (std::is_same_v<T, TVisited>) {
+          Write([&] { Sql->AddVisited.Bind(1, RunId).Bind(2, UrlId(what.Url)).Run(); });
+        } else if constexpr (std::is_same_v<T, TFinished>) {
+          ApplyFinished(what.Page, what.At);
+        } else if constexpr (std::is_same_v<T, TResultRow>) {
+          Write([&] {
+            Sql->AddListed.Bind(1, RunId).Bind(2, ListedCount).Bind(3, UrlId(what.Url)).Bind(4, what.Title);
+            Sql->AddListed.Bind(5, what.LastModified).Run();
+            ++ListedCount;
+          });
+        } else if constexpr (std::is_same_v<T, TEnded>) {
+          Write([&] {
+            Sql->EndRun.Bind(1, RunId).Bind(2, what.At).Bind(3, static_cast<std::int64_t>(what.Outcome)).Run();
+            if (what.Outcome == TRunOutcome::Complete) {
+              Sql->DropQueue.Bind(1, RunId).Run();
+              Sql->DropVisited.Bind(1, RunId).Run();
+              Sql->DropOldListed.Bind(1, RunId).Run();
+            }
+          });
+          CommitBatch();
+        } else {
+          CommitBatch();
+        }
+      },
+      command);
 }
 
 std::int64_t TCrawlStore::UrlId(std::string_view url) {
+  // The URLs of the last pages' links are met again and again; a bounded memory of their
+  // ids saves most lookups without growing with the site.
+  std::string key(url);
+  if (const auto known = RecentIds.find(key); known != RecentIds.end()) return known->second;
   TSqliteStatement& find = Sql->FindUrl;
   find.Bind(1, url);
+  std::int64_t id = 0;
   if (find.Step()) {
-    const std::int64_t id = find.Int(0);
+    id = find.Int(0);
     find.Reset();
-    return id;
+  } else {
+    find.Reset();
+    Sql->AddUrl.Bind(1, url).Bind(2, RunStarted).Run();
+    id = Db->LastInsertId();
   }
-  find.Reset();
-  Sql->AddUrl.Bind(1, url).Bind(2, RunStarted).Run();
-  return Db->LastInsertId();
+  if (RecentIds.size() >= RecentIdLimit) RecentIds.clear();
+  RecentIds.emplace(std::move(key), id);
+  return id;
 }
 
-void TCrawlStore::EntryQueued(const TQueueEntry& entry) {
-  Write([&] { Sql->AddQueued.Bind(1, RunId).Bind(2, UrlId(entry.Url)).Bind(3, std::int64_t{entry.Depth}).Run(); });
-}
-
-void TCrawlStore::UrlVisited(std::string_view url) {
-  Write([&] { Sql->AddVisited.Bind(1, RunId).Bind(2, UrlId(url)).Run(); });
-}
-
-void TCrawlStore::EntryFinished(const TPageRecord& page) {
+void TCrawlStore::ApplyFinished(const TPageRecord& page, std::int64_t now) {
   Write([&] {
     const std::int64_t id = UrlId(page.Entry.Url);
-    const std::int64_t now = Options.NowUnix();
     if (page.NotModified) {
       TSqliteStatement& update = Sql->UpdateNotModified;
       update.Bind(1, id).Bind(2, std::int64_t{page.Entry.Depth}).Bind(3, now).Bind(4, std::int64_t{page.Listed});
@@ -293,42 +462,36 @@ void TCrawlStore::EntryFinished(const TPageRecord& page) {
       update.Bind(7, std::int64_t{page.Listed}).Bind(8, page.Title).Bind(9, page.ETag).Bind(10, page.LastModified);
       update.BindBlob(11, page.Fingerprint).Bind(12, lastChanged).Bind(13, now).Bind(14, page.Lastmod).Run();
       if (page.HasText) {
-        Sql->ClearLinks.Bind(1, id).Run();
-        std::int64_t position = 0;
-        for (const std::string& link : page.Links)
-          Sql->AddLink.Bind(1, id).Bind(2, position++).Bind(3, UrlId(link)).Run();
+        std::vector<std::int64_t> ids;
+        ids.reserve(page.Links.size());
+        for (const std::string& link : page.Links) ids.push_back(UrlId(link));
+        if (ids.empty()) Sql->ClearLinks.Bind(1, id).Run();
+        else Sql->SetLinks.Bind(1, id).BindBlob(2, PackLinkIds(ids)).Run();
       }
     }
     Sql->RemoveQueued.Bind(1, RunId).Bind(2, id).Bind(3, std::int64_t{page.Entry.Depth}).Run();
     ++BatchPageCount;
   });
-  CommitIfDue();
 }
 
-void TCrawlStore::RowListed(const TResultRow& row) {
-  Write([&] {
-    Sql->AddListed.Bind(1, RunId).Bind(2, ListedCount).Bind(3, UrlId(row.Url)).Bind(4, row.Title);
-    Sql->AddListed.Bind(5, row.LastModified).Run();
-    ++ListedCount;
-  });
-}
+void TCrawlStore::EntryQueued(const TQueueEntry& entry) { HandOver(TQueued{entry}, false); }
+
+void TCrawlStore::UrlVisited(std::string_view url) { HandOver(TVisited{std::string(url)}, false); }
+
+void TCrawlStore::EntryFinished(const TPageRecord& page) { HandOver(TFinished{page, Options.NowUnix()}, false); }
+
+void TCrawlStore::RowListed(const TResultRow& row) { HandOver(row, false); }
 
 void TCrawlStore::RunEnded(TRunOutcome outcome) {
-  Write([&] {
-    Sql->EndRun.Bind(1, RunId).Bind(2, Options.NowUnix()).Bind(3, static_cast<std::int64_t>(outcome)).Run();
-    if (outcome == TRunOutcome::Complete) {
-      Sql->DropQueue.Bind(1, RunId).Run();
-      Sql->DropVisited.Bind(1, RunId).Run();
-      Sql->DropOldListed.Bind(1, RunId).Run();
-    }
-  });
-  Commit();
+  if (!HandOver(TEnded{outcome, Options.NowUnix()}, true)) return;
+  WaitForWriter();
+  if (WriterFailed) TakeWriterFailure();
 }
 
 std::optional<TStoredPage> TCrawlStore::RecallPage(std::string_view url) {
   if (!Db) return std::nullopt;
   try {
-    TSqliteStatement& facts = Sql->PageFacts;
+    TSqliteStatement& facts = ReadSql->PageFacts;
     facts.Bind(1, url);
     if (!facts.Step() || facts.IsNull(13)) {  // met but never fetched
       facts.Reset();
@@ -351,10 +514,16 @@ std::optional<TStoredPage> TCrawlStore::RecallPage(std::string_view url) {
     page.LastFetched = facts.OptionalInt(13);
     page.Lastmod = facts.OptionalInt(14);
     facts.Reset();
-    TSqliteStatement& links = Sql->PageLinks;
+    TSqliteStatement& links = ReadSql->PageLinks;
     links.Bind(1, id);
-    while (links.Step()) page.Links.push_back(links.Text(0));
+    const std::string packed = links.Step() ? links.Text(0) : std::string();
     links.Reset();
+    TSqliteStatement& urlOfId = ReadSql->UrlOfId;
+    for (const std::int64_t linkId : UnpackLinkIds(packed)) {
+      urlOfId.Bind(1, linkId);
+      if (urlOfId.Step()) page.Links.push_back(urlOfId.Text(0));
+      urlOfId.Reset();
+    }
     return page;
   } catch (const TSqliteFailure& failure) {
     SwitchOff(failure.Error.Message);
@@ -387,75 +556,85 @@ std::optional<TStoredRun> TCrawlStore::ReadRun(TSqliteStatement& query) {
   return run;
 }
 
-std::optional<TStoredRun> TCrawlStore::UnfinishedRun() {
-  if (!Db) return std::nullopt;
-  try {
-    std::optional<TStoredRun> run = ReadRun(Sql->LastRun);
-    if (run && run->Outcome == TRunOutcome::Complete) return std::nullopt;
-    return run;
-  } catch (const TSqliteFailure& failure) {
-    SwitchOff(failure.Error.Message);
-    return std::nullopt;
+template <typename Result, typename Work>
+Result TCrawlStore::Synchronous(Result fallback, Work&& work) {
+  if (WriterFailed) TakeWriterFailure();
+  if (!Db) return fallback;
+  std::string problem;
+  {
+    std::lock_guard db(DbLock);
+    try {
+      return work();
+    } catch (const TSqliteFailure& failure) {
+      problem = failure.Error.Message;
+    }
   }
+  SwitchOff(problem);
+  return fallback;
+}
+
+std::optional<TStoredRun> TCrawlStore::UnfinishedRun() {
+  return Synchronous(std::optional<TStoredRun>(), [this] {
+    std::optional<TStoredRun> run = ReadRun(Sql->LastRun);
+    if (run && run->Outcome == TRunOutcome::Complete) run.reset();
+    return run;
+  });
 }
 
 std::optional<TStoredRun> TCrawlStore::PreviousCompleteRun() {
-  if (!Db) return std::nullopt;
-  try {
+  return Synchronous(std::optional<TStoredRun>(), [this] {
     Sql->PreviousComplete.Bind(1, RunId != 0 ? RunId : INT64_MAX);
     return ReadRun(Sql->PreviousComplete);
-  } catch (const TSqliteFailure& failure) {
-    SwitchOff(failure.Error.Message);
-    return std::nullopt;
-  }
+  });
 }
 
-std::vector<TListedPage> TCrawlStore::ListedPages(std::int64_t runId) {
+std::vector<TListedPage> TCrawlStore::ReadListed(std::int64_t runId) {
   std::vector<TListedPage> pages;
-  if (!Db) return pages;
-  try {
-    TSqliteStatement& listed = Sql->Listed;
-    listed.Bind(1, runId);
-    while (listed.Step()) pages.push_back({listed.Text(0), listed.Text(1), listed.OptionalInt(2)});
-    listed.Reset();
-  } catch (const TSqliteFailure& failure) {
-    SwitchOff(failure.Error.Message);
-    pages.clear();
-  }
+  TSqliteStatement& listed = Sql->Listed;
+  listed.Bind(1, runId);
+  while (listed.Step()) pages.push_back({listed.Text(0), listed.Text(1), listed.OptionalInt(2)});
+  listed.Reset();
   return pages;
 }
 
-std::int64_t TCrawlStore::BeginRun(const std::string& startingUrl, const TRunSettings& settings) {
-  if (!Db) return 0;
+std::vector<TListedPage> TCrawlStore::ListedPages(std::int64_t runId) {
   Commit();
-  try {
+  return Synchronous(std::vector<TListedPage>(), [&] { return ReadListed(runId); });
+}
+
+std::int64_t TCrawlStore::BeginRun(const std::string& startingUrl, const TRunSettings& settings) {
+  Commit();
+  return Synchronous(std::int64_t{0}, [&] {
     Db->Execute("BEGIN");
-    // An unfinished run before this one can no longer be resumed: it ends as interrupted,
-    // and its queue and visited set go.
-    if (std::optional<TStoredRun> last = ReadRun(Sql->LastRun); last && !last->Outcome)
-      Sql->EndRun.Bind(1, last->Id).Bind(2, Options.NowUnix()).Bind(3, std::int64_t{1}).Run();
-    const std::int64_t now = Options.NowUnix();
-    Sql->AddRun.Bind(1, startingUrl).Bind(2, now).Run();
-    const std::int64_t id = Db->LastInsertId();
-    for (const auto& [name, value] : settings) Sql->AddSetting.Bind(1, id).Bind(2, name).Bind(3, value).Run();
-    Sql->DropQueue.Bind(1, id - 1).Run();
-    Sql->DropVisited.Bind(1, id - 1).Run();
-    Db->Execute("COMMIT");
-    RunId = id;
-    RunStarted = now;
-    ListedCount = 0;
-  } catch (const TSqliteFailure& failure) {
-    SwitchOff(failure.Error.Message);
-    return 0;
-  }
-  return RunId;
+    try {
+      // An unfinished run before this one can no longer be resumed: it ends as interrupted,
+      // and its queue and visited set go.
+      if (std::optional<TStoredRun> last = ReadRun(Sql->LastRun); last && !last->Outcome)
+        Sql->EndRun.Bind(1, last->Id).Bind(2, Options.NowUnix()).Bind(3, std::int64_t{1}).Run();
+      const std::int64_t now = Options.NowUnix();
+      Sql->AddRun.Bind(1, startingUrl).Bind(2, now).Run();
+      const std::int64_t id = Db->LastInsertId();
+      for (const auto& [name, value] : settings) Sql->AddSetting.Bind(1, id).Bind(2, name).Bind(3, value).Run();
+      Sql->DropQueue.Bind(1, id - 1).Run();
+      Sql->DropVisited.Bind(1, id - 1).Run();
+      Db->Execute("COMMIT");
+      RunId = id;
+      RunStarted = now;
+      ListedCount = 0;
+    } catch (const TSqliteFailure&) {
+      Db->Execute("ROLLBACK");
+      throw;
+    }
+    return RunId;
+  });
 }
 
 std::optional<TCrawlSeed> TCrawlStore::ResumeRun() {
-  std::optional<TStoredRun> run = UnfinishedRun();
-  if (!run || !Db) return std::nullopt;
-  try {
-    TCrawlSeed seed;
+  Commit();
+  TCrawlSeed seed;
+  const bool resumed = Synchronous(false, [&] {
+    std::optional<TStoredRun> run = ReadRun(Sql->LastRun);
+    if (!run || run->Outcome == TRunOutcome::Complete) return false;
     TSqliteStatement& queued = Sql->Queued;
     queued.Bind(1, run->Id);
     while (queued.Step()) seed.Queue.push_back({static_cast<int>(queued.Int(1)), queued.Text(0)});
@@ -464,16 +643,15 @@ std::optional<TCrawlSeed> TCrawlStore::ResumeRun() {
     visited.Bind(1, run->Id).Bind(2, run->Started);
     while (visited.Step()) seed.Visited.push_back(visited.Text(0));
     visited.Reset();
-    for (TListedPage& page : ListedPages(run->Id))
+    for (TListedPage& page : ReadListed(run->Id))
       seed.Rows.push_back({std::move(page.Title), std::move(page.Url), page.LastModified});
     // Going on again: the run is unfinished until it ends once more.
     Sql->EndRun.Bind(1, run->Id).BindNull(2).BindNull(3).Run();
     RunId = run->Id;
     RunStarted = Options.NowUnix();
     ListedCount = static_cast<std::int64_t>(seed.Rows.size());
-    return seed;
-  } catch (const TSqliteFailure& failure) {
-    SwitchOff(failure.Error.Message);
-    return std::nullopt;
-  }
+    return true;
+  });
+  if (!resumed) return std::nullopt;
+  return seed;
 }

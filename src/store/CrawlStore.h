@@ -4,20 +4,29 @@
 // listed rows, so that a killed crawl can be resumed and a later crawl compares against the
 // last. No page bodies and no passwords are stored.
 //
-// Writes go into one open transaction committed in batches (CommitIfDue: at most one
-// second or BatchPages pages apart), so a kill loses at most the last batch. A write that
-// fails (disk full, I/O error) switches the store off: the crawl goes on without it, and
-// the last committed state stays as it was.
+// What a run records is written by a thread of the store's own, so the crawl never waits
+// for the disk: the recorder's calls only hand their facts over. The writes go into one
+// open transaction committed in batches (at most one second or BatchPages pages apart; the
+// crawl waits when the pages handed over and not yet committed would make more), so a kill
+// loses at most the last batch. A write that fails (disk full, I/O error) switches the store
+// off: the crawl goes on without it, and the last committed state stays as it was.
+// Everything but the writer's work happens on the thread that opened the store.
 
 #include <sys/types.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include "crawl/CrawlRecorder.h"
@@ -69,7 +78,8 @@ class TCrawlStore final : public TCrawlRecorder {
   struct TOptions {
     // Seconds since 1970, for the runs' and the URLs' times; the system clock when empty.
     std::function<std::int64_t()> NowUnix;
-    // Milliseconds of a steady clock, for the batches; the steady clock when empty.
+    // Milliseconds of a steady clock, for the batches; the steady clock when empty. Called
+    // by the writer thread.
     std::function<std::int64_t()> NowMs;
     // Told once when a write failed and the store switched itself off.
     std::function<void(const std::string& problem)> OnFailure;
@@ -100,9 +110,9 @@ class TCrawlStore final : public TCrawlRecorder {
   std::optional<TCrawlSeed> ResumeRun();
   std::int64_t CurrentRunId() const { return RunId; }
 
-  // Commits the open batch when it is a second old or holds BatchPages pages.
+  // Tells the front end when the writer failed; the writer commits each batch on time itself.
   void CommitIfDue();
-  // Commits the open batch now (Ctrl+C, closing the window).
+  // Writes everything handed over and commits it now (Ctrl+C, a pause, closing the window).
   void Commit();
 
   // TCrawlRecorder
@@ -114,26 +124,80 @@ class TCrawlStore final : public TCrawlRecorder {
   std::optional<TStoredPage> RecallPage(std::string_view url) override;
 
  private:
-  TCrawlStore(std::string path, TOptions options, std::unique_ptr<TSqliteDatabase> db, int lockFd);
+  TCrawlStore(std::string path, TOptions options, std::unique_ptr<TSqliteDatabase> db,
+              std::unique_ptr<TSqliteDatabase> readDb, int lockFd);
   struct TStatements;
-  // Runs work inside the open batch (begun when none is); a failure switches the store off.
+  struct TReadStatements;
+  // What the recorder hands to the writer thread.
+  struct TQueued {
+    TQueueEntry Entry;
+  };
+  struct TVisited {
+    std::string Url;
+  };
+  struct TFinished {
+    TPageRecord Page;
+    std::int64_t At = 0;  // when it was fetched
+  };
+  struct TEnded {
+    TRunOutcome Outcome;
+    std::int64_t At = 0;
+  };
+  struct TCommitNow {};
+  using TCommand = std::variant<TQueued, TVisited, TFinished, TResultRow, TEnded, TCommitNow>;
+
+  // Hands a command to the writer; false when the store is off.
+  bool HandOver(TCommand command, bool urgent);
+  // Waits until the writer has done everything handed over (and committed, with a commit).
+  void WaitForWriter();
+  void WriterLoop();
+  void Apply(TCommand& command);
+  // Runs work inside the open batch (begun when none is); a failure stops the writer.
   template <typename Work>
   void Write(Work&& work);
+  void CommitBatch();  // writer thread
+  // Takes the failure the writer met, if any, and switches the store off.
+  void TakeWriterFailure();
   void SwitchOff(const std::string& problem);
+  void StopWriter();
   std::int64_t UrlId(std::string_view url);  // made when the URL is new
   std::optional<TStoredRun> ReadRun(TSqliteStatement& query);
+  std::vector<TListedPage> ReadListed(std::int64_t runId);
+  void ApplyFinished(const TPageRecord& page, std::int64_t now);
+  // Runs work with the writer's connection on the opener's thread; a failure switches the
+  // store off and gives fallback.
+  template <typename Result, typename Work>
+  Result Synchronous(Result fallback, Work&& work);
 
   std::string FilePath;
   TOptions Options;
-  std::unique_ptr<TSqliteDatabase> Db;
+  std::unique_ptr<TSqliteDatabase> Db;      // the writer's, and the opener's under DbLock
+  std::unique_ptr<TSqliteDatabase> ReadDb;  // the opener's, for RecallPage beside the writer
   std::unique_ptr<TStatements> Sql;
+  std::unique_ptr<TReadStatements> ReadSql;
   int LockFd = -1;
   std::int64_t RunId = 0;
   std::int64_t RunStarted = 0;
   std::int64_t ListedCount = 0;  // of the current run: the next row's place
+  static constexpr std::size_t RecentIdLimit = 1 << 16;
+  std::unordered_map<std::string, std::int64_t> RecentIds;  // the writer's, of URLs met lately
+  // The writer's batch.
   bool InBatch = false;
   std::int64_t BatchStartMs = 0;
   std::size_t BatchPageCount = 0;
+
+  std::mutex DbLock;  // the writer's connection, between the writer and the opener
+  std::mutex HandOverLock;
+  std::condition_variable WriterWake, WriterDone;
+  std::vector<TCommand> Pending;
+  bool Urgent = false;                // a commit or the run's end waits in Pending
+  std::uint64_t HandedOver = 0;       // commands, counted under HandOverLock
+  std::uint64_t Done = 0;
+  std::size_t UncommittedPages = 0;   // pages handed over and not yet committed
+  bool Stopping = false;
+  std::atomic<bool> WriterFailed{false};
+  std::string WriterProblem;          // under HandOverLock
+  std::thread Writer;
 };
 
 struct TStoreOpenResult {

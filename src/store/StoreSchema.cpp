@@ -44,11 +44,9 @@ CREATE TABLE urls(
   lastmod INTEGER            -- the lastmod given at the last fetch
 );
 CREATE TABLE links(
-  from_id INTEGER NOT NULL,
-  position INTEGER NOT NULL,
-  to_id INTEGER NOT NULL,
-  PRIMARY KEY(from_id, position)
-) WITHOUT ROWID;
+  from_id INTEGER PRIMARY KEY,
+  to_ids BLOB NOT NULL       -- the ids of the page's links in page order (LinkIds.h)
+);
 CREATE TABLE queue(
   run_id INTEGER NOT NULL,
   url_id INTEGER NOT NULL,

@@ -1,6 +1,7 @@
 // Test entry for the window tests: the offscreen platform, the program's own application
 // object (so its exception hook is the one under test), no browser ever opened, and Qt's
-// own settings (the file dialogs' remembered folder) in a folder of the run, not the user's.
+// own settings (the file dialogs' remembered folder) and the crawl state in folders of the
+// run, not the user's.
 #include <QDesktopServices>
 #include <QSettings>
 #include <QTemporaryDir>

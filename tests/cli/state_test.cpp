@@ -165,6 +165,16 @@ TEST_F(CliState, InterruptSaysHowToResumeAndAFreshRunSaysAnUnfinishedOneWasFound
   EXPECT_EQ(interrupted.ExitCode, 130);
   EXPECT_TRUE(interrupted.Err.contains("Run the same command with --resume to continue this crawl."))
       << interrupted.Err.toStdString();
+  EXPECT_FALSE(interrupted.Err.contains("Indexing pages has been finished!"));
+  // Without a state file there is nothing to resume, and nothing says so.
+  sent = false;
+  Server.ClearRequests();
+  const TProgramRun stateless = RunCli({"--delay", "5", "--no-state", StartUrl()}, options);
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(stateless.ExitCode, 130);
+  EXPECT_TRUE(stateless.Err.contains("Crawl interrupted: ")) << stateless.Err.toStdString();
+  EXPECT_FALSE(stateless.Err.contains("--resume")) << stateless.Err.toStdString();
+  EXPECT_FALSE(stateless.Err.contains("Indexing pages has been finished!")) << stateless.Err.toStdString();
 
   // Options that change the crawl's set are refused, by name; the others may differ.
   const TProgramRun refused =

@@ -12,9 +12,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "store/CrawlStore.h"
+#include "store/LinkIds.h"
 
 namespace {
 
@@ -51,6 +53,18 @@ struct TClock {
     return options;
   }
 };
+
+// Runs body in a child process (which ends when body returns) and gives its wait status.
+int StatusOfChild(const std::function<void()>& body) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    body();
+    std::_Exit(0);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
+  return status;
+}
 
 TPageRecord Page(const std::string& url, const std::string& fingerprint, std::vector<std::string> links = {}) {
   TPageRecord page;
@@ -195,9 +209,7 @@ TEST(CrawlStore, AKillLosesOnlyTheOpenBatch) {
   TempFolder folder;
   TClock clock;
   const std::string path = folder.File("site.sqlite");
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const int status = StatusOfChild([&] {
     TStoreOpenResult opened = TCrawlStore::Open(path, clock.Options());
     if (!opened.Store) std::_Exit(2);
     opened.Store->BeginRun("http://h/", {});
@@ -208,9 +220,7 @@ TEST(CrawlStore, AKillLosesOnlyTheOpenBatch) {
       opened.Store->EntryFinished(Page(url, "same-fingerprint"));
     }
     ::kill(::getpid(), SIGKILL);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  });
   ASSERT_TRUE(WIFSIGNALED(status));
   TStoreOpenResult opened = TCrawlStore::Open(path, clock.Options());
   ASSERT_TRUE(opened.Store) << opened.Message << " (the lock of the killed process is gone)";
@@ -287,9 +297,7 @@ TEST(CrawlStore, AFailedWriteSwitchesItOffAndKeepsTheCommittedState) {
   TempFolder folder;
   TClock clock;
   const std::string path = folder.File("site.sqlite");
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const int status = StatusOfChild([&] {
     std::signal(SIGXFSZ, SIG_IGN);
     TCrawlStore::TOptions options = clock.Options();
     std::string told;
@@ -308,9 +316,7 @@ TEST(CrawlStore, AFailedWriteSwitchesItOffAndKeepsTheCommittedState) {
     }
     opened.Store->Commit();  // nothing more once switched off
     std::_Exit(!opened.Store->Usable() && !told.empty() ? 0 : 3);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  });
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "2: not opened, 3: the failure was not noticed";
   TStoreOpenResult opened = TCrawlStore::Open(path, clock.Options());
@@ -318,6 +324,15 @@ TEST(CrawlStore, AFailedWriteSwitchesItOffAndKeepsTheCommittedState) {
   const std::optional<TStoredRun> run = opened.Store->UnfinishedRun();
   ASSERT_TRUE(run);
   EXPECT_EQ(run->Listed % TCrawlStore::BatchPages, 0u) << "whole batches only";
+}
+
+TEST(LinkIds, PackAndUnpackKeepTheIdsInOrder) {
+  const std::vector<std::int64_t> ids{1, 127, 128, 300, 16384, 2'000'000'000'000, 5, 5};
+  EXPECT_EQ(UnpackLinkIds(PackLinkIds(ids)), ids);
+  EXPECT_EQ(PackLinkIds({1, 127, 128}).size(), 4u) << "one byte below 128, two from there";
+  std::string cut = PackLinkIds({7, 300});
+  cut.pop_back();
+  EXPECT_EQ(UnpackLinkIds(cut), (std::vector<std::int64_t>{7})) << "a cut-off number is left out";
 }
 
 TEST(DefaultStatePath, FollowsXdgStateHomeAndNamesTheSite) {
