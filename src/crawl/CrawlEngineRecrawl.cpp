@@ -63,9 +63,18 @@ bool TCrawlEngine::ApplyNotModified(TClientSlot& slot, const THttpClient& sender
   if (Rows.size() >= PageLimit) {
     EndAtPageLimit();
   } else {
-    // The stored links passed the rules of their run; those of this run decide again.
+    // The stored links passed the rules of their run; those of this run decide again. They
+    // are in normal form already, so the ones visited or queued at this depth meanwhile
+    // (most, in a re-crawl), which would change nothing, are passed over before the costlier tests.
     Admitted.Clear();
-    AdmitPageLinks(stored->Links, finalUrl, entry.Depth, Admission, Visited, SkipExt, Admitted, "");
+    TStringList unvisited;
+    TQueueEntry next{entry.Depth + 1, {}};
+    for (const std::string& link : stored->Links) {
+      if (Visited.Contains(link)) continue;
+      next.Url = link;
+      if (!Queue.Contains(next)) unvisited.push_back(link);
+    }
+    AdmitPageLinks(unvisited, finalUrl, entry.Depth, Admission, Visited, SkipExt, Admitted, "");
     QueueAdmittedLinks(entry.Depth + 1);
   }
   record.Links = std::move(stored->Links);

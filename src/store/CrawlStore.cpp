@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "store/LinkIds.h"
@@ -71,8 +73,13 @@ struct TCrawlStore::TReadStatements {
                              "last_modified, fingerprint, first_seen, last_changed, last_fetched, lastmod FROM urls "
                              "WHERE url = ?1")),
         PageLinks(db.Prepare("SELECT to_ids FROM links WHERE from_id = ?1")),
-        UrlOfId(db.Prepare("SELECT url FROM urls WHERE id = ?1")) {}
-  TSqliteStatement PageFacts, PageLinks, UrlOfId;
+        // The URLs of a list of ids (a JSON array): one statement for a page's links.
+        UrlsOfIds(db.Prepare("SELECT u.id, u.url FROM json_each(?1) j JOIN urls u ON u.id = j.value")) {}
+  TSqliteStatement PageFacts, PageLinks, UrlsOfIds;
+  // The URLs of the ids recalled lately: pages link the same pages again and again, and a
+  // re-crawl recalls every page's links. Bounded: emptied when it holds MaxCachedUrls.
+  static constexpr std::size_t MaxCachedUrls = std::size_t{1} << 17;
+  std::unordered_map<std::int64_t, std::string> UrlOfId;
 };
 
 namespace {
@@ -518,11 +525,24 @@ std::optional<TStoredPage> TCrawlStore::RecallPage(std::string_view url) {
     links.Bind(1, id);
     const std::string packed = links.Step() ? links.Text(0) : std::string();
     links.Reset();
-    TSqliteStatement& urlOfId = ReadSql->UrlOfId;
-    for (const std::int64_t linkId : UnpackLinkIds(packed)) {
-      urlOfId.Bind(1, linkId);
-      if (urlOfId.Step()) page.Links.push_back(urlOfId.Text(0));
-      urlOfId.Reset();
+    const std::vector<std::int64_t> ids = UnpackLinkIds(packed);
+    auto& cache = ReadSql->UrlOfId;
+    if (cache.size() + ids.size() > TReadStatements::MaxCachedUrls) cache.clear();
+    std::string missing = "[";
+    for (const std::int64_t linkId : ids) {
+      if (cache.contains(linkId)) continue;
+      if (missing.size() > 1) missing += ',';
+      missing += std::to_string(linkId);
+    }
+    if (missing.size() > 1) {
+      TSqliteStatement& urls = ReadSql->UrlsOfIds;
+      urls.Bind(1, missing + "]");
+      while (urls.Step()) cache[urls.Int(0)] = urls.Text(1);
+      urls.Reset();
+    }
+    page.Links.reserve(ids.size());
+    for (const std::int64_t linkId : ids) {
+      if (const auto found = cache.find(linkId); found != cache.end()) page.Links.push_back(found->second);
     }
     return page;
   } catch (const TSqliteFailure& failure) {
