@@ -284,6 +284,16 @@ void Tform1::BuildSearchEnginesGroup() {
   // letter case apart loses no page.
   FoldCaseBox = Named(new QCheckBox("Treat URLs that differ only in letter case as one page", g), "CheckBoxFoldCase",
                       {12, 62, 420, 20});
+  // What the XML site map lists of each page beyond its address (off, its entries are as
+  // before), each box after the one before it on its row, as wide as its caption needs.
+  const auto after = [](const QCheckBox* box) { return box->x() + box->sizeHint().width() + 16; };
+  FoldCaseBox->resize(FoldCaseBox->sizeHint().width(), 20);
+  ListIndexableBox->resize(ListIndexableBox->sizeHint().width(), 20);
+  HreflangBox = Named(new QCheckBox("List language versions (hreflang)", g), "CheckBoxHreflang",
+                      {after(FoldCaseBox), 62, 0, 20});
+  HreflangBox->resize(HreflangBox->sizeHint().width(), 20);
+  ImagesBox = Named(new QCheckBox("List images", g), "CheckBoxImages", {after(ListIndexableBox), 17, 0, 20});
+  ImagesBox->resize(ImagesBox->sizeHint().width(), 20);
 }
 
 void Tform1::BuildSearchOnSiteTab() {

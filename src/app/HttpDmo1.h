@@ -143,6 +143,8 @@ class Tform1 : public QWidget, public TCrawlObserver {
   TSpinEdit* DelayEdit = nullptr;         // "Delay between requests (ms)"
   QLineEdit* PublishedAtEdit = nullptr;   // "Site maps are published at:"
   QCheckBox* FoldCaseBox = nullptr;       // "Treat URLs that differ only in letter case as one page"
+  QCheckBox* HreflangBox = nullptr;       // "List language versions (hreflang)"
+  QCheckBox* ImagesBox = nullptr;         // "List images"
   // The limits a saved XML or text site map is split at (tests lower them).
   TSitemapLimits SitemapLimits;
   QFrame* Panel2 = nullptr;

@@ -56,6 +56,8 @@ void Tform1::BitBtn5Click() {
   crawl.Rules.ObeyRobots = ObeyRobotsBox->isChecked();
   crawl.Rules.ListIndexableOnly = ListIndexableBox->isChecked();
   crawl.Rules.DelayMs = DelayEdit->value();
+  crawl.Rules.ListAlternates = HreflangBox->isChecked();
+  crawl.Rules.ListImages = ImagesBox->isChecked();
   http.Agent = UserBytes(ComboBox1->currentText());
   TakeTrustedCertificatesFromEnvironment(http, [](const char* name) { return std::getenv(name); });
   std::optional<TCrawlSeed> seed;

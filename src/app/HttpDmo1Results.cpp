@@ -103,6 +103,7 @@ bool Tform1::SaveSitemap(TSitemapFormat format) {
   TSitemapRequest request;
   request.Format = format;
   request.Templates = {page, header, entry};
+  request.Templates.Extras = Crawl->SitemapExtras();
   request.DateText = dateText;
   request.PageCount = Crawl->IndexedList().Count();
   request.LocationPrefix = prefix;

@@ -83,6 +83,8 @@ const std::vector<TOptionInfo>& KnownOptions() {
       {"--ca-file", true, "a readable file of PEM certificates"},
       {"--no-robots", false, ""},
       {"--list-all", false, ""},
+      {"--hreflang", false, ""},
+      {"--images", false, ""},
       {"--delay", true, "a whole number of milliseconds " + FromTo(DelayMsRange)},
       {"--sitemap-url", true, "an http or https URL"},
       {"--format", true, "xml, html-url, html-title or txt"},
@@ -158,6 +160,11 @@ Search engines:
                    "milliseconds between two requests to one host (" + Number(DelayMsRange.Default) + ")");
   text += R"USAGE(  --sitemap-url URL         where the parts of a split site map are published
                             (the starting URL's origin)
+  --hreflang                list each page's language versions (hreflang
+                            alternates that name each other) in the XML
+                            site map; what is left out is reported
+  --images                  list the images each page shows (at most 1,000)
+                            in the XML site map
 
 State:
   --state FILE              keep this site's crawl state in FILE (by default
@@ -306,6 +313,10 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& args, const ch
       options.Crawl.Rules.ObeyRobots = false;
     } else if (name == "--list-all") {
       options.Crawl.Rules.ListIndexableOnly = false;
+    } else if (name == "--hreflang") {
+      options.Crawl.Rules.ListAlternates = true;
+    } else if (name == "--images") {
+      options.Crawl.Rules.ListImages = true;
     } else if (name == "--delay") {
       auto delay = ParseWholeNumber(value, DelayMsRange);
       if (!delay) return fail(Refused(name, value, info->Allowed));

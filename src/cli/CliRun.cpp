@@ -23,6 +23,15 @@ constexpr int RedrawIntervalMs = 100;  // at most ten redraws a second
 
 void PrintError(const std::string& message) { std::fprintf(stderr, "varnholt-sitemap: %s\n", message.c_str()); }
 
+// What the site map's language versions and images left out, bounded so that a hostile site
+// cannot flood the terminal.
+void PrintExtrasProblems(const std::vector<std::string>& problems) {
+  constexpr std::size_t MostShown = 100;
+  for (std::size_t i = 0; i < problems.size() && i < MostShown; ++i) PrintError(problems[i]);
+  if (problems.size() > MostShown)
+    PrintError("... and " + std::to_string(problems.size() - MostShown) + " more left out of the site map");
+}
+
 // Ends the process once the site map is out. A crawl of a large site leaves millions of
 // list entries, and handing each back to the allocator took seconds after Ctrl+C; the
 // operating system takes the whole heap back at once.
@@ -134,9 +143,11 @@ int RunCliCrawl(const TCliOptions& givenOptions) {
     std::fflush(stderr);
   }
 
+  const TSitemapExtras* extras = engine.SitemapExtras();
+  if (!options.Quiet) PrintExtrasProblems(engine.SitemapExtrasProblems());
   engine.SetRecorder(nullptr);
   state.Store.reset();
   TInterruptPipe::EndProcessOnInterrupt(CliExit::Interrupted);
-  if (!ExportSitemap(options, engine.Results(), pageCount, startingUrl)) EndProcess(CliExit::OutputFailed);
+  if (!ExportSitemap(options, engine.Results(), pageCount, startingUrl, extras)) EndProcess(CliExit::OutputFailed);
   EndProcess(interrupted ? CliExit::Interrupted : CliExit::Ok);
 }

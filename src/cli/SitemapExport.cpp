@@ -16,7 +16,7 @@ void PrintError(const std::string& message) { std::fprintf(stderr, "varnholt-sit
 }  // namespace
 
 bool ExportSitemap(const TCliOptions& options, const TResultRows& rows, std::size_t pageCount,
-                   const std::string& startingUrl) {
+                   const std::string& startingUrl, const TSitemapExtras* extras) {
   // The crawl's rows stay as they arrived: the output's order is a view of them.
   TResultRows ordered;
   ordered.BorrowRows(rows);
@@ -28,6 +28,7 @@ bool ExportSitemap(const TCliOptions& options, const TResultRows& rows, std::siz
   request.DateText = dateText;
   request.PageCount = pageCount;
   request.LocationPrefix = prefix;
+  request.Templates.Extras = extras;
   const TSitemapWritten written = options.OutputPath.empty()
                                       ? WriteSitemapStream(ordered, request, STDOUT_FILENO, {})
                                       : SaveSitemapFiles(ordered, request, options.OutputPath);

@@ -6,12 +6,14 @@
 #include <string>
 
 #include "cli/CliOptions.h"
+#include "output/PageExtras.h"
 #include "output/ResultRows.h"
 
 // rows in arrival order, sorted for the output as the options ask; errors go to stderr.
 // Says which files were written unless quiet. False when the site map could not be written.
+// extras: the language versions and images an XML site map lists, or none.
 bool ExportSitemap(const TCliOptions& options, const TResultRows& rows, std::size_t pageCount,
-                   const std::string& startingUrl);
+                   const std::string& startingUrl, const TSitemapExtras* extras = nullptr);
 
 // Empty when a site map of the format can be written to path later; otherwise why not,
 // naming the path. Checked before crawling, so a long crawl is not wasted on a mistyped

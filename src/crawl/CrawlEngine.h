@@ -31,6 +31,7 @@
 #include "crawl/RobotsGate.h"
 #include "crawl/SearchEngineRules.h"
 #include "discovery/LinkAdmission.h"
+#include "output/PageExtras.h"
 #include "output/ResultRows.h"
 #include "text/StringLists.h"
 
@@ -57,6 +58,7 @@ struct TPendingPage {
   TQueueEntry Entry;
   TPageAnswer Answer;
   TClientSlot* HeldSlot = nullptr;  // the client waits for this page (the reader was far behind)
+  std::vector<std::string> LinkHeaders;  // its Link header values, when language versions are gathered
 };
 
 // Connection settings of the Settings tab, applied to all 30 clients at every fresh Start.
@@ -146,6 +148,11 @@ class TCrawlEngine : public QObject {
   const TCrawlQueue& QueueList() const { return Queue; }
   const TSortedStringList& VisitedList() const { return Visited; }
   const TSortedStringList& IndexedList() const { return Indexed; }
+  // The language versions and images of the listed pages as the XML site map writes them
+  // (none when the last Start asked for neither), and what was left out of them and why.
+  // Valid until the next crawl event.
+  const TSitemapExtras* SitemapExtras();
+  const std::vector<std::string>& SitemapExtrasProblems();
 
  private:
   // The tests' view of the slots, the timers and the lists no front end needs.
@@ -262,6 +269,14 @@ class TCrawlEngine : public QObject {
   TCrawlSettings CrawlFields;  // the Site Map tab as the last Start took it over
   TSiteOrigin SiteOrigin;  // the one origin the site map lists
   TResultRows Rows;
+  // Of the listed pages, when the crawl gathers them (CrawlEngineExtras.cpp).
+  void RecordPageExtras(const std::string& listedUrl, const TPendingPage& page, const TPageFacts& facts);
+  void ClearPageExtras();
+  TSitemapExtras Extras;                    // as the pages declare them
+  std::vector<std::string> ExtrasProblems;  // met while reading them
+  TSitemapExtras Settled;                   // as the site map writes them
+  std::vector<std::string> SettledProblems;
+  bool ExtrasSettled = true;
   TCrawlProgress LastReport;        // its URL, client state and counts are kept up to date
   std::uint32_t CrawlStartTick = 0;  // of the last fresh Start
   std::unique_ptr<TPageReader> Reader;

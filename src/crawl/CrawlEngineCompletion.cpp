@@ -119,6 +119,7 @@ void TCrawlEngine::ReadPage(TClientSlot& slot, const THttpClient& sender) {
   pending.Answer.Status = sender.StatusCode();
   pending.Answer.RobotsTags = sender.ResponseHeaderValues("X-Robots-Tag");
   pending.Answer.LastModified = sender.ResponseHeader("Last-Modified");
+  if (CrawlFields.Rules.ListAlternates) pending.LinkHeaders = sender.ResponseHeaderValues("Link");
   if (Recorder != nullptr) pending.Answer.ETag = sender.ResponseHeader("ETag");
   if (PendingPages.size() >= MaxPagesAhead && slot.HoldForReader()) pending.HeldSlot = &slot;
 
@@ -129,6 +130,8 @@ void TCrawlEngine::ReadPage(TClientSlot& slot, const THttpClient& sender) {
   job.PageUrl = pending.Answer.FinalUrl.empty() ? pending.Entry.Url : pending.Answer.FinalUrl;
   job.Depth = pending.Entry.Depth;
   job.Links.Rules = CurrentLinkRules();
+  job.GatherAlternates = CrawlFields.Rules.ListAlternates;
+  job.GatherImages = CrawlFields.Rules.ListImages;
   slot.ReceiveStream.clear();
   PageStorage.Lend(job, slot.ReceiveStream);
   PendingPages.push_back(std::move(pending));

@@ -45,6 +45,7 @@ void TCrawlEngine::PlantSeed(const TCrawlSeed& seed, const std::string& startUrl
 }
 
 void TCrawlEngine::ClearResults() {
+  ClearPageExtras();
   if (Rows.empty()) return;
   Rows.clear();
   Observer.RowsCleared();

@@ -174,6 +174,7 @@ std::string TCrawlEngine::ListPage(const TPendingPage& pending, const TPageFacts
       record->Listed = true;
       Recorder->RowListed(Rows.back());
     }
+    RecordPageExtras(decision.Url, pending, facts);
     Observer.RowAdded(Rows.size() - 1);
   } else if (redirected) {
     ++counts.Redirected;  // the target was listed already

@@ -16,7 +16,9 @@ TPageDone ReadPageJob(TPageReading& reading, TPageJob&& job) {
   done.Facts = std::move(job.Facts);
   done.Links = std::move(job.Links);
   try {
+    reading.GatherExtras(job.GatherAlternates, job.GatherImages);
     reading.Read(job.Body, job.ContentType, done.Facts);
+    if (job.GatherAlternates || job.GatherImages) ResolvePageExtras(job.PageUrl, done.Facts.BaseHref, done.Facts.Extras);
     if (done.Links.Rules) {
       const TLinkRules& rules = *done.Links.Rules;
       FindLinkCandidates(done.Facts.Links, job.PageUrl, job.Depth, rules.Settings(), rules.SkipExtensions(),

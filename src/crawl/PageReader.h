@@ -54,6 +54,8 @@ struct TPageJob {
   int Depth = 0;
   TPageFacts Facts;          // storage from an earlier result, reused
   TPageLinks Links;          // Rules: the rules to test the links against; Candidates: storage
+  bool GatherAlternates = false;  // read the page's language versions and images too, resolved
+  bool GatherImages = false;
 };
 
 struct TPageDone {

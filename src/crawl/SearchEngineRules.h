@@ -10,6 +10,8 @@ struct TSearchEngineRules {
   bool ListIndexableOnly = true;  // list only pages that search engines index
   int DelayMs = DelayMsRange.Default;  // between the starts of two requests to one host
   int MaxRetries = DefaultRetries;     // of a URL answered with 429 or 503; 0: never retried
+  bool ListAlternates = false;  // the XML site map lists each page's language versions (hreflang)
+  bool ListImages = false;      // ... and its images
 
   // The plain crawl: no robots.txt, every page with text listed, no pause, no retry.
   static TSearchEngineRules Plain() { return {false, false, 0, 0}; }

@@ -47,7 +47,8 @@ bool IsAgentName(std::string_view name) {
   return true;
 }
 
-// Whether a blank-separated token list holds the token, letter case ignored.
+}  // namespace
+
 bool HasToken(std::string_view list, std::string_view token) {
   std::size_t pos = 0;
   while (pos < list.size()) {
@@ -59,8 +60,6 @@ bool HasToken(std::string_view list, std::string_view token) {
   }
   return false;
 }
-
-}  // namespace
 
 TRobotsDirectives ReadRobotsDirectives(std::string_view directives, std::string_view productToken) {
   TRobotsDirectives result;

@@ -24,6 +24,9 @@ TRobotsDirectives ReadRobotsDirectives(std::string_view directives, std::string_
 // ReadRobotsDirectives(...).NoIndex.
 bool RobotsDirectivesForbidIndexing(std::string_view directives, std::string_view productToken = RobotsProductToken);
 
+// Whether a blank-separated token list (a rel attribute) holds the token, letter case ignored.
+bool HasToken(std::string_view list, std::string_view token);
+
 struct TIndexingHints {
   bool NoIndex = false;           // a robots meta tag for all or for us forbids indexing
   std::string UnavailableAfter;   // the date of such a tag's unavailable_after, as written

@@ -5,9 +5,10 @@
 
 #include "text/AsciiText.h"
 
-TPageReading::TPageReading(TCarryMode mode) : Mode(mode), Handlers(Title, Links), HintsHandler(Hints) {
+TPageReading::TPageReading(TCarryMode mode) : Mode(mode), Handlers(Title, Links), HintsHandler(Hints), ExtrasHandler(Extras) {
   Handlers.Attach(Parser);
   HintsHandler.Attach(Parser);
+  ExtrasHandler.Attach(Parser);
 }
 
 void TPageReading::Read(std::string_view body, std::string_view contentType, TPageFacts& facts) {
@@ -25,6 +26,8 @@ void TPageReading::Read(std::string_view body, std::string_view contentType, TPa
     Parser.GiveTextUntilNextTag();
   }
   Hints = TIndexingHints{};
+  Extras.Clear();
+  ExtrasHandler.BeginPage();
   Parser.Execute();
 
   facts.HasText = !Parser.CachedText().empty();
@@ -35,6 +38,7 @@ void TPageReading::Read(std::string_view body, std::string_view contentType, TPa
   facts.Links.swap(Links);
   facts.BaseHref = Handlers.BaseHref();
   facts.Hints = std::move(Hints);
+  std::swap(facts.Extras, Extras);
   Handlers.TakeCarry(facts.Carry);
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "discovery/IndexingHints.h"
+#include "discovery/PageExtrasReading.h"
 #include "discovery/PageHandlers.h"
 #include "discovery/xplic.h"
 #include "text/StringLists.h"
@@ -23,6 +24,7 @@ struct TPageFacts {
   std::string BaseHref;    // the href of its first base element, trimmed; empty when none
   TIndexingHints Hints;
   TPageCarryFacts Carry;
+  TPageExtrasFound Extras;  // what GatherExtras asked for, as written
 };
 
 enum class TCarryMode { Sequential, PerPage };
@@ -37,6 +39,8 @@ class TPageReading {
   // (its charset counts). facts is overwritten; the strings of the link list it held are
   // reused for the new links.
   void Read(std::string_view body, std::string_view contentType, TPageFacts& facts);
+  // Whether the next pages are read for their language versions and images too.
+  void GatherExtras(bool alternates, bool images) { ExtrasHandler.Gather(alternates, images); }
 
  private:
   std::string Title;
@@ -46,6 +50,8 @@ class TPageReading {
   TkocHttpinterp Parser;
   TPageHandlers Handlers;
   TIndexingHintsHandler HintsHandler;
+  TPageExtrasFound Extras;
+  TPageExtrasHandler ExtrasHandler;
 };
 
 // Carries the last tag from page to page over the results of TCarryMode::PerPage readings,

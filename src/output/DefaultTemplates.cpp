@@ -40,6 +40,6 @@ const char* const DefaultEntryTemplate =
     "<url>\r\n"
     "  <loc>@@@url</loc>\r\n"
     "  <lastmod>@@@lastmod</lastmod>\r\n"
-    "  <priority>0.5</priority>\r\n"
     "  <changefreq>daily</changefreq>\r\n"
+    "  <priority>0.5</priority>\r\n"
     "</url>\r\n";

@@ -6,7 +6,8 @@ TSitemapSet BuildSitemapFiles(TSitemapFormat format, const TResultRows& rows, st
                               std::string_view partTag) {
   switch (format) {
     case TSitemapFormat::Xml:
-      return BuildXmlSitemapSet(rows, templates.Header, templates.Entry, path, locationPrefix, limits, partTag);
+      return BuildXmlSitemapSet(rows, templates.Header, templates.Entry, path, locationPrefix, limits, partTag,
+                                templates.Extras);
     case TSitemapFormat::Text:
       return BuildTextSitemapSet(rows, path, limits);
     case TSitemapFormat::HtmlUrl:

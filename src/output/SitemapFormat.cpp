@@ -12,5 +12,5 @@ std::string BuildSitemap(TSitemapFormat format, const TResultRows& rows, std::si
     case TSitemapFormat::Xml:
       break;
   }
-  return BuildXmlSitemap(rows, templates.Header, templates.Entry);
+  return BuildXmlSitemap(rows, templates.Header, templates.Entry, templates.Extras);
 }

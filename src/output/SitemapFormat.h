@@ -15,6 +15,7 @@ struct TSitemapTemplates {
   std::string_view Page = DefaultPageTemplate;      // HTML forms
   std::string_view Header = DefaultHeaderTemplate;  // XML form
   std::string_view Entry = DefaultEntryTemplate;    // XML form, one per row
+  const TSitemapExtras* Extras = nullptr;           // XML form: language versions and images, or none
 };
 
 // rows in the order they are to appear; dateText is only used by the HTML forms.

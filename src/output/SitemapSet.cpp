@@ -184,18 +184,18 @@ std::string BuildSitemapIndex(const std::vector<std::string>& locations) {
 TSitemapSet BuildXmlSitemapSet(const TResultRows& rows, std::string_view headerTemplate,
                                std::string_view entryTemplate, const std::string& path,
                                std::string_view locationPrefix, const TSitemapLimits& limits,
-                               std::string_view partTag) {
+                               std::string_view partTag, const TSitemapExtras* extras) {
   // Each entry is built with its line breaks as the whole file would have them, so the
   // size of a part is known before it is put together.
   // A URL in its file form and a date hold no line break, so an entry's line breaks are its
   // template's: entries of a template joined with CR LF need no second look.
-  TXmlEntryWriter writer(entryTemplate);
+  TXmlEntryWriter writer(entryTemplate, extras);
   const bool joinedTemplate = HasOnlyCrLf(entryTemplate);
   const auto entryText = [&](std::size_t i, std::string& out) {
     writer.Append(out, rows[i]);
     if (!joinedTemplate && !HasOnlyCrLf(out)) out = RejoinLines(out);
   };
-  const TTemplatePieces header("@@@links", RejoinLines(headerTemplate));
+  const TTemplatePieces header("@@@links", RejoinLines(HeaderWithExtrasNamespaces(headerTemplate, extras)));
   const auto partSize = [&header](std::size_t entriesSize) { return header.FilledSize(entriesSize); };
   TSetFinisher finisher(path);
   std::size_t number = 0;

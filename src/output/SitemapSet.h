@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "output/PageExtras.h"
 #include "output/ResultRows.h"
 #include "output/SaveFile.h"
 
@@ -34,11 +35,12 @@ struct TSitemapSet {
 // would break a limit, the rows go to parts, each a complete site map within both limits,
 // and the file at path becomes a sitemap index whose entries are locationPrefix followed by
 // each part's file name (see SitemapLocationPrefix). A single entry larger than the byte
-// limit gets a part of its own.
+// limit gets a part of its own. extras: the language versions and images the entries list
+// (counted in the limits with their entries), or none.
 TSitemapSet BuildXmlSitemapSet(const TResultRows& rows, std::string_view headerTemplate,
                                std::string_view entryTemplate, const std::string& path,
                                std::string_view locationPrefix, const TSitemapLimits& limits = {},
-                               std::string_view partTag = {});
+                               std::string_view partTag = {}, const TSitemapExtras* extras = nullptr);
 
 // The text list, one URL (in its file form) and CR LF per row, split into parts the same way; a text list
 // has no index, so a split set is only the parts.

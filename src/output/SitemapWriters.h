@@ -16,6 +16,8 @@ enum class TLinkText { Url, Title };
 
 std::string BuildHtmlSitemap(const TResultRows& rows, std::size_t pageCount, std::string_view pageTemplate,
                              std::string_view dateText, TLinkText linkText);
+struct TSitemapExtras;
+// extras: the language versions and images its entries list, or none.
 std::string BuildXmlSitemap(const TResultRows& rows, std::string_view headerTemplate,
-                            std::string_view entryTemplate);
+                            std::string_view entryTemplate, const TSitemapExtras* extras = nullptr);
 std::string BuildTextSitemap(const TResultRows& rows);

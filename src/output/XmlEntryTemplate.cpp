@@ -1,8 +1,13 @@
 #include "output/XmlEntryTemplate.h"
 
+#include "output/XmlEntryOrder.h"
+
 TXmlEntryTemplate::TXmlEntryTemplate(std::string_view entryTemplate)
-    : Undated("@@@url", DropLinesHolding(LastModPlaceholder, entryTemplate)) {
-  for (const std::string& piece : CutAtPlaceholder(LastModPlaceholder, entryTemplate))
+    : TXmlEntryTemplate(InSchemaOrder(entryTemplate), 0) {}
+
+TXmlEntryTemplate::TXmlEntryTemplate(const std::string& ordered, int)
+    : Undated("@@@url", DropLinesHolding(LastModPlaceholder, ordered)) {
+  for (const std::string& piece : CutAtPlaceholder(LastModPlaceholder, ordered))
     DatedPieces.emplace_back("@@@url", piece);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The entry template of the XML site map, cut once so each row fills it without a search:
 // "@@@url" takes the row's URL and "@@@lastmod" its date; for a row without a date, every
-// line that holds "@@@lastmod" is left out.
+// line that holds "@@@lastmod" is left out. The entry's elements are written in the schema's
+// order (InSchemaOrder), whatever order the template gives them.
 
 #include <cstdint>
 #include <optional>
@@ -20,6 +21,7 @@ class TXmlEntryTemplate {
   void AppendFilled(std::string& out, std::string_view url, std::string_view lastModified) const;
 
  private:
+  TXmlEntryTemplate(const std::string& ordered, int);  // from a template already in schema order
   std::vector<TTemplatePieces> DatedPieces;  // the template between its "@@@lastmod"s, each cut at "@@@url"
   TTemplatePieces Undated;                   // the template without its "@@@lastmod" lines
 };

@@ -413,6 +413,19 @@ TEST_F(TWindowCrawlTest, AnEditedEntryTemplateShapesTheNextXmlFile) {
   EXPECT_FALSE(xml.contains("<priority>"));
 }
 
+TEST_F(TWindowCrawlTest, AnEditedEntryTemplateIsWrittenInTheSchemasOrder) {
+  MakeWindow(true);
+  CrawlSite();
+  Form->Memo11->setPlainText("<url><loc>@@@url</loc><priority>0.8</priority><changefreq>weekly</changefreq></url>");
+  Catcher->FileAnswers = {FilePath("ordered.xml")};
+  PickSaveEntry(Form->SaveasGoogleXMLsitemap1);
+  ASSERT_TRUE(WaitFor([&] { return QFile::exists(FilePath("ordered.xml")); }, 5000));
+  const QByteArray xml = ReadFileBytes(FilePath("ordered.xml"));
+  EXPECT_TRUE(xml.contains(QByteArray::fromStdString("<url><loc>" + Server.Url("/") +
+                                                     "</loc><changefreq>weekly</changefreq><priority>0.8</priority></url>")))
+      << xml.toStdString();
+}
+
 TEST_F(TWindowCrawlTest, RecentAddressesShowTheNewestFirstThenTheFile) {
   MakeWindow(false, "http://one.invalid/\r\nhttp://two.invalid/\nhttp://three.invalid/\r");
   QStringList items;

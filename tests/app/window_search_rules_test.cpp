@@ -118,6 +118,53 @@ TEST_F(TWindowSearchRulesTest, TheFoldCaseBoxDecidesWhetherLetterCaseMakesAnothe
   EXPECT_EQ(Server.CountRequests("/a"), 0);
 }
 
+// "List language versions (hreflang)" and "List images" start clear, below the other rows of
+// the group; ticked, the next crawl's XML site map lists them.
+TEST_F(TWindowSearchRulesTest, TheHreflangAndImagesBoxesAddThemToTheXmlSiteMap) {
+  Server.Route("/", TestResponse::Html("<head><link rel=alternate hreflang=en href=/><link rel=alternate hreflang=de "
+                                       "href=/a></head><body><a href=/a>a</a><img src=/i.png></body>"));
+  Server.Route("/a", TestResponse::Html("<link rel=alternate hreflang=en href=/><link rel=alternate hreflang=de "
+                                        "href=/a>"));
+  MakeWindow();
+  ASSERT_EQ(Form->findChild<QCheckBox*>("CheckBoxHreflang"), Form->HreflangBox);
+  ASSERT_EQ(Form->findChild<QCheckBox*>("CheckBoxImages"), Form->ImagesBox);
+  EXPECT_EQ(Form->HreflangBox->text(), "List language versions (hreflang)");
+  EXPECT_EQ(Form->ImagesBox->text(), "List images");
+  // Each at the end of a row of the group, clear of the box before it and inside the group.
+  const struct {
+    const QCheckBox *Box, *Before;
+  } rows[] = {{Form->ImagesBox, Form->ListIndexableBox}, {Form->HreflangBox, Form->FoldCaseBox}};
+  for (const auto& row : rows) {
+    EXPECT_FALSE(row.Box->isChecked());
+    EXPECT_EQ(row.Box->parentWidget()->objectName(), "GroupBoxSearchEngines");
+    EXPECT_EQ(row.Box->y(), row.Before->y());
+    EXPECT_GT(row.Box->x(), row.Before->x() + row.Before->sizeHint().width());
+    EXPECT_GE(row.Box->width(), row.Box->sizeHint().width());
+    EXPECT_LE(row.Box->geometry().right(), row.Box->parentWidget()->width() - 8);
+  }
+
+  const auto saved = [&](const QString& name) {
+    Catcher->FileAnswers = {FilePath(name)};
+    PickSaveEntry(Form->SaveasGoogleXMLsitemap1);
+    EXPECT_TRUE(WaitFor([&] { return QFile::exists(FilePath(name)); }, 5000));
+    return ReadFileBytes(FilePath(name)).toStdString();
+  };
+  CrawlSite();
+  const std::string plain = saved("plain.xml");
+  EXPECT_EQ(plain.find("xhtml"), std::string::npos) << plain;
+  EXPECT_EQ(plain.find("image"), std::string::npos) << plain;
+
+  Form->HreflangBox->setChecked(true);
+  Form->ImagesBox->setChecked(true);
+  CrawlSite();
+  const std::string xml = saved("extras.xml");
+  EXPECT_NE(xml.find("  <xhtml:link rel=\"alternate\" hreflang=\"de\" href=\"" + Server.Url("/a") + "\"/>\r\n"
+                     "  <xhtml:link rel=\"alternate\" hreflang=\"en\" href=\"" + Server.Url("/") + "\"/>\r\n"
+                     "  <image:image><image:loc>" + Server.Url("/i.png") + "</image:loc></image:image>\r\n</url>"),
+            std::string::npos)
+      << xml;
+}
+
 TEST_F(TWindowSearchRulesTest, TheDelaySpacesTheRequests) {
   MakeWindow();
   Form->ObeyRobotsBox->setChecked(false);

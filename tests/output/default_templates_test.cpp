@@ -56,7 +56,7 @@ TEST(DefaultTemplates, HeaderAndEntryTemplateLines) {
 
   const auto entry = CrLfLines(DefaultEntryTemplate);
   EXPECT_EQ(entry, (std::vector<std::string>{"<url>", "  <loc>@@@url</loc>", "  <lastmod>@@@lastmod</lastmod>",
-                                             "  <priority>0.5</priority>", "  <changefreq>daily</changefreq>",
+                                             "  <changefreq>daily</changefreq>", "  <priority>0.5</priority>",
                                              "</url>"}));
 }
 

@@ -44,7 +44,7 @@ const std::string XmlHead =
 // A default entry; without a date its lastmod line is left out.
 std::string XmlEntry(const std::string& loc, const std::string& lastmod = "") {
   return "<url>\r\n  <loc>" + loc + "</loc>\r\n" + (lastmod.empty() ? "" : "  <lastmod>" + lastmod + "</lastmod>\r\n") +
-         "  <priority>0.5</priority>\r\n  <changefreq>daily</changefreq>\r\n</url>\r\n\r\n";
+         "  <changefreq>daily</changefreq>\r\n  <priority>0.5</priority>\r\n</url>\r\n\r\n";
 }
 
 const TResultRows TwoRows = {{"Home", "http://example.com/"}, {"About us", "http://example.com/about.html"}};
@@ -247,6 +247,31 @@ TEST(XmlSitemap, EditedTemplates) {
   const TResultRows rows = {{"t", "http://h/@@@links"}, {"t", "http://h/2"}};
   EXPECT_EQ(BuildXmlSitemap(rows, "<s>\n@@@LINKS</s>", "<u>@@@URL|@@@url</u>"),
             "<s>\r\n<u>http://h/@@@links|http://h/@@@links</u>\r\n<u>http://h/2|http://h/2</u>\r\n</s>\r\n");
+}
+
+TEST(XmlSitemap, EntryElementsAreWrittenInTheSchemasOrder) {
+  // Whatever order a template gives loc, lastmod, changefreq and priority, they are written
+  // in the schema's; values, placeholders and everything around them stay.
+  const TResultRows rows = {{"t", "http://h/a", 1700000000}};
+  const struct {
+    std::string_view entry, written;
+  } cases[] = {
+      {"<url>\r\n  <loc>@@@url</loc>\r\n  <lastmod>@@@lastmod</lastmod>\r\n  <priority>0.5</priority>\r\n"
+       "  <changefreq>daily</changefreq>\r\n</url>\r\n",
+       "<url>\r\n  <loc>http://h/a</loc>\r\n  <lastmod>2023-11-14T22:13:20+00:00</lastmod>\r\n"
+       "  <changefreq>daily</changefreq>\r\n  <priority>0.5</priority>\r\n</url>\r\n"},
+      {"<url><priority>1.0</priority><changefreq>never</changefreq><lastmod>@@@lastmod</lastmod><loc>@@@url</loc></url>",
+       "<url><loc>http://h/a</loc><lastmod>2023-11-14T22:13:20+00:00</lastmod><changefreq>never</changefreq>"
+       "<priority>1.0</priority></url>"},
+      {"<url><priority>0.1</priority><x:y/><loc >@@@url</loc></url>",
+       "<url><loc >http://h/a</loc><x:y/><priority>0.1</priority></url>"},
+      {"<url><locale>1</locale><loc>@@@url</loc><priority>0.2</priority></url>",
+       "<url><locale>1</locale><loc>http://h/a</loc><priority>0.2</priority></url>"},
+      {"<url><priority>0.3<loc>@@@url</loc></url>", "<url><priority>0.3<loc>http://h/a</loc></url>"},
+      {"<u>@@@url</u>", "<u>http://h/a</u>"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(BuildXmlSitemap(rows, "@@@links", c.entry), std::string(c.written) + "\r\n\r\n") << c.entry;
 }
 
 TEST(TextSitemap, UrlsOneAPerLine) {
