@@ -24,6 +24,7 @@ struct TCrawlStore::TStatements {
   explicit TStatements(TSqliteDatabase& db)
       : FindUrl(db.Prepare("SELECT id FROM urls WHERE url = ?1")),
         AddUrl(db.Prepare("INSERT INTO urls(url, first_seen) VALUES(?1, ?2)")),
+        AllUrls(db.Prepare("SELECT id, url FROM urls")),
         AddQueued(db.Prepare("INSERT OR IGNORE INTO queue(run_id, url_id, depth) VALUES(?1, ?2, ?3)")),
         RemoveQueued(db.Prepare("DELETE FROM queue WHERE run_id = ?1 AND url_id = ?2 AND depth = ?3")),
         AddVisited(db.Prepare("INSERT OR IGNORE INTO visited(run_id, url_id) VALUES(?1, ?2)")),
@@ -61,7 +62,7 @@ struct TCrawlStore::TStatements {
         DropOldListed(db.Prepare("DELETE FROM listed WHERE run_id < (SELECT coalesce(max(id), ?1) FROM runs "
                                  "WHERE id < ?1 AND outcome = 0)")) {}
 
-  TSqliteStatement FindUrl, AddUrl, AddQueued, RemoveQueued, AddVisited, AddListed, OldFingerprint, UpdateFetched, UpdateNotModified, SetLinks, ClearLinks, LastRun, PreviousComplete, RunSettings,
+  TSqliteStatement FindUrl, AddUrl, AllUrls, AddQueued, RemoveQueued, AddVisited, AddListed, OldFingerprint, UpdateFetched, UpdateNotModified, SetLinks, ClearLinks, LastRun, PreviousComplete, RunSettings,
       CountListed, CountQueued, Listed, Queued, Visited, AddRun, AddSetting, EndRun, DropQueue, DropVisited,
       DropOldListed;
 };
@@ -328,7 +329,8 @@ void TCrawlStore::Write(Work&& work) {
     } catch (const TSqliteFailure&) {
     }
     InBatch = false;
-    RecentIds.clear();  // the ids of the batch are gone with it
+    UrlIds.Clear();  // the ids of the batch are gone with it
+    UrlIdsComplete = false;
     {
       std::lock_guard lock(HandOverLock);
       WriterProblem = failure.Error.Message;
@@ -422,24 +424,31 @@ void TCrawlStore::Apply(TCommand& command) {
 }
 
 std::int64_t TCrawlStore::UrlId(std::string_view url) {
-  // The URLs of the last pages' links are met again and again; a bounded memory of their
-  // ids saves most lookups without growing with the site.
-  std::string key(url);
-  if (const auto known = RecentIds.find(key); known != RecentIds.end()) return known->second;
-  TSqliteStatement& find = Sql->FindUrl;
-  find.Bind(1, url);
+  if (const std::optional<std::int64_t> known = UrlIds.Find(url)) return *known;
   std::int64_t id = 0;
-  if (find.Step()) {
-    id = find.Int(0);
+  TSqliteStatement& find = Sql->FindUrl;
+  if (!UrlIdsComplete) {
+    find.Bind(1, url);
+    if (find.Step()) id = find.Int(0);
     find.Reset();
-  } else {
-    find.Reset();
+  }
+  if (id == 0) {
     Sql->AddUrl.Bind(1, url).Bind(2, RunStarted).Run();
     id = Db->LastInsertId();
   }
-  if (RecentIds.size() >= RecentIdLimit) RecentIds.clear();
-  RecentIds.emplace(std::move(key), id);
+  if (!UrlIds.Add(url, id)) UrlIdsComplete = false;
   return id;
+}
+
+// One pass over the URLs when a run begins, so the run's links need no lookups.
+void TCrawlStore::LoadUrlIds() {
+  UrlIds.Clear();
+  UrlIdsComplete = true;
+  TSqliteStatement& all = Sql->AllUrls;
+  while (all.Step()) {
+    if (!UrlIds.Add(all.Text(1), all.Int(0))) UrlIdsComplete = false;
+  }
+  all.Reset();
 }
 
 void TCrawlStore::ApplyFinished(const TPageRecord& page, std::int64_t now) {
@@ -645,6 +654,7 @@ std::int64_t TCrawlStore::BeginRun(const std::string& startingUrl, const TRunSet
       Db->Execute("ROLLBACK");
       throw;
     }
+    LoadUrlIds();
     return RunId;
   });
 }
@@ -670,6 +680,7 @@ std::optional<TCrawlSeed> TCrawlStore::ResumeRun() {
     RunId = run->Id;
     RunStarted = Options.NowUnix();
     ListedCount = static_cast<std::int64_t>(seed.Rows.size());
+    LoadUrlIds();
     return true;
   });
   if (!resumed) return std::nullopt;

@@ -25,11 +25,11 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <unordered_map>
 #include <variant>
 #include <vector>
 
 #include "crawl/CrawlRecorder.h"
+#include "store/UrlIdTable.h"
 
 class TSqliteDatabase;
 class TSqliteStatement;
@@ -161,6 +161,7 @@ class TCrawlStore final : public TCrawlRecorder {
   void SwitchOff(const std::string& problem);
   void StopWriter();
   std::int64_t UrlId(std::string_view url);  // made when the URL is new
+  void LoadUrlIds();
   std::optional<TStoredRun> ReadRun(TSqliteStatement& query);
   std::vector<TListedPage> ReadListed(std::int64_t runId);
   void ApplyFinished(const TPageRecord& page, std::int64_t now);
@@ -179,8 +180,10 @@ class TCrawlStore final : public TCrawlRecorder {
   std::int64_t RunId = 0;
   std::int64_t RunStarted = 0;
   std::int64_t ListedCount = 0;  // of the current run: the next row's place
-  static constexpr std::size_t RecentIdLimit = 1 << 16;
-  std::unordered_map<std::string, std::int64_t> RecentIds;  // the writer's, of URLs met lately
+  // The writer's: the id of every URL in the file, loaded when a run begins. While it is
+  // complete, a URL it lacks is new and is added without a lookup.
+  TUrlIdTable UrlIds;
+  bool UrlIdsComplete = false;
   // The writer's batch.
   bool InBatch = false;
   std::int64_t BatchStartMs = 0;

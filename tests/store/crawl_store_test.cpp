@@ -17,6 +17,7 @@
 
 #include "store/CrawlStore.h"
 #include "store/LinkIds.h"
+#include "store/UrlIdTable.h"
 
 namespace {
 
@@ -333,6 +334,20 @@ TEST(LinkIds, PackAndUnpackKeepTheIdsInOrder) {
   std::string cut = PackLinkIds({7, 300});
   cut.pop_back();
   EXPECT_EQ(UnpackLinkIds(cut), (std::vector<std::int64_t>{7})) << "a cut-off number is left out";
+}
+
+TEST(UrlIdTable, FindsEveryUrlKeptAcrossGrowthAndNoOther) {
+  TUrlIdTable table;
+  constexpr int Count = 50'000;  // several times the first size
+  for (int i = 1; i <= Count; ++i) ASSERT_TRUE(table.Add("http://h/page/" + std::to_string(i), i));
+  EXPECT_EQ(table.Size(), std::size_t{Count});
+  for (int i = 1; i <= Count; ++i) ASSERT_EQ(table.Find("http://h/page/" + std::to_string(i)), i) << i;
+  EXPECT_FALSE(table.Find("http://h/page/0"));
+  EXPECT_FALSE(table.Find(""));
+  EXPECT_FALSE(table.Add("http://h/far", std::int64_t{1} << 32)) << "an id beyond 32 bits is not kept";
+  EXPECT_FALSE(table.Find("http://h/far"));
+  table.Clear();
+  EXPECT_FALSE(table.Find("http://h/page/1"));
 }
 
 TEST(DefaultStatePath, FollowsXdgStateHomeAndNamesTheSite) {
