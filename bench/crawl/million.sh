@@ -16,10 +16,9 @@ threads="${THREADS:-30}"
 build="${VARNHOLT_BENCH_BUILD:-$root/build-bench}"
 say() { echo "bench: $*" >&2; }
 
-gen=()
-if command -v ninja >/dev/null 2>&1 && [ ! -f "$build/Makefile" ]; then gen=(-G Ninja); fi
-cmake -S "$root" -B "$build" "${gen[@]}" -DCMAKE_BUILD_TYPE=Release -DVARNHOLT_TESTS=OFF -DVARNHOLT_BENCH=ON >/dev/null
-cmake --build "$build" --parallel 8 --target varnholt-sitemap bench_site_server >/dev/null
+# shellcheck source=build.sh
+source "$root/bench/crawl/build.sh"
+bench_build "$build" varnholt-sitemap bench_site_server
 program="${PROGRAM:-$build/bin/varnholt-sitemap}"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/varnholt-million-bench.XXXXXX")"

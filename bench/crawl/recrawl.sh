@@ -20,10 +20,9 @@ say() { echo "bench: $*" >&2; }
 [ -f "$pydoc_dir/index.html" ] || { say "the Python manual is missing: apt-get install python3.11-doc"; exit 1; }
 command -v nginx >/dev/null 2>&1 || [ -x /usr/sbin/nginx ] || { say "nginx is missing: apt-get install nginx"; exit 1; }
 
-gen=()
-if command -v ninja >/dev/null 2>&1 && [ ! -f "$build/Makefile" ]; then gen=(-G Ninja); fi
-cmake -S "$root" -B "$build" "${gen[@]}" -DCMAKE_BUILD_TYPE=Release -DVARNHOLT_TESTS=OFF -DVARNHOLT_BENCH=ON >/dev/null
-cmake --build "$build" --parallel 8 --target varnholt-sitemap >/dev/null
+# shellcheck source=build.sh
+source "$root/bench/crawl/build.sh"
+bench_build "$build" varnholt-sitemap
 program="${PROGRAM:-$build/bin/varnholt-sitemap}"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/varnholt-recrawl-bench.XXXXXX")"

@@ -71,10 +71,9 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 
 # --- the program, optimised -----------------------------------------------------------------
-gen=()
-if command -v ninja >/dev/null 2>&1 && [ ! -f "$build/Makefile" ]; then gen=(-G Ninja); fi
-cmake -S "$root" -B "$build" "${gen[@]}" -DCMAKE_BUILD_TYPE=Release -DVARNHOLT_TESTS=OFF -DVARNHOLT_BENCH=ON >/dev/null
-cmake --build "$build" --parallel 8 --target varnholt-sitemap bench_site_server bench_delay_proxy tokenizer_bench >/dev/null
+# shellcheck source=build.sh
+source "$root/bench/crawl/build.sh"
+bench_build "$build" varnholt-sitemap bench_site_server bench_delay_proxy tokenizer_bench
 program="${PROGRAM:-$build/bin/varnholt-sitemap}"  # PROGRAM: another build of the command line
 site_server="$build/bench/bench_site_server"
 delay_proxy="$build/bench/bench_delay_proxy"

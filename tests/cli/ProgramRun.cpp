@@ -1,6 +1,8 @@
 #include "ProgramRun.h"
 
+#include <QHostAddress>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include "support/TestHttpServer.h"
@@ -38,4 +40,12 @@ TProgramRun RunProgram(const QStringList& args, const TProgramOptions& options) 
 
 TProgramRun RunCli(const QStringList& args, const TProgramOptions& options) {
   return RunProgram(QStringList{"--cli"} + args, options);
+}
+
+quint16 FreeLocalPort() {
+  QTcpServer probe;
+  if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
+  const quint16 port = probe.serverPort();
+  probe.close();
+  return port;
 }

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QProcessEnvironment>
 #include <QStringList>
+#include <QtGlobal>
 #include <functional>
 
 class QProcess;
@@ -33,3 +34,7 @@ TProgramRun RunProgram(const QStringList& args, const TProgramOptions& options =
 
 // "--cli" followed by args.
 TProgramRun RunCli(const QStringList& args, const TProgramOptions& options = {});
+
+// A port on 127.0.0.1 that nothing listens on now: bound once, then closed (0 when none
+// could be bound).
+quint16 FreeLocalPort();

@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
@@ -77,11 +76,8 @@ TEST_F(CliSmallSite, TextSitemapToStdoutWithOnlyTheSummaryOnStderr) {
 
 // A port on 127.0.0.1 that nothing listens on: bound once by the test, then closed.
 quint16 ClosedPort() {
-  QTcpServer probe;
-  if (!probe.listen(QHostAddress::LocalHost, 0)) return 9;
-  const quint16 port = probe.serverPort();
-  probe.close();
-  return port;
+  const quint16 port = FreeLocalPort();
+  return port == 0 ? 9 : port;
 }
 
 // Not a single page indexed: exit 4 with the reason on stderr (also with -q), and the site

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <memory>
@@ -27,14 +26,6 @@ bool RunOpenssl(const QString& folder, const QStringList& args) {
 bool WriteFile(const QString& path, const QByteArray& bytes) {
   QFile file(path);
   return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-quint16 FreePort() {
-  QTcpServer probe;
-  if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
-  const quint16 port = probe.serverPort();
-  probe.close();
-  return port;
 }
 
 bool Accepts(quint16 port) {
@@ -67,7 +58,7 @@ class TrustedCaTest : public ::testing::Test {
 
     // openssl s_server -WWW serves the files of its working folder over https.
     for (int attempt = 0; attempt < 3 && Port == 0; ++attempt) {
-      const quint16 port = FreePort();
+      const quint16 port = FreeLocalPort();
       if (port == 0) continue;
       Server = std::make_unique<QProcess>();
       Server->setWorkingDirectory(folder + "/site");
