@@ -14,29 +14,32 @@
 #include <unordered_map>
 #include <utility>
 
+#include "store/ExtrasBlob.h"
 #include "store/LinkIds.h"
 #include "store/SqliteDatabase.h"
 #include "store/StateLock.h"
 #include "store/StoreSchema.h"
+#include "store/UrlHash.h"
 
 // Every statement the store runs, prepared once when it opens.
 struct TCrawlStore::TStatements {
   explicit TStatements(TSqliteDatabase& db)
-      : FindUrl(db.Prepare("SELECT id FROM urls WHERE url = ?1")),
-        AddUrl(db.Prepare("INSERT INTO urls(url, first_seen) VALUES(?1, ?2)")),
+      : FindUrl(db.Prepare("SELECT id FROM urls WHERE url_hash = ?1 AND url = ?2")),
+        AddUrl(db.Prepare("INSERT INTO urls(url, url_hash, first_seen) VALUES(?1, ?2, ?3)")),
         AllUrls(db.Prepare("SELECT id, url FROM urls")),
         AddQueued(db.Prepare("INSERT OR IGNORE INTO queue(run_id, url_id, depth) VALUES(?1, ?2, ?3)")),
         RemoveQueued(db.Prepare("DELETE FROM queue WHERE run_id = ?1 AND url_id = ?2 AND depth = ?3")),
         AddVisited(db.Prepare("INSERT OR IGNORE INTO visited(run_id, url_id) VALUES(?1, ?2)")),
-        AddListed(db.Prepare("INSERT OR REPLACE INTO listed(run_id, position, url_id, title, lastmod) "
-                             "VALUES(?1, ?2, ?3, ?4, ?5)")),
+        AddListed(db.Prepare("INSERT OR REPLACE INTO listed(run_id, position, url_id, title, lastmod, extras) "
+                             "VALUES(?1, ?2, ?3, ?4, ?5, ?6)")),
         OldFingerprint(db.Prepare("SELECT fingerprint, last_changed FROM urls WHERE id = ?1")),
         UpdateFetched(db.Prepare("UPDATE urls SET depth = ?2, status = ?3, final_url = ?4, has_text = ?5, "
                                  "reason = ?6, listed = ?7, title = ?8, etag = ?9, last_modified = ?10, "
-                                 "fingerprint = ?11, last_changed = ?12, last_fetched = ?13, lastmod = ?14 WHERE id = ?1")),
+                                 "fingerprint = ?11, last_changed = ?12, last_fetched = ?13, lastmod = ?14, extras = ?15 "
+                                 "WHERE id = ?1")),
         UpdateNotModified(db.Prepare("UPDATE urls SET depth = ?2, last_fetched = ?3, listed = ?4, "
-                                     "etag = coalesce(?5, etag), last_modified = coalesce(?6, last_modified) "
-                                     "WHERE id = ?1")),
+                                     "etag = coalesce(?5, etag), last_modified = coalesce(?6, last_modified), "
+                                     "extras = coalesce(?7, extras) WHERE id = ?1")),
         SetLinks(db.Prepare("INSERT OR REPLACE INTO links(from_id, to_ids) VALUES(?1, ?2)")),
         ClearLinks(db.Prepare("DELETE FROM links WHERE from_id = ?1")),
         LastRun(db.Prepare("SELECT id, starting_url, started, ended, outcome FROM runs ORDER BY id DESC LIMIT 1")),
@@ -45,7 +48,7 @@ struct TCrawlStore::TStatements {
         RunSettings(db.Prepare("SELECT name, value FROM run_settings WHERE run_id = ?1")),
         CountListed(db.Prepare("SELECT count(*) FROM listed WHERE run_id = ?1")),
         CountQueued(db.Prepare("SELECT count(*) FROM queue WHERE run_id = ?1")),
-        Listed(db.Prepare("SELECT u.url, l.title, l.lastmod FROM listed l JOIN urls u ON u.id = l.url_id "
+        Listed(db.Prepare("SELECT u.url, l.title, l.lastmod, l.extras FROM listed l JOIN urls u ON u.id = l.url_id "
                           "WHERE l.run_id = ?1 ORDER BY l.position")),
         Queued(db.Prepare("SELECT u.url, q.depth FROM queue q JOIN urls u ON u.id = q.url_id WHERE q.run_id = ?1")),
         // A URL whose entry was on its way when the run stopped is not visited: it is asked again.
@@ -71,8 +74,8 @@ struct TCrawlStore::TStatements {
 struct TCrawlStore::TReadStatements {
   explicit TReadStatements(TSqliteDatabase& db)
       : PageFacts(db.Prepare("SELECT id, depth, status, final_url, has_text, reason, listed, title, etag, "
-                             "last_modified, fingerprint, first_seen, last_changed, last_fetched, lastmod FROM urls "
-                             "WHERE url = ?1")),
+                             "last_modified, fingerprint, first_seen, last_changed, last_fetched, lastmod, extras FROM urls "
+                             "WHERE url_hash = ?1 AND url = ?2")),
         PageLinks(db.Prepare("SELECT to_ids FROM links WHERE from_id = ?1")),
         // The URLs of a list of ids (a JSON array): one statement for a page's links.
         UrlsOfIds(db.Prepare("SELECT u.id, u.url FROM json_each(?1) j JOIN urls u ON u.id = j.value")) {}
@@ -400,10 +403,11 @@ void TCrawlStore::Apply(TCommand& command) {
           Write([&] { Sql->AddVisited.Bind(1, RunId).Bind(2, UrlId(what.Url)).Run(); });
         } else if constexpr (std::is_same_v<T, TFinished>) {
           ApplyFinished(what.Page, what.At);
-        } else if constexpr (std::is_same_v<T, TResultRow>) {
+        } else if constexpr (std::is_same_v<T, TListed>) {
           Write([&] {
-            Sql->AddListed.Bind(1, RunId).Bind(2, ListedCount).Bind(3, UrlId(what.Url)).Bind(4, what.Title);
-            Sql->AddListed.Bind(5, what.LastModified).Run();
+            const TResultRow& row = what.Row;
+            Sql->AddListed.Bind(1, RunId).Bind(2, ListedCount).Bind(3, UrlId(row.Url)).Bind(4, row.Title);
+            Sql->AddListed.Bind(5, row.LastModified).BindBlob(6, PackExtras(what.Extras)).Run();
             ++ListedCount;
           });
         } else if constexpr (std::is_same_v<T, TEnded>) {
@@ -428,12 +432,12 @@ std::int64_t TCrawlStore::UrlId(std::string_view url) {
   std::int64_t id = 0;
   TSqliteStatement& find = Sql->FindUrl;
   if (!UrlIdsComplete) {
-    find.Bind(1, url);
+    find.Bind(1, UrlHash64(url)).Bind(2, url);
     if (find.Step()) id = find.Int(0);
     find.Reset();
   }
   if (id == 0) {
-    Sql->AddUrl.Bind(1, url).Bind(2, RunStarted).Run();
+    Sql->AddUrl.Bind(1, url).Bind(2, UrlHash64(url)).Bind(3, RunStarted).Run();
     id = Db->LastInsertId();
   }
   if (!UrlIds.Add(url, id)) UrlIdsComplete = false;
@@ -459,7 +463,7 @@ void TCrawlStore::ApplyFinished(const TPageRecord& page, std::int64_t now) {
       update.Bind(1, id).Bind(2, std::int64_t{page.Entry.Depth}).Bind(3, now).Bind(4, std::int64_t{page.Listed});
       if (!page.ETag.empty()) update.Bind(5, page.ETag);
       if (!page.LastModified.empty()) update.Bind(6, page.LastModified);
-      update.Run();
+      update.BindBlob(7, PackExtras(page.Extras)).Run();
     } else {
       // The page changed when what a reader sees differs from the last fetch's (or it is new).
       TSqliteStatement& old = Sql->OldFingerprint;
@@ -476,7 +480,8 @@ void TCrawlStore::ApplyFinished(const TPageRecord& page, std::int64_t now) {
       update.Bind(1, id).Bind(2, std::int64_t{page.Entry.Depth}).Bind(3, std::int64_t{page.Status});
       update.Bind(4, page.FinalUrl).Bind(5, std::int64_t{page.HasText}).Bind(6, static_cast<std::int64_t>(page.Reason));
       update.Bind(7, std::int64_t{page.Listed}).Bind(8, page.Title).Bind(9, page.ETag).Bind(10, page.LastModified);
-      update.BindBlob(11, page.Fingerprint).Bind(12, lastChanged).Bind(13, now).Bind(14, page.Lastmod).Run();
+      update.BindBlob(11, page.Fingerprint).Bind(12, lastChanged).Bind(13, now).Bind(14, page.Lastmod);
+      update.BindBlob(15, PackExtras(page.Extras)).Run();
       if (page.HasText) {
         std::vector<std::int64_t> ids;
         ids.reserve(page.Links.size());
@@ -496,7 +501,9 @@ void TCrawlStore::UrlVisited(std::string_view url) { HandOver(TVisited{std::stri
 
 void TCrawlStore::EntryFinished(const TPageRecord& page) { HandOver(TFinished{page, Options.NowUnix()}, false); }
 
-void TCrawlStore::RowListed(const TResultRow& row) { HandOver(row, false); }
+void TCrawlStore::RowListed(const TResultRow& row, const TRecordedExtras& extras) {
+  HandOver(TListed{row, extras}, false);
+}
 
 void TCrawlStore::RunEnded(TRunOutcome outcome) {
   if (!HandOver(TEnded{outcome, Options.NowUnix()}, true)) return;
@@ -508,7 +515,7 @@ std::optional<TStoredPage> TCrawlStore::RecallPage(std::string_view url) {
   if (!Db) return std::nullopt;
   try {
     TSqliteStatement& facts = ReadSql->PageFacts;
-    facts.Bind(1, url);
+    facts.Bind(1, UrlHash64(url)).Bind(2, url);
     if (!facts.Step() || facts.IsNull(13)) {  // met but never fetched
       facts.Reset();
       return std::nullopt;
@@ -529,6 +536,7 @@ std::optional<TStoredPage> TCrawlStore::RecallPage(std::string_view url) {
     page.LastChanged = facts.OptionalInt(12);
     page.LastFetched = facts.OptionalInt(13);
     page.Lastmod = facts.OptionalInt(14);
+    page.Extras = UnpackExtras(facts.Text(15));
     facts.Reset();
     TSqliteStatement& links = ReadSql->PageLinks;
     links.Bind(1, id);
@@ -621,7 +629,8 @@ std::vector<TListedPage> TCrawlStore::ReadListed(std::int64_t runId) {
   std::vector<TListedPage> pages;
   TSqliteStatement& listed = Sql->Listed;
   listed.Bind(1, runId);
-  while (listed.Step()) pages.push_back({listed.Text(0), listed.Text(1), listed.OptionalInt(2)});
+  while (listed.Step())
+    pages.push_back({listed.Text(0), listed.Text(1), listed.OptionalInt(2), UnpackExtras(listed.Text(3))});
   listed.Reset();
   return pages;
 }
@@ -673,8 +682,10 @@ std::optional<TCrawlSeed> TCrawlStore::ResumeRun() {
     visited.Bind(1, run->Id).Bind(2, run->Started);
     while (visited.Step()) seed.Visited.push_back(visited.Text(0));
     visited.Reset();
-    for (TListedPage& page : ReadListed(run->Id))
+    for (TListedPage& page : ReadListed(run->Id)) {
       seed.Rows.push_back({std::move(page.Title), std::move(page.Url), page.LastModified});
+      seed.RowExtras.push_back(std::move(page.Extras));
+    }
     // Going on again: the run is unfinished until it ends once more.
     Sql->EndRun.Bind(1, run->Id).BindNull(2).BindNull(3).Run();
     RunId = run->Id;

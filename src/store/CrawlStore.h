@@ -54,6 +54,7 @@ struct TListedPage {
   std::string Url;
   std::string Title;
   std::optional<std::int64_t> LastModified;  // the row's lastmod as listed
+  TRecordedExtras Extras;                    // the page's, as listed
 };
 
 // Why a store could not be opened.
@@ -71,7 +72,7 @@ struct TStoreOpenResult;
 
 class TCrawlStore final : public TCrawlRecorder {
  public:
-  static constexpr int SchemaVersion = 1;
+  static constexpr int SchemaVersion = 2;
   static constexpr std::size_t BatchPages = 1000;
   static constexpr std::int64_t BatchMs = 1000;
 
@@ -119,7 +120,7 @@ class TCrawlStore final : public TCrawlRecorder {
   void EntryQueued(const TQueueEntry& entry) override;
   void UrlVisited(std::string_view url) override;
   void EntryFinished(const TPageRecord& page) override;
-  void RowListed(const TResultRow& row) override;
+  void RowListed(const TResultRow& row, const TRecordedExtras& extras) override;
   void RunEnded(TRunOutcome outcome) override;
   std::optional<TStoredPage> RecallPage(std::string_view url) override;
 
@@ -139,12 +140,16 @@ class TCrawlStore final : public TCrawlRecorder {
     TPageRecord Page;
     std::int64_t At = 0;  // when it was fetched
   };
+  struct TListed {
+    TResultRow Row;
+    TRecordedExtras Extras;
+  };
   struct TEnded {
     TRunOutcome Outcome;
     std::int64_t At = 0;
   };
   struct TCommitNow {};
-  using TCommand = std::variant<TQueued, TVisited, TFinished, TResultRow, TEnded, TCommitNow>;
+  using TCommand = std::variant<TQueued, TVisited, TFinished, TListed, TEnded, TCommitNow>;
 
   // Hands a command to the writer; false when the store is off.
   bool HandOver(TCommand command, bool urgent);

@@ -165,11 +165,11 @@ TEST(CrawlStore, ResumeFindsTheQueueVisitedSetAndRowsOfTheUnfinishedRun) {
     TPageRecord home = Page(start, "home-fingerprint", {a, b, c});
     home.Entry.Depth = 0;
     store.EntryFinished(home);
-    store.RowListed({"Home", start, 1'600'000'000});
+    store.RowListed({"Home", start, 1'600'000'000}, {});
     store.UrlVisited(a);  // on its way when the run stopped
     store.UrlVisited(b);
     store.EntryFinished(Page(b, "b-fingerprint---"));
-    store.RowListed({"B", b, std::nullopt});
+    store.RowListed({"B", b, std::nullopt}, {});
     store.RunEnded(TRunOutcome::Interrupted);
   }
   TStoreOpenResult opened = TCrawlStore::Open(path, clock.Options());
@@ -196,7 +196,7 @@ TEST(CrawlStore, ResumeFindsTheQueueVisitedSetAndRowsOfTheUnfinishedRun) {
   EXPECT_EQ(seed->Rows[1].Url, b);
 
   // Ended, the run is no longer resumable, and a fresh one finds the last for comparison.
-  store.RowListed({"A", a, std::nullopt});
+  store.RowListed({"A", a, std::nullopt}, {});
   store.RunEnded(TRunOutcome::Complete);
   EXPECT_FALSE(store.UnfinishedRun());
   store.BeginRun(start, {});
@@ -217,7 +217,7 @@ TEST(CrawlStore, AKillLosesOnlyTheOpenBatch) {
     for (int i = 0; i < 1500; ++i) {  // the first 1,000 make a batch of their own
       const std::string url = "http://h/p" + std::to_string(i);
       opened.Store->EntryQueued({1, url});
-      opened.Store->RowListed({"T", url, std::nullopt});  // the engine lists a page before it finishes it
+      opened.Store->RowListed({"T", url, std::nullopt}, {});  // the engine lists a page before it finishes it
       opened.Store->EntryFinished(Page(url, "same-fingerprint"));
     }
     ::kill(::getpid(), SIGKILL);
@@ -313,7 +313,7 @@ TEST(CrawlStore, AFailedWriteSwitchesItOffAndKeepsTheCommittedState) {
       const std::string url = "http://h/" + std::string(200, 'x') + std::to_string(i);
       opened.Store->EntryQueued({1, url});
       opened.Store->EntryFinished(Page(url, "same-fingerprint"));
-      opened.Store->RowListed({"T", url, std::nullopt});
+      opened.Store->RowListed({"T", url, std::nullopt}, {});
     }
     opened.Store->Commit();  // nothing more once switched off
     std::_Exit(!opened.Store->Usable() && !told.empty() ? 0 : 3);
