@@ -81,7 +81,7 @@ bool TCrawlEngine::ApplyNotModified(TClientSlot& slot, const THttpClient& sender
   }
   record.Links = std::move(stored->Links);
   stored.reset();
-  if (Recorder != nullptr) Recorder->EntryFinished(record);
+  if (Recorder != nullptr) Recorder->EntryFinished(std::move(record));
   ReportProgress(TProgressCause::PageDone);
   BodyBuffers.TakeBack(slot.ReceiveStream);
   FreeSlotAndDispatch(slot);

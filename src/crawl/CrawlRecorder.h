@@ -91,7 +91,7 @@ class TCrawlRecorder {
   // A URL counts as visited from now (handed out, a final URL, a URL listed after a redirect).
   virtual void UrlVisited(std::string_view url) = 0;
   // The request of a handed-out entry ended; its facts; the entry leaves the queue.
-  virtual void EntryFinished(const TPageRecord& page) = 0;
+  virtual void EntryFinished(TPageRecord page) = 0;
   // A row was listed (its index in TCrawlEngine::Results() is the row's place), with the
   // page's extras as the site map takes them.
   virtual void RowListed(const TResultRow& row, const TRecordedExtras& extras) = 0;

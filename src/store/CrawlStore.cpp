@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -19,13 +20,11 @@
 #include "store/SqliteDatabase.h"
 #include "store/StateLock.h"
 #include "store/StoreSchema.h"
-#include "store/UrlHash.h"
 
 // Every statement the store runs, prepared once when it opens.
 struct TCrawlStore::TStatements {
   explicit TStatements(TSqliteDatabase& db)
-      : FindUrl(db.Prepare("SELECT id FROM urls WHERE url_hash = ?1 AND url = ?2")),
-        AddUrl(db.Prepare("INSERT INTO urls(url, url_hash, first_seen) VALUES(?1, ?2, ?3)")),
+      : AddUrl(db.Prepare("INSERT INTO urls(url, first_seen) VALUES(?1, ?2)")),
         AllUrls(db.Prepare("SELECT id, url FROM urls")),
         AddQueued(db.Prepare("INSERT OR IGNORE INTO queue(run_id, url_id, depth) VALUES(?1, ?2, ?3)")),
         RemoveQueued(db.Prepare("DELETE FROM queue WHERE run_id = ?1 AND url_id = ?2 AND depth = ?3")),
@@ -65,7 +64,7 @@ struct TCrawlStore::TStatements {
         DropOldListed(db.Prepare("DELETE FROM listed WHERE run_id < (SELECT coalesce(max(id), ?1) FROM runs "
                                  "WHERE id < ?1 AND outcome = 0)")) {}
 
-  TSqliteStatement FindUrl, AddUrl, AllUrls, AddQueued, RemoveQueued, AddVisited, AddListed, OldFingerprint, UpdateFetched, UpdateNotModified, SetLinks, ClearLinks, LastRun, PreviousComplete, RunSettings,
+  TSqliteStatement AddUrl, AllUrls, AddQueued, RemoveQueued, AddVisited, AddListed, OldFingerprint, UpdateFetched, UpdateNotModified, SetLinks, ClearLinks, LastRun, PreviousComplete, RunSettings,
       CountListed, CountQueued, Listed, Queued, Visited, AddRun, AddSetting, EndRun, DropQueue, DropVisited,
       DropOldListed;
 };
@@ -75,7 +74,7 @@ struct TCrawlStore::TReadStatements {
   explicit TReadStatements(TSqliteDatabase& db)
       : PageFacts(db.Prepare("SELECT id, depth, status, final_url, has_text, reason, listed, title, etag, "
                              "last_modified, fingerprint, first_seen, last_changed, last_fetched, lastmod, extras FROM urls "
-                             "WHERE url_hash = ?1 AND url = ?2")),
+                             "WHERE id = ?1")),
         PageLinks(db.Prepare("SELECT to_ids FROM links WHERE from_id = ?1")),
         // The URLs of a list of ids (a JSON array): one statement for a page's links.
         UrlsOfIds(db.Prepare("SELECT u.id, u.url FROM json_each(?1) j JOIN urls u ON u.id = j.value")) {}
@@ -216,6 +215,7 @@ TCrawlStore::TCrawlStore(std::string path, TOptions options, std::unique_ptr<TSq
   Sql = std::make_unique<TStatements>(*Db);
   ReadDb->Execute("PRAGMA busy_timeout = 2000");
   ReadSql = std::make_unique<TReadStatements>(*ReadDb);
+  LoadUrlIds();
   Writer = std::thread([this] { WriterLoop(); });
 }
 
@@ -245,7 +245,7 @@ bool TCrawlStore::HandOver(TCommand command, bool urgent) {
     ++HandedOver;
     if (page) ++UncommittedPages;
     Urgent = Urgent || urgent;
-    wake = wake || Pending.size() == 64 || UncommittedPages >= BatchPages;
+    wake = wake || Pending.size() == WakeCommands || UncommittedPages >= CommitPages;
   }
   if (wake) WriterWake.notify_one();
   return true;
@@ -265,7 +265,8 @@ void TCrawlStore::WriterLoop() {
     bool stop = false;
     {
       std::unique_lock lock(HandOverLock);
-      WriterWake.wait_for(lock, Tick, [this] { return Stopping || Urgent || Pending.size() >= 64 || UncommittedPages >= BatchPages; });
+      WriterWake.wait_for(lock, Tick, [this] { return Stopping || Urgent || Pending.size() >= WakeCommands ||
+                                               UncommittedPages >= CommitPages; });
       work.swap(Pending);
       Urgent = false;
       stop = Stopping && work.empty();
@@ -277,7 +278,7 @@ void TCrawlStore::WriterLoop() {
       // A batch ends after a page (its row, links and end are written in that order, so
       // a batch never holds a page's end without the rest), or when a quiet second passed.
       auto commitIfDue = [&](bool afterPage) {
-        if (!InBatch || !(Options.NowMs() - BatchStartMs >= BatchMs || (afterPage && BatchPageCount >= BatchPages)))
+        if (!InBatch || !(Options.NowMs() - BatchStartMs >= BatchMs || (afterPage && BatchPageCount >= CommitPages)))
           return;
         const std::size_t pages = BatchPageCount;
         CommitBatch();
@@ -332,8 +333,10 @@ void TCrawlStore::Write(Work&& work) {
     } catch (const TSqliteFailure&) {
     }
     InBatch = false;
-    UrlIds.Clear();  // the ids of the batch are gone with it
-    UrlIdsComplete = false;
+    {
+      std::unique_lock lock(UrlIdsLock);
+      UrlIds.Clear();  // the ids of the batch are gone with it
+    }
     {
       std::lock_guard lock(HandOverLock);
       WriterProblem = failure.Error.Message;
@@ -427,32 +430,32 @@ void TCrawlStore::Apply(TCommand& command) {
       command);
 }
 
+// The table holds every URL of the file, so one it lacks is new. Only the writer changes it;
+// RecallPage reads it beside the writer under the shared lock.
 std::int64_t TCrawlStore::UrlId(std::string_view url) {
   if (const std::optional<std::int64_t> known = UrlIds.Find(url)) return *known;
-  std::int64_t id = 0;
-  TSqliteStatement& find = Sql->FindUrl;
-  if (!UrlIdsComplete) {
-    find.Bind(1, UrlHash64(url)).Bind(2, url);
-    if (find.Step()) id = find.Int(0);
-    find.Reset();
-  }
-  if (id == 0) {
-    Sql->AddUrl.Bind(1, url).Bind(2, UrlHash64(url)).Bind(3, RunStarted).Run();
-    id = Db->LastInsertId();
-  }
-  if (!UrlIds.Add(url, id)) UrlIdsComplete = false;
+  Sql->AddUrl.Bind(1, url).Bind(2, RunStarted).Run();
+  const std::int64_t id = Db->LastInsertId();
+  std::unique_lock lock(UrlIdsLock);
+  if (!UrlIds.Add(url, id)) throw TSqliteFailure{{SQLITE_FULL, "the state file holds as many URLs as it can"}};
+  HighestId = id;
   return id;
 }
 
 // One pass over the URLs when a run begins, so the run's links need no lookups.
 void TCrawlStore::LoadUrlIds() {
+  std::unique_lock lock(UrlIdsLock);
   UrlIds.Clear();
-  UrlIdsComplete = true;
+  HighestId = 0;
   TSqliteStatement& all = Sql->AllUrls;
   while (all.Step()) {
-    if (!UrlIds.Add(all.Text(1), all.Int(0))) UrlIdsComplete = false;
+    const std::int64_t id = all.Int(0);
+    if (!UrlIds.Add(all.Text(1), id))
+      throw TSqliteFailure{{SQLITE_FULL, "the state file holds more URLs than can be kept in memory"}};
+    HighestId = std::max(HighestId, id);
   }
   all.Reset();
+  RecalledUpTo = HighestId;
 }
 
 void TCrawlStore::ApplyFinished(const TPageRecord& page, std::int64_t now) {
@@ -499,7 +502,10 @@ void TCrawlStore::EntryQueued(const TQueueEntry& entry) { HandOver(TQueued{entry
 
 void TCrawlStore::UrlVisited(std::string_view url) { HandOver(TVisited{std::string(url)}, false); }
 
-void TCrawlStore::EntryFinished(const TPageRecord& page) { HandOver(TFinished{page, Options.NowUnix()}, false); }
+void TCrawlStore::EntryFinished(TPageRecord page) {
+  const std::int64_t now = Options.NowUnix();
+  HandOver(TFinished{std::move(page), now}, false);
+}
 
 void TCrawlStore::RowListed(const TResultRow& row, const TRecordedExtras& extras) {
   HandOver(TListed{row, extras}, false);
@@ -509,14 +515,28 @@ void TCrawlStore::RunEnded(TRunOutcome outcome) {
   if (!HandOver(TEnded{outcome, Options.NowUnix()}, true)) return;
   WaitForWriter();
   if (WriterFailed) TakeWriterFailure();
+  RecallFromNowOn();  // all committed: for the changes since the last run
+}
+
+void TCrawlStore::RecallFromNowOn() {
+  std::shared_lock lock(UrlIdsLock);
+  RecalledUpTo = HighestId;
 }
 
 std::optional<TStoredPage> TCrawlStore::RecallPage(std::string_view url) {
   if (!Db) return std::nullopt;
   try {
+    std::optional<std::int64_t> known;
+    {
+      std::shared_lock lock(UrlIdsLock);
+      known = UrlIds.Find(url);
+    }
+    // Never met, or first met by the running run: earlier runs left nothing of it, and this
+    // one hands each URL out once, so it asks for none it fetched itself.
+    if (!known || *known > RecalledUpTo) return std::nullopt;
     TSqliteStatement& facts = ReadSql->PageFacts;
-    facts.Bind(1, UrlHash64(url)).Bind(2, url);
-    if (!facts.Step() || facts.IsNull(13)) {  // met but never fetched
+    facts.Bind(1, *known);
+    if (!facts.Step() || facts.IsNull(13)) {  // met but never fetched, or not yet committed
       facts.Reset();
       return std::nullopt;
     }
@@ -663,7 +683,7 @@ std::int64_t TCrawlStore::BeginRun(const std::string& startingUrl, const TRunSet
       Db->Execute("ROLLBACK");
       throw;
     }
-    LoadUrlIds();
+    RecallFromNowOn();
     return RunId;
   });
 }
@@ -691,7 +711,7 @@ std::optional<TCrawlSeed> TCrawlStore::ResumeRun() {
     RunId = run->Id;
     RunStarted = Options.NowUnix();
     ListedCount = static_cast<std::int64_t>(seed.Rows.size());
-    LoadUrlIds();
+    RecallFromNowOn();
     return true;
   });
   if (!resumed) return std::nullopt;

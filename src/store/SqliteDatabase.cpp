@@ -119,22 +119,3 @@ std::string TSqliteDatabase::QueryText(const char* sql) {
   TSqliteStatement statement = Prepare(sql);
   return statement.Step() ? statement.Text(0) : std::string();
 }
-
-void TSqliteDatabase::DefineTextHash(const char* name, std::int64_t (*hash)(std::string_view text)) {
-  struct THolder {
-    std::int64_t (*Hash)(std::string_view);
-  };
-  auto call = [](sqlite3_context* context, int, sqlite3_value** arguments) {
-    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL) return sqlite3_result_null(context);
-    const auto* bytes = static_cast<const char*>(sqlite3_value_blob(arguments[0]));
-    const auto size = static_cast<std::size_t>(sqlite3_value_bytes(arguments[0]));
-    const auto* holder = static_cast<const THolder*>(sqlite3_user_data(context));
-    sqlite3_result_int64(context, holder->Hash(std::string_view(bytes != nullptr ? bytes : "", size)));
-  };
-  auto release = [](void* holder) { delete static_cast<THolder*>(holder); };
-  // SQLite releases the holder itself, also when the call fails.
-  if (int code = sqlite3_create_function_v2(Db, name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, new THolder{hash}, call,
-                                            nullptr, nullptr, release);
-      code != SQLITE_OK)
-    Fail(Db, code);
-}

@@ -67,9 +67,6 @@ class TSqliteDatabase {
   std::int64_t LastInsertId() const;
   // The first column of the first row of a constant query (a pragma); empty when none.
   std::string QueryText(const char* sql);
-  // Makes name(text) an SQL function of this connection giving hash(text) (NULL for NULL),
-  // for the schema steps that fill a column computed by the program.
-  void DefineTextHash(const char* name, std::int64_t (*hash)(std::string_view text));
 
  private:
   explicit TSqliteDatabase(sqlite3* db) : Db(db) {}

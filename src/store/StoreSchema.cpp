@@ -5,12 +5,11 @@
 
 #include "store/CrawlStore.h"
 #include "store/SqliteDatabase.h"
-#include "store/UrlHash.h"
 
 namespace {
 
-// Each step takes the schema from its index to the next version: step 0 creates version 1.
-// Times are seconds since 1970 (UTC); a URL is stored once, everything else names it by id.
+// Version 1. Times are seconds since 1970 (UTC); a URL is stored once, everything else names
+// it by id.
 const char* const FirstSchema = R"sql(
 CREATE TABLE runs(
   id INTEGER PRIMARY KEY,
@@ -71,18 +70,17 @@ PRAGMA user_version = 1;
 
 void CreateFirstSchema(TSqliteDatabase& db) { db.Execute(FirstSchema); }
 
-// Version 2: the URL's text is no longer indexed (a unique index of texts grew at random
-// places, so each batch rewrote pages all over it); the writer knows every URL's id, and a
-// row is found by an index of the URL's 64-bit hash, the text deciding. A listed page keeps
-// its language versions and images (ExtrasBlob.h), for a 304 and for the rows of a resumed
-// run. SQLite cannot drop a UNIQUE constraint, so urls is built anew with its ids.
-void IndexUrlsByHash(TSqliteDatabase& db) {
-  db.DefineTextHash("varnholt_url_hash", UrlHash64);
+// Version 2: the URL's text is no longer indexed. Its unique index grew at random places, so
+// each batch rewrote pages all over it and on a large site it was most of the writer's work;
+// the writer holds every URL's id for the run (UrlIdTable.h) and keeps them unique itself,
+// and RecallPage finds a row through it by id. A listed page keeps its language versions and
+// images (ExtrasBlob.h), for a 304 and for the rows of a resumed run. SQLite cannot drop a
+// UNIQUE constraint, so urls is built anew, with its ids.
+void UnindexUrlsKeepExtras(TSqliteDatabase& db) {
   db.Execute(R"sql(
 CREATE TABLE urls_v2(
   id INTEGER PRIMARY KEY,
   url TEXT NOT NULL,
-  url_hash INTEGER NOT NULL, -- UrlHash64(url)
   depth INTEGER,
   status INTEGER,
   final_url TEXT,
@@ -99,20 +97,20 @@ CREATE TABLE urls_v2(
   lastmod INTEGER,
   extras BLOB                -- when listed at the last fetch; NULL: none gathered
 );
-INSERT INTO urls_v2(id, url, url_hash, depth, status, final_url, has_text, reason, listed, title, etag,
-                    last_modified, fingerprint, first_seen, last_changed, last_fetched, lastmod)
-  SELECT id, url, varnholt_url_hash(url), depth, status, final_url, has_text, reason, listed, title, etag,
-         last_modified, fingerprint, first_seen, last_changed, last_fetched, lastmod FROM urls;
+INSERT INTO urls_v2(id, url, depth, status, final_url, has_text, reason, listed, title, etag, last_modified,
+                    fingerprint, first_seen, last_changed, last_fetched, lastmod)
+  SELECT id, url, depth, status, final_url, has_text, reason, listed, title, etag, last_modified,
+         fingerprint, first_seen, last_changed, last_fetched, lastmod FROM urls;
 DROP TABLE urls;
 ALTER TABLE urls_v2 RENAME TO urls;
-CREATE INDEX urls_by_hash ON urls(url_hash);
 ALTER TABLE listed ADD COLUMN extras BLOB;
 PRAGMA user_version = 2;
 )sql");
 }
 
+// Each step takes the schema from its index to the next version: step 0 creates version 1.
 using TSchemaStep = void (*)(TSqliteDatabase&);
-const TSchemaStep SchemaSteps[] = {CreateFirstSchema, IndexUrlsByHash};
+const TSchemaStep SchemaSteps[] = {CreateFirstSchema, UnindexUrlsKeepExtras};
 static_assert(std::size(SchemaSteps) == TCrawlStore::SchemaVersion);
 
 }  // namespace
