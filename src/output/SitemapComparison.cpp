@@ -1,11 +1,18 @@
 #include "output/SitemapComparison.h"
 
-#include "discovery/RobotsRules.h"
 #include "output/CsvField.h"
 #include "output/Gzip.h"
 
 namespace {
 constexpr std::size_t NotComparableExampleCount = 5;
+
+// "scheme://host[:port]/" of a URL in normal form, which always has a path.
+std::string_view OriginRootOf(std::string_view url) {
+  const std::size_t authority = url.find("://");
+  if (authority == std::string_view::npos) return {};
+  const std::size_t path = url.find('/', authority + 3);
+  return path == std::string_view::npos ? url : url.substr(0, path + 1);
+}
 }  // namespace
 
 TSitemapComparison CompareWithPublishedSitemap(const std::vector<std::string>& published, const TCrawlListing& crawl) {
@@ -13,7 +20,7 @@ TSitemapComparison CompareWithPublishedSitemap(const std::vector<std::string>& p
   TSortedStringList inPublished(crawl.LetterCase);
   for (const std::string& url : published) {
     // A page of another origin is never listed by this crawl, so its absence says nothing.
-    if (RobotsHostRootOf(url) != crawl.OriginRoot) {
+    if (OriginRootOf(url) != crawl.OriginRoot) {
       if (comparison.NotComparableExamples.size() < NotComparableExampleCount)
         comparison.NotComparableExamples.push_back(url);
       ++comparison.NotComparable;

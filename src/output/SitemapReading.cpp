@@ -13,6 +13,20 @@ namespace {
 // file of nothing but opening tags would otherwise make a stack as large as itself.
 constexpr std::size_t MaxElementDepth = 32;
 
+std::string Count(std::size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// Tells the URLs left out beyond the protocol's count and the crawl's length.
+void TellLimits(TSitemapFile& file, std::size_t leftOut, std::size_t tooLong) {
+  if (leftOut > 0)
+    file.Problems.push_back("more than " + std::to_string(MaxSitemapFileUrls) + " URLs: " + std::to_string(leftOut) +
+                            " left out");
+  if (tooLong > 0)
+    file.Problems.push_back(Count(tooLong, "URL", "URLs") + " longer than " + std::to_string(MaxSitemapUrlBytes) +
+                            " bytes left out");
+}
+
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 std::string_view Trimmed(std::string_view text) {
@@ -79,12 +93,7 @@ class TSitemapXmlReader {
       File.Locations.clear();
       File.Problems.insert(File.Problems.begin(), std::move(Refusal));
     }
-    if (LeftOut > 0)
-      File.Problems.push_back("more than " + std::to_string(MaxSitemapFileUrls) + " URLs: " + std::to_string(LeftOut) +
-                              " left out");
-    if (TooLong > 0)
-      File.Problems.push_back(std::to_string(TooLong) + " URLs longer than " + std::to_string(MaxSitemapUrlBytes) +
-                              " bytes left out");
+    TellLimits(File, LeftOut, TooLong);
     return std::move(File);
   }
 
@@ -278,14 +287,9 @@ TSitemapFile ReadTextSitemap(std::string_view text) {
   }
   file.Kind = TSitemapFileKind::Text;
   if (notUrls > 0)
-    file.Problems.push_back(std::to_string(notUrls) + " lines that are no http or https URL left out (the first: line " +
+    file.Problems.push_back(Count(notUrls, "line that is", "lines that are") + " no http or https URL left out (the first: line " +
                             std::to_string(firstNotUrl) + ")");
-  if (leftOut > 0)
-    file.Problems.push_back("more than " + std::to_string(MaxSitemapFileUrls) + " URLs: " + std::to_string(leftOut) +
-                            " left out");
-  if (tooLong > 0)
-    file.Problems.push_back(std::to_string(tooLong) + " URLs longer than " + std::to_string(MaxSitemapUrlBytes) +
-                            " bytes left out");
+  TellLimits(file, leftOut, tooLong);
   return file;
 }
 
