@@ -223,7 +223,6 @@ void TPublishedSitemapReader::TakeIndex(const TPending& index, const std::vector
   }
   if (notUrls > 0) Problem(index.Location, Plural(notUrls, "entry is", "entries are") + " no http or https URL; not read");
   if (offSite > 0) Problem(index.Location, Plural(offSite, "site map is", "site maps are") + " on another site; not read");
-  ++Found.FilesRead;
 }
 
 void TPublishedSitemapReader::TakePages(const TPending& file, const std::vector<std::string>& locations) {

@@ -30,7 +30,7 @@ struct TPublishedSitemapSettings {
 struct TPublishedSitemap {
   std::vector<std::string> Urls;      // the pages, normal form, each once, in the order read
   std::vector<std::string> Problems;  // each names its file
-  std::size_t FilesRead = 0;          // site map files whose pages were taken
+  std::size_t FilesRead = 0;          // site map files whose pages were taken (not indexes)
   std::size_t FilesUnread = 0;        // files named that could not be read or were refused
 };
 

@@ -74,7 +74,7 @@ TEST_F(PublishedSitemapFetch, FollowsAnIndexToItsPartsAndTellsWhatCouldNotBeRead
 
   const TPublishedSitemap read = Read(U("/index.xml"));
   EXPECT_EQ(read.Urls, (std::vector<std::string>{U("/1"), U("/2"), U("/3")}));
-  EXPECT_EQ(read.FilesRead, 4u);    // both indexes, a.xml and b.xml.gz
+  EXPECT_EQ(read.FilesRead, 2u);    // a.xml and b.xml.gz
   EXPECT_EQ(read.FilesUnread, 3u);  // missing, refused, the DTD
   EXPECT_EQ(Told(read, U("/index.xml") + ": the index names itself; not read again"), 1);
   EXPECT_EQ(Told(read, U("/inner.xml") + ": names " + U("/index.xml") + ", already read (a cycle)"), 1);
