@@ -145,6 +145,7 @@ void Tform1::BitBtn6Click() {
   } else if (State == TRunState::Paused) {
     SetRunState(TRunState::Running);
     LiveProgress.Continued(Crawl->Progress().ElapsedMs);
+    ShowLiveProgress(Crawl->Progress());
     Crawl->Continue();
   }
 }
