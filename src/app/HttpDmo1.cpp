@@ -259,7 +259,7 @@ void Tform1::BuildSettingsTab() {
 
   SpinEdit3 = Named(new TSpinEdit(MaxPagesRange, g), "SpinEdit3", {140, 180, 96, 22});
   AddLabel(g, "M&ax pages:", 12, 184)->setBuddy(SpinEdit3);
-  AddHint(g, SpinEdit3, "The crawl ends when this many pages are listed", {248, 184, 280, 16});
+  AddHint(g, SpinEdit3, "The crawl ends when this many pages are listed", {248, 178, 240, 28});
   // Back to the design values, once the user agrees (TWindowSettings).
   ResetSettingsButton = Named(new QPushButton("&Reset settings", g), "ButtonResetSettings", {532, 178, 112, 25});
 

@@ -283,6 +283,7 @@ void Tform1::ShowFinishedNotice() {
 void Tform1::ShowMessage(const QString& caption, const QString& text, const QString& details) {
   QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, this);
   box.setTextFormat(Qt::PlainText);
+  box.setTextInteractionFlags(Qt::TextSelectableByMouse);  // a line for robots.txt can be copied
   if (!details.isEmpty()) box.setInformativeText(details);
   box.exec();
 }
