@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
 
 #include "app/SaveDialogFolder.h"
 #include "app/UserFolders.h"
@@ -147,6 +148,20 @@ void TWindowSettings::Apply(const TField& field, const QVariant& value) {
   }
 }
 
+void TWindowSettings::SetHeaderHooks(std::function<QByteArray()> state,
+                                     std::function<bool(const QByteArray&)> restore) {
+  HeaderState = std::move(state);
+  RestoreHeaderState = std::move(restore);
+  if (HeaderState) DefaultHeader = HeaderState();
+  if (QFile::exists(FilePath())) RestoreHeader(QSettings(FilePath(), QSettings::IniFormat));
+}
+
+// Qt checks a header's blob and refuses what it cannot use.
+void TWindowSettings::RestoreHeader(const QSettings& file) {
+  if (const QVariant header = file.value(HeaderKey); header.typeId() == QMetaType::QByteArray && RestoreHeaderState)
+    RestoreHeaderState(header.toByteArray());
+}
+
 void TWindowSettings::Load() {
   if (HeaderState) DefaultHeader = HeaderState();
   if (!QFile::exists(FilePath())) return;
@@ -155,12 +170,10 @@ void TWindowSettings::Load() {
   for (const TField& field : Fields) Apply(field, Checked(field, file.value(FieldKey(field.Widget))));
   if (const QVariant folder = file.value(SaveFolderKey); folder.typeId() == QMetaType::QString)
     SaveFolders.RestoreLastSaveFolder(folder.toString());
-  // Qt checks both blobs and refuses what it cannot use; a place off every screen is moved
-  // onto the screen.
-  if (const QVariant header = file.value(HeaderKey); header.typeId() == QMetaType::QByteArray && RestoreHeaderState)
-    RestoreHeaderState(header.toByteArray());
+  RestoreHeader(file);
+  // Qt refuses a blob it cannot use, and moves a place off every screen onto the screen.
   if (const QVariant geometry = file.value(GeometryKey); geometry.typeId() == QMetaType::QByteArray)
-    Window.restoreGeometry(geometry.toByteArray());
+    GeometryRestored = Window.restoreGeometry(geometry.toByteArray());
 }
 
 void TWindowSettings::Save() const {

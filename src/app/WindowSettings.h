@@ -44,13 +44,15 @@ class TWindowSettings {
   TWindowSettings(QWidget& window, TSaveDialogFolder& saveFolders);
 
   // The list's header state (QHeaderView::saveState) and its restore; by default the header
-  // of the window's first QTableView. A front end with another layout of the list sets both.
-  std::function<QByteArray()> HeaderState;
-  std::function<bool(const QByteArray&)> RestoreHeaderState;
+  // of the window's first QTableView. Another layout of the list gives its own pair, which
+  // takes the kept state at once.
+  void SetHeaderHooks(std::function<QByteArray()> state, std::function<bool(const QByteArray&)> restore);
 
   // Reads the file, when there is one, into the window; a missing or unreadable file
   // changes nothing.
   void Load();
+  // Whether Load gave the window a kept place and size (else the caller places it).
+  bool PlaceRestored() const { return GeometryRestored; }
   // Writes the window's settings; a file that cannot be written is not worth a message.
   void Save() const;
   // Every field back to its default, the last save folder and the list's header forgotten,
@@ -68,8 +70,13 @@ class TWindowSettings {
   static QVariant Checked(const TField& field, const QVariant& stored);
   static bool IsPassword(const QWidget* widget);
 
+  void RestoreHeader(const QSettings& file);
+
   QWidget& Window;
   TSaveDialogFolder& SaveFolders;
   std::vector<TField> Fields;
+  std::function<QByteArray()> HeaderState;
+  std::function<bool(const QByteArray&)> RestoreHeaderState;
   QByteArray DefaultHeader;
+  bool GeometryRestored = false;
 };

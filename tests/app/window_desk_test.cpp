@@ -257,6 +257,14 @@ TEST_F(TWindowDeskTest, SettingsOutliveTheWindowButNoPassword) {
   EXPECT_EQ(KeptValues(*Form), changed);
   EXPECT_EQ(Form->size(), QSize(1100, 720));
   EXPECT_EQ(Form->ListView1->horizontalHeader()->visualIndex(1), 0);
+  // A list with hooks of its own gets the kept state as soon as it gives them.
+  QByteArray given;
+  Form->Settings().SetHeaderHooks([] { return QByteArray("own"); },
+                                  [&given](const QByteArray& state) {
+                                    given = state;
+                                    return true;
+                                  });
+  EXPECT_EQ(given, Form->ListView1->horizontalHeader()->saveState());
   EXPECT_TRUE(Form->Edit15->text().isEmpty());
   // The engine took the kept numbers too.
   EXPECT_EQ(Form->Engine().TimeoutMs(), Form->SpinEdit1->value() * 1000);
