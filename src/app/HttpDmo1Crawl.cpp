@@ -231,7 +231,7 @@ void Tform1::ProgressChanged(TProgressCause cause, const TCrawlProgress& progres
       StatusBar1->SetPanelText(2, QStringLiteral("Pages: %1").arg(progress.Indexed));
       Label3->setText(QString::number(progress.Rows));
       Label4->setText(QStringLiteral("Threads:%1").arg(progress.BusyClients));
-      ShowLiveProgress(progress);
+      if (LiveProgress.RedrawDue(progress.ElapsedMs)) ShowLiveProgress(progress);
       break;
     case TProgressCause::Tick:
       Label7->setText(QStringLiteral("aktivno%1tredova").arg(progress.BusyClients));

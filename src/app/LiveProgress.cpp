@@ -7,6 +7,13 @@
 void TLiveProgress::Started() {
   PausedMs = 0;
   PausedAt = -1;
+  LastRedrawMs = -RedrawIntervalMs;
+}
+
+bool TLiveProgress::RedrawDue(std::int64_t elapsedMs) {
+  if (elapsedMs - LastRedrawMs < RedrawIntervalMs) return false;
+  LastRedrawMs = elapsedMs;
+  return true;
 }
 
 void TLiveProgress::Paused(std::int64_t elapsedMs) {

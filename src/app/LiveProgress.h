@@ -18,6 +18,11 @@ class TLiveProgress {
   void Continued(std::int64_t elapsedMs);
   bool IsPaused() const { return PausedAt >= 0; }
 
+  // Whether a page's end is worth a redraw: at most ten a second, as the command line's
+  // progress line, so a fast crawl spends no time on texts nobody can read.
+  bool RedrawDue(std::int64_t elapsedMs);
+  static constexpr std::int64_t RedrawIntervalMs = 100;
+
   // The crawl's time without its pauses.
   std::int64_t RunningMs(std::int64_t elapsedMs) const;
   QString Text(const TCrawlProgress& progress) const;
@@ -25,4 +30,5 @@ class TLiveProgress {
  private:
   std::int64_t PausedMs = 0;   // the pauses that ended
   std::int64_t PausedAt = -1;  // the start of the pause under way, or -1
+  std::int64_t LastRedrawMs = -RedrawIntervalMs;
 };

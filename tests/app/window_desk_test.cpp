@@ -119,6 +119,13 @@ TEST(LiveProgress, CountsRateAndTimeWithoutThePauses) {
   progress.Counts = {};
   progress.ElapsedMs = 400;
   EXPECT_EQ(live.Text(progress), "1 page listed, 40 queued, 0 failed, 0.0 pages/s, 0:00");
+
+  // Pages ending in a burst redraw the line at most ten times a second.
+  int redraws = 0;
+  for (std::int64_t ms = 0; ms < 1000; ms += 5) redraws += live.RedrawDue(ms) ? 1 : 0;
+  EXPECT_EQ(redraws, 10);
+  live.Started();
+  EXPECT_TRUE(live.RedrawDue(0)) << "the first page of a new crawl";
 }
 
 class TWindowDeskTest : public TWindowTest {
