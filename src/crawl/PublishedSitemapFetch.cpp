@@ -95,21 +95,35 @@ void TPublishedSitemapReader::Unread(const std::string& location, const std::str
   ++Found.FilesUnread;
 }
 
-void TPublishedSitemapReader::Enqueue(TPending pending, const std::string& namedBy) {
-  if (!SeenFiles.Add(pending.Location)) {
-    // Told once for each index that names it again; nothing is read twice.
-    Problem(namedBy, pending.Location == namedBy ? "the index names itself; not read again"
-                                                 : "names " + pending.Location + ", already read (a cycle); not read again");
-    return;
-  }
+bool TPublishedSitemapReader::Enqueue(TPending pending, const std::string& namedBy) {
+  if (!SeenFiles.Add(pending.Location)) return false;
   if (FilesNamed >= MaxFiles) {
     if (!FilesCut) Problem(namedBy, "more than " + std::to_string(MaxFiles) + " site map files; the rest are not read");
     FilesCut = true;
     ++Found.FilesUnread;
-    return;
+    return true;
   }
   ++FilesNamed;
   Pending.push_back(std::move(pending));
+  return true;
+}
+
+void TPublishedSitemapReader::EnqueueNamed(const std::vector<TPending>& named, const std::string& namedBy) {
+  // Told once for each file that names others again; nothing is read twice.
+  bool namesItself = false;
+  std::size_t again = 0;
+  std::string firstAgain;
+  for (const TPending& file : named) {
+    if (Enqueue(file, namedBy)) continue;
+    if (file.Location == namedBy) {
+      namesItself = true;
+    } else if (again++ == 0) {
+      firstAgain = file.Location;
+    }
+  }
+  if (namesItself) Problem(namedBy, "the index names itself; not read again");
+  if (again == 1) Problem(namedBy, "names " + firstAgain + ", already read (a cycle); not read again");
+  else if (again > 1) Problem(namedBy, std::to_string(again) + " site maps named are already read (a cycle); not read again");
 }
 
 void TPublishedSitemapReader::ReadNext() {
@@ -196,14 +210,13 @@ void TPublishedSitemapReader::TakeFile(const TPending& file, std::string_view by
 void TPublishedSitemapReader::TakeRobots(const TPending& robots, std::string_view bytes) {
   const std::vector<std::string> lines = RobotsSitemapLines(bytes);
   if (lines.empty()) return Unread(robots.Location, "names no site map (no Sitemap: line)");
+  std::vector<TPending> named;
   for (const std::string& line : lines) {
     const TUrl url = ResolveUrl(robots.Location, line);
-    if (url.IsEmpty()) {
-      Problem(robots.Location, "Sitemap: " + line + " is no http or https URL; not read");
-      continue;
-    }
-    Enqueue({url.Text(), false, false, 0}, robots.Location);
+    if (url.IsEmpty()) Problem(robots.Location, "Sitemap: " + line + " is no http or https URL; not read");
+    else named.push_back({url.Text(), false, false, 0});
   }
+  EnqueueNamed(named, robots.Location);
 }
 
 void TPublishedSitemapReader::TakeIndex(const TPending& index, const std::vector<std::string>& locations) {
@@ -215,12 +228,14 @@ void TPublishedSitemapReader::TakeIndex(const TPending& index, const std::vector
   const std::string base = index.IsFile ? Settings.OriginRoot : index.Location;
   const std::string site(TUrl::FromText(base).Host());
   std::size_t notUrls = 0, offSite = 0;
+  std::vector<TPending> named;
   for (const std::string& location : locations) {
     const TUrl url = ResolveUrl(base, location);
     if (url.IsEmpty()) ++notUrls;
     else if (!IsSameSite(site, url.Host())) ++offSite;
-    else Enqueue({url.Text(), false, false, index.Depth + 1}, index.Location);
+    else named.push_back({url.Text(), false, false, index.Depth + 1});
   }
+  EnqueueNamed(named, index.Location);
   if (notUrls > 0) Problem(index.Location, Plural(notUrls, "entry is", "entries are") + " no http or https URL; not read");
   if (offSite > 0) Problem(index.Location, Plural(offSite, "site map is", "site maps are") + " on another site; not read");
 }

@@ -62,7 +62,9 @@ class TPublishedSitemapReader {
     int Depth = 0;  // how many indexes lead to it
   };
 
-  void Enqueue(TPending pending, const std::string& namedBy);
+  // False when the file was named before (it is not read again).
+  bool Enqueue(TPending pending, const std::string& namedBy);
+  void EnqueueNamed(const std::vector<TPending>& named, const std::string& namedBy);
   void ReadNext();
   void RequestDone(std::uint64_t requestId, THttpFailure failure);
   void TakeFile(const TPending& file, std::string_view bytes);

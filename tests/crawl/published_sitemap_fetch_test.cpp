@@ -64,7 +64,8 @@ class PublishedSitemapFetch : public ::testing::Test {
 
 TEST_F(PublishedSitemapFetch, FollowsAnIndexToItsPartsAndTellsWhatCouldNotBeRead) {
   Server.Route("/index.xml", Xml(Index({U("/a.xml"), U("/b.xml.gz"), U("/index.xml"), U("/missing.xml"), ClosedUrl,
-                                        U("/inner.xml"), "https://elsewhere.example/c.xml", "ftp://x/y.xml"})));
+                                        U("/inner.xml"), "https://elsewhere.example/c.xml", "ftp://x/y.xml",
+                                        U("/index.xml"), U("/a.xml"), U("/a.xml")})));
   Server.Route("/a.xml", Xml(Urlset({U("/1"), U("/2"), U("/./2")})));
   Server.Route("/b.xml.gz", TestResponse::WithType(200, "application/gzip",
                                                    QByteArray::fromStdString(*GzipBytes(Urlset({U("/3")}).toStdString()))));
@@ -77,7 +78,9 @@ TEST_F(PublishedSitemapFetch, FollowsAnIndexToItsPartsAndTellsWhatCouldNotBeRead
   EXPECT_EQ(read.FilesRead, 2u);    // a.xml and b.xml.gz
   EXPECT_EQ(read.FilesUnread, 3u);  // missing, refused, the DTD
   EXPECT_EQ(Told(read, U("/index.xml") + ": the index names itself; not read again"), 1);
-  EXPECT_EQ(Told(read, U("/inner.xml") + ": names " + U("/index.xml") + ", already read (a cycle)"), 1);
+  EXPECT_EQ(Told(read, U("/index.xml") + ": names " + U("/a.xml") + ", already read"), 0);
+  EXPECT_EQ(Told(read, U("/index.xml") + ": 2 site maps named are already read"), 1);
+  EXPECT_EQ(Told(read, U("/inner.xml") + ": 2 site maps named are already read (a cycle)"), 1);
   EXPECT_EQ(Told(read, U("/missing.xml") + ": answered 404"), 1);
   EXPECT_EQ(Told(read, ClosedUrl + ": cannot be fetched: connection refused"), 1);
   EXPECT_EQ(Told(read, U("/dtd.xml") + ": it holds a document type declaration (DTD)"), 1);
@@ -87,6 +90,18 @@ TEST_F(PublishedSitemapFetch, FollowsAnIndexToItsPartsAndTellsWhatCouldNotBeRead
   EXPECT_EQ(Server.CountRequests("/index.xml"), 1);
   EXPECT_EQ(Server.CountRequests("/a.xml"), 1);
   EXPECT_EQ(Server.Requests().front().Header("user-agent"), "VarnholtTest/1.0");
+}
+
+TEST_F(PublishedSitemapFetch, FollowsIndexesWithinIndexesThreeDeep) {
+  for (int depth = 0; depth < 4; ++depth)
+    Server.Route("/d" + std::to_string(depth) + ".xml",
+                 Xml(Index({U("/d" + std::to_string(depth + 1) + ".xml"), U("/p" + std::to_string(depth) + ".xml")})));
+  for (int depth = 0; depth < 4; ++depth)
+    Server.Route("/p" + std::to_string(depth) + ".xml", Xml(Urlset({U("/" + std::to_string(depth))})));
+  const TPublishedSitemap read = Read(U("/d0.xml"));
+  EXPECT_EQ(read.Urls, (std::vector<std::string>{U("/0"), U("/1"), U("/2")}));
+  EXPECT_EQ(Told(read, U("/d3.xml") + ": an index nested deeper than 3 indexes"), 1);
+  EXPECT_EQ(Server.CountRequests("/d4.xml"), 0);
 }
 
 TEST_F(PublishedSitemapFetch, TakesTheSiteMapsThatRobotsTxtNames) {
