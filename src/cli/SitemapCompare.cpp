@@ -29,7 +29,7 @@ TCliComparison CompareWithPublishedSitemap(const TCliOptions& options, const TCr
   TCliComparison result;
   const TPublishedSitemap& published = reader.Result();
   result.Problems = published.Problems;
-  if (aborted) result.Problems.push_back("the reading of the published site map was interrupted");
+  if (aborted) result.Problems.push_back("reading interrupted");
   result.Incomplete = aborted || published.FilesUnread > 0;
   result.Compared = published.FilesRead > 0 && !aborted;
   if (!result.Compared) return result;

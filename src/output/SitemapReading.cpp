@@ -29,6 +29,18 @@ void TellLimits(TSitemapFile& file, std::size_t leftOut, std::size_t tooLong) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// "<!DOCTYPE html" in any letter case: what a web page answers in place of a site map.
+bool IsHtmlDoctype(std::string_view markup) {
+  constexpr std::string_view Doctype = "<!doctype html";
+  if (markup.size() <= Doctype.size()) return false;
+  for (std::size_t i = 0; i < Doctype.size(); ++i) {
+    const char c = markup[i] >= 'A' && markup[i] <= 'Z' ? static_cast<char>(markup[i] | 0x20) : markup[i];
+    if (c != Doctype[i]) return false;
+  }
+  const char after = markup[Doctype.size()];
+  return IsBlank(after) || after == '>';
+}
+
 std::string_view Trimmed(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
@@ -127,6 +139,8 @@ class TSitemapXmlReader {
       if (!SkipPast("]]>", "a CDATA section")) return;
       if (!InRoot()) return NotWellFormed("text outside the root element");
       if (InLoc()) Loc.append(Text.substr(begin, At - 3 - begin));
+    } else if (IsHtmlDoctype(rest)) {
+      Refuse("not a site map: an HTML page");
     } else if (rest.starts_with("<!DOCTYPE") || rest.starts_with("<!ENTITY")) {
       Refuse("it holds a document type declaration (DTD) or an entity declaration; a site map needs none, "
              "and the file is not read");

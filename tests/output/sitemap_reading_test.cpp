@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                      TSitemapFileKind::Text,
                      {"https://example.com/one", "https://example.com/two", "https://example.com/three"},
                      "1 line that is no http or https URL left out (the first: line 4)"},
-        TFixtureCase{"html-page.html", TSitemapFileKind::Refused, {}, DtdRefused},
+        TFixtureCase{"html-page.html", TSitemapFileKind::Refused, {}, "not a site map: an HTML page"},
         TFixtureCase{"not-a-sitemap.xml", TSitemapFileKind::Refused, {}, "not a site map: its root element is <rss>"},
         TFixtureCase{"json.txt", TSitemapFileKind::Refused, {}, "not a site map: neither XML nor a list of URLs"},
         // Entities are never expanded, and an external one is never fetched: the file is refused.
