@@ -62,7 +62,7 @@ void Measure(const char* name, const std::function<void()>& action, const std::f
   while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, TickMs);
   const qint64 now = clock.elapsed();
   longest = std::max(longest, now - last);
-  std::printf("%-34s longest stall %4lld ms, done in %6lld ms\n", name, static_cast<long long>(longest - TickMs),
+  std::printf("%-34s longest stall %4lld ms, done in %6lld ms\n", name, static_cast<long long>(std::max<qint64>(0, longest - TickMs)),
               static_cast<long long>(now - begun));
   std::fflush(stdout);
 }

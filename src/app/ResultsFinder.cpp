@@ -44,6 +44,9 @@ TResultsFinder::TResultsFinder(QWidget* window, QWidget* bar, QTableView* list, 
   });
   auto* copy = new QShortcut(QKeySequence::Copy, list, nullptr, nullptr, Qt::WidgetShortcut);
   connect(copy, &QShortcut::activated, this, &TResultsFinder::CopySelectedRows);
+  // A sort of many rows takes a moment: the list says it is busy meanwhile.
+  connect(model, &TResultsModel::Working, list, [list] { list->viewport()->setCursor(Qt::BusyCursor); });
+  connect(model, &TResultsModel::Settled, list, [list] { list->viewport()->unsetCursor(); });
   bar->installEventFilter(this);
   PlaceField();
 }

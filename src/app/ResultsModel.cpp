@@ -81,6 +81,7 @@ void TResultsModel::RowAdded(std::size_t) {
 }
 
 void TResultsModel::RowsCleared() {
+  const bool wasBusy = Busy();
   BatchTimer.stop();
   Sorter.Cancel();
   FilterScan.Cancel();
@@ -88,7 +89,9 @@ void TResultsModel::RowsCleared() {
   Order.clear();
   Matching.clear();
   Visible.clear();
+  SortedBy = SortingBy = -1;
   endResetModel();
+  if (wasBusy) emit Settled();
 }
 
 void TResultsModel::FlushPendingRows() {
@@ -130,6 +133,7 @@ void TResultsModel::sort(int column, Qt::SortOrder order) {
     return;
   }
   SortingBy = column;
+  emit Working();
   Sorter.Start(Rows, SortingCount, ResultColumns()[static_cast<std::size_t>(column)], order);
 }
 
@@ -166,6 +170,7 @@ void TResultsModel::SetFilter(const QString& text) {
   auto matching = std::make_shared<std::vector<char>>();
   matching->reserve(Order.size());
   const std::size_t count = Order.size();
+  emit Working();
   FilterScan.Start(
       [this, matcher, matching, count](const QDeadlineTimer& deadline) {
         for (std::size_t i = matching->size(); i < count; ++i) {

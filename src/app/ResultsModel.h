@@ -61,6 +61,8 @@ class TResultsModel : public QAbstractTableModel {
   TResultRows RowsForSitemap();
 
  signals:
+  // A sort or a filter has begun, and the list shows the old rows until Settled.
+  void Working();
   // A sort or a filter has been applied to the list.
   void Settled();
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <limits>
 #include <numeric>
+#include <thread>
 #include <utility>
 
 #include "app/ResultColumns.h"
@@ -67,6 +68,46 @@ void TResultsSorter::Start(const TResultRows& rows, std::size_t count, const TRe
   });
 }
 
+namespace {
+
+// Up to four threads: a million natural keys take seconds on one.
+std::size_t SortThreads(std::size_t count) {
+  const std::size_t cores = std::max(2u, std::thread::hardware_concurrency());
+  return std::clamp<std::size_t>(count / 50000, 1, std::min<std::size_t>(4, cores - 1));
+}
+
+// Runs part(k, begin, end) for each of `parts` even parts of [0, count), each on a thread.
+template <class TPart>
+void InParts(std::size_t count, std::size_t parts, const TPart& part) {
+  std::vector<std::thread> threads;
+  for (std::size_t k = 0; k < parts; ++k) {
+    const std::size_t begin = count * k / parts, end = count * (k + 1) / parts;
+    if (k + 1 == parts) part(k, begin, end);
+    else threads.emplace_back([&part, k, begin, end] { part(k, begin, end); });
+  }
+  for (std::thread& thread : threads) thread.join();
+}
+
+// Sorts order stably with less: each part on a thread of its own, then merged pairwise.
+template <class TLess>
+void StableSortInParts(std::vector<std::uint32_t>& order, std::size_t parts, const TLess& less) {
+  const std::size_t count = order.size();
+  InParts(count, parts, [&](std::size_t, std::size_t begin, std::size_t end) {
+    std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(begin), order.begin() + static_cast<std::ptrdiff_t>(end), less);
+  });
+  // The earlier part wins ties in a merge, so equal keys keep their arrival order.
+  for (std::size_t width = 1; width < parts; width *= 2) {
+    for (std::size_t k = 0; k + width < parts; k += 2 * width) {
+      const auto at = [&](std::size_t part) {
+        return order.begin() + static_cast<std::ptrdiff_t>(count * std::min(part, parts) / parts);
+      };
+      std::inplace_merge(at(k), at(k + width), at(k + 2 * width), less);
+    }
+  }
+}
+
+}  // namespace
+
 std::vector<std::uint32_t> TResultsSorter::OrderOf(const TKeys& keys, const std::atomic<bool>& cancelled) {
   const std::size_t count = keys.Text ? keys.Starts.size() - 1 : keys.Numbers.size();
   std::vector<std::uint32_t> order(count);
@@ -81,20 +122,28 @@ std::vector<std::uint32_t> TResultsSorter::OrderOf(const TKeys& keys, const std:
   // The C locale names no language, and its collation is the code points': English is
   // taken then, whose order is the root one.
   const QLocale locale = QLocale().language() == QLocale::C ? QLocale(QLocale::English) : QLocale();
-  QCollator collator{locale};
-  collator.setNumericMode(true);
-  collator.setCaseSensitivity(Qt::CaseInsensitive);
-  std::vector<QCollatorSortKey> sortKeys;
+  const std::size_t parts = SortThreads(count);
+  // Each thread makes its own collator: a QCollator sets itself up on first use.
+  std::vector<std::vector<QCollatorSortKey>> partKeys(parts);
+  InParts(count, parts, [&](std::size_t k, std::size_t begin, std::size_t end) {
+    QCollator collator{locale};
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    partKeys[k].reserve(end - begin);
+    for (std::size_t i = begin; i < end && !cancelled; ++i) {
+      const char* text = keys.Bytes.data() + keys.Starts[i];
+      const auto size = static_cast<qsizetype>(keys.Starts[i + 1] - keys.Starts[i]);
+      partKeys[k].push_back(collator.sortKey(QString::fromUtf8(text, size)));
+    }
+  });
+  if (cancelled) return {};
+  std::vector<const QCollatorSortKey*> sortKeys;
   sortKeys.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    if (cancelled) return {};
-    const char* text = keys.Bytes.data() + keys.Starts[i];
-    const auto size = static_cast<qsizetype>(keys.Starts[i + 1] - keys.Starts[i]);
-    sortKeys.push_back(collator.sortKey(QString::fromUtf8(text, size)));
-  }
-  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+  for (const auto& part : partKeys)
+    for (const QCollatorSortKey& key : part) sortKeys.push_back(&key);
+  StableSortInParts(order, parts, [&](std::uint32_t a, std::uint32_t b) {
     if (cancelled) return false;  // any strict order ends the sort quickly; the result is dropped
-    return ascending ? sortKeys[a].compare(sortKeys[b]) < 0 : sortKeys[b].compare(sortKeys[a]) < 0;
+    return ascending ? sortKeys[a]->compare(*sortKeys[b]) < 0 : sortKeys[b]->compare(*sortKeys[a]) < 0;
   });
   return order;
 }
