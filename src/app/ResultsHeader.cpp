@@ -53,11 +53,18 @@ bool TResultsHeader::Restore(const QByteArray& state) {
     header->restoreState(before);
     return false;
   }
+  // The state holds the stretch of the section that was last then, as a resize mode of
+  // its own: every section is interactive again and the last one in view stretches.
+  header->setStretchLastSection(false);
+  header->setSectionResizeMode(QHeaderView::Interactive);
   header->setStretchLastSection(true);
   header->setSortIndicator(-1, Qt::AscendingOrder);  // the list starts in arrival order
   const QList<QAction*> entries = Menu->actions();
   for (int column = 0; column < header->count(); ++column) {
-    Widths[static_cast<std::size_t>(column)] = header->sectionSize(column);
+    // A hidden section's size reads 0: it comes back at its design width.
+    Widths[static_cast<std::size_t>(column)] = header->isSectionHidden(column)
+                                                   ? ResultColumns()[static_cast<std::size_t>(column)].DesignWidth
+                                                   : header->sectionSize(column);
     const QSignalBlocker quiet(entries[column]);
     entries[column]->setChecked(!header->isSectionHidden(column));
   }

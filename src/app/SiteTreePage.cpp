@@ -61,7 +61,8 @@ void TSiteTreePage::RowsChanged() {
     TreeModel->Show(std::make_unique<TSiteTree>());
     DepthChart->SetBars(DepthChart->Caption(), {});
   }
-  if (isVisible() && !Refresh.isActive() && !Build.Running()) Refresh.start();
+  const bool stale = Rows.size() != TreeModel->Tree().RowsAdded();  // a new filter changes no page
+  if (stale && isVisible() && !Refresh.isActive() && !Build.Running()) Refresh.start();
 }
 
 void TSiteTreePage::showEvent(QShowEvent* event) {

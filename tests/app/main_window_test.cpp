@@ -9,6 +9,7 @@
 #include <QEnterEvent>
 #include <QFile>
 #include <QLabel>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -248,7 +249,10 @@ TEST_F(TWindowTest, OpenUrlWithoutABrowserSaysSo) {
   Form->Engine().Results().push_back({"Home", "http://127.0.0.1/home"});
   Form->RowAdded(0);
   Form->ResultsModel().FlushPendingRows();
-  Form->ListView1->selectRow(0);
+  // Not selectRow: in a list of several selected rows it follows the modifier keys an
+  // earlier test's key clicks left behind.
+  Form->ListView1->selectionModel()->select(Form->ListView1->model()->index(0, 0),
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   QTemporaryDir emptyFolder;  // the only folder searched for a browser
   const QByteArray path = emptyFolder.path().toLocal8Bit();
   const TEnvironmentValue noPath("PATH", &path), noBrowser("BROWSER", nullptr), noDefault("DEFAULT_BROWSER", nullptr);

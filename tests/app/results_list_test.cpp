@@ -155,6 +155,7 @@ TEST_F(TResultsListTest, AHiddenColumnStaysHiddenThroughTheHeaderState) {
   Form->ListHeader->SetColumnShown(2, false);
   QHeaderView* header = Form->ListView1->horizontalHeader();
   header->moveSection(header->visualIndex(1), 0);  // URL first
+  QCoreApplication::processEvents();
   EXPECT_EQ(header->sectionSize(0) + header->sectionSize(1), Form->ListView1->viewport()->width());
   const QByteArray state = Form->ListHeader->State();
 
@@ -170,7 +171,15 @@ TEST_F(TResultsListTest, AHiddenColumnStaysHiddenThroughTheHeaderState) {
   EXPECT_TRUE(header->isSectionHidden(2));
   EXPECT_EQ(header->logicalIndex(0), 1);
   EXPECT_FALSE(Form->ListHeader->ColumnsMenu()->actions()[2]->isChecked());
+  QCoreApplication::processEvents();
   EXPECT_EQ(header->sectionSize(0) + header->sectionSize(1), Form->ListView1->viewport()->width());
+
+  // Shown again, it comes back with room of its own.
+  Form->ListHeader->SetColumnShown(2, true);
+  QCoreApplication::processEvents();  // the header stretches its last section on a zero timer
+  EXPECT_GE(header->sectionSize(2), 60);
+  EXPECT_EQ(header->sectionSize(0) + header->sectionSize(1) + header->sectionSize(2),
+            Form->ListView1->viewport()->width());
 
   // The last column in view cannot be hidden.
   Form->ListHeader->SetColumnShown(0, false);
