@@ -16,6 +16,7 @@
 namespace {
 
 constexpr int FieldWidth = 260;
+constexpr int MinimumFieldWidth = 140;
 
 }  // namespace
 
@@ -67,7 +68,8 @@ void TResultsFinder::CopySelectedRows() const {
 }
 
 void TResultsFinder::PlaceField() {
-  const int width = std::min(FieldWidth, std::max(120, Bar->width() - 330));
+  // Beside the buttons (330 pixels) the progress line keeps about 220.
+  const int width = std::clamp(Bar->width() - 330 - 220, MinimumFieldWidth, FieldWidth);
   FilterEdit->setGeometry(Bar->width() - width - 8, 5, width, 23);
 }
 

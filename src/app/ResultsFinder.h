@@ -19,13 +19,14 @@ class TResultsFinder : public QObject {
   // The selected rows in the list's order, each "title<TAB>URL" and a line break.
   QString SelectedRowsText() const;
   void CopySelectedRows() const;
+  // Puts the field at the bar's right edge, narrower in a narrow window.
+  void PlaceField();
   QLineEdit* FilterEdit = nullptr;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void PlaceField();
   QWidget* Bar;
   QTableView* List;
   TResultsModel* Model;

@@ -53,7 +53,6 @@ class TResultsModel : public QAbstractTableModel {
   // The crawl's rows, which RowIndex indexes.
   const TResultRows& CrawlRows() const { return Rows; }
   std::size_t ShownRowCount() const { return Filtering ? Visible.size() : Order.size(); }
-  int SortColumn() const { return SortedBy; }
   // What a site map is saved from: every row of the crawl (the filter narrows only what the
   // list shows), in the site map's own order for the column the list is sorted by (ascending
   // by title or URL, bytes with a-z folded, whichever way the list shows it), else as they

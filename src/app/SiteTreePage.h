@@ -1,5 +1,5 @@
 #pragma once
-// The "Site tree" tab: the listed pages by path (TSiteTreeModel in a tree view) beside a
+// The "Site breakdown" tab: the listed pages by path (TSiteTreeModel in a tree view) beside a
 // chart of the pages by path depth. The tree is built from the crawl's rows in slices
 // (TSlicedWork) and shown when complete, so a million rows never hold up the window; while
 // the tab is shown it is built again a second after new rows came, keeping the folders the

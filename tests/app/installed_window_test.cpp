@@ -209,6 +209,7 @@ TEST_F(TWindowTest, AnEnlargedWindowGivesItsWidthToTheColumnsAndTheFields) {
     return TWidths{list->columnWidth(0), list->columnWidth(1), list->columnWidth(2), Form->ComboBox4->width(),
                    Form->Edit10->width(), Form->Edit11->width()};
   };
+  Form->resize(715, 557);  // the design size; the window opens larger where the screen allows
   for (int k = 0; k < 200; ++k) {
     Form->Engine().Results().push_back({"Title " + std::to_string(k), "http://x.invalid/" + std::to_string(k)});
     Form->ResultsModel().RowAdded(Form->Engine().Results().size() - 1);

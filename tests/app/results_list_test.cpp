@@ -124,6 +124,17 @@ TEST_F(TResultsListTest, SortingIsNaturalBothWaysAndTiesKeepTheirArrivalOrder) {
   Sort(-1, Qt::AscendingOrder);
   EXPECT_EQ(Titles(), QStringList({"same", "Page 10", "SAME", "Page 2"}));
 
+  // Rows that arrive while a sort is under way join at the end once it is shown.
+  Form->ListView1->horizontalHeader()->setSortIndicator(1, Qt::DescendingOrder);
+  AddRows({{"arrived meanwhile", "http://h.invalid/z"}});
+  ASSERT_TRUE(WaitForList());
+  EXPECT_EQ(Titles(), QStringList({"Page 2", "Page 10", "same", "SAME", "arrived meanwhile"}));
+  Form->RowsCleared();
+  Form->Engine().Results().clear();
+  EXPECT_EQ(Form->ListView1->horizontalHeader()->sortIndicatorSection(), -1);  // a new list arrives unsorted
+  AddRows({{"same", "http://h.invalid/b"}, {"Page 10", "http://h.invalid/c"}, {"SAME", "http://h.invalid/a"},
+           {"Page 2", "http://h.invalid/d", 1700000000}});
+
   Sort(0, Qt::DescendingOrder);
   const TResultRows saved = Form->ResultsModel().RowsForSitemap();
   std::vector<std::string> savedTitles;
