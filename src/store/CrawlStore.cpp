@@ -31,11 +31,13 @@ struct TCrawlStore::TStatements {
         AddVisited(db.Prepare("INSERT OR IGNORE INTO visited(run_id, url_id) VALUES(?1, ?2)")),
         AddListed(db.Prepare("INSERT OR REPLACE INTO listed(run_id, position, url_id, title, lastmod, extras) "
                              "VALUES(?1, ?2, ?3, ?4, ?5, ?6)")),
-        OldFingerprint(db.Prepare("SELECT fingerprint, last_changed FROM urls WHERE id = ?1")),
         UpdateFetched(db.Prepare("UPDATE urls SET depth = ?2, status = ?3, final_url = ?4, has_text = ?5, "
                                  "reason = ?6, listed = ?7, title = ?8, etag = ?9, last_modified = ?10, "
-                                 "fingerprint = ?11, last_changed = ?12, last_fetched = ?13, lastmod = ?14, extras = ?15 "
-                                 "WHERE id = ?1")),
+                                 "fingerprint = ?11, last_fetched = ?12, lastmod = ?13, extras = ?14, "
+                                 // The page changed when what a reader sees differs from the last
+                                 // fetch's (or it is new); the right side sees the row as it was.
+                                 "last_changed = CASE WHEN ?11 IS NOT NULL AND (fingerprint IS NOT ?11 OR "
+                                 "last_changed IS NULL) THEN ?12 ELSE last_changed END WHERE id = ?1")),
         UpdateNotModified(db.Prepare("UPDATE urls SET depth = ?2, last_fetched = ?3, listed = ?4, "
                                      "etag = coalesce(?5, etag), last_modified = coalesce(?6, last_modified), "
                                      "extras = coalesce(?7, extras) WHERE id = ?1")),
@@ -64,7 +66,7 @@ struct TCrawlStore::TStatements {
         DropOldListed(db.Prepare("DELETE FROM listed WHERE run_id < (SELECT coalesce(max(id), ?1) FROM runs "
                                  "WHERE id < ?1 AND outcome = 0)")) {}
 
-  TSqliteStatement AddUrl, AllUrls, AddQueued, RemoveQueued, AddVisited, AddListed, OldFingerprint, UpdateFetched, UpdateNotModified, SetLinks, ClearLinks, LastRun, PreviousComplete, RunSettings,
+  TSqliteStatement AddUrl, AllUrls, AddQueued, RemoveQueued, AddVisited, AddListed, UpdateFetched, UpdateNotModified, SetLinks, ClearLinks, LastRun, PreviousComplete, RunSettings,
       CountListed, CountQueued, Listed, Queued, Visited, AddRun, AddSetting, EndRun, DropQueue, DropVisited,
       DropOldListed;
 };
@@ -468,23 +470,12 @@ void TCrawlStore::ApplyFinished(const TPageRecord& page, std::int64_t now) {
       if (!page.LastModified.empty()) update.Bind(6, page.LastModified);
       update.BindBlob(7, PackExtras(page.Extras)).Run();
     } else {
-      // The page changed when what a reader sees differs from the last fetch's (or it is new).
-      TSqliteStatement& old = Sql->OldFingerprint;
-      old.Bind(1, id);
-      std::optional<std::int64_t> lastChanged;
-      std::string oldFingerprint;
-      if (old.Step()) {
-        oldFingerprint = old.Text(0);
-        lastChanged = old.OptionalInt(1);
-      }
-      old.Reset();
-      if (!page.Fingerprint.empty() && (page.Fingerprint != oldFingerprint || !lastChanged)) lastChanged = now;
       TSqliteStatement& update = Sql->UpdateFetched;
       update.Bind(1, id).Bind(2, std::int64_t{page.Entry.Depth}).Bind(3, std::int64_t{page.Status});
       update.Bind(4, page.FinalUrl).Bind(5, std::int64_t{page.HasText}).Bind(6, static_cast<std::int64_t>(page.Reason));
       update.Bind(7, std::int64_t{page.Listed}).Bind(8, page.Title).Bind(9, page.ETag).Bind(10, page.LastModified);
-      update.BindBlob(11, page.Fingerprint).Bind(12, lastChanged).Bind(13, now).Bind(14, page.Lastmod);
-      update.BindBlob(15, PackExtras(page.Extras)).Run();
+      update.BindBlob(11, page.Fingerprint).Bind(12, now).Bind(13, page.Lastmod);
+      update.BindBlob(14, PackExtras(page.Extras)).Run();
       if (page.HasText) {
         std::vector<std::int64_t> ids;
         ids.reserve(page.Links.size());
