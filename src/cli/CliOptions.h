@@ -31,6 +31,7 @@ struct TCliOptions {
   bool NoState = false;
   bool Resume = false;
   std::set<std::string> Given;  // the names of the options given, as typed ("--depth")
+  std::string CookiesPath;      // --cookies: a Netscape cookie file, read before the crawl
 };
 
 enum class TCliAction { Run, Help, Version, Error };
@@ -43,10 +44,13 @@ struct TCliParseResult {
 
 // Reads the arguments after the program name (the "--cli" switch itself is skipped).
 // proxyPassword is the value of the password variable, or nullptr when it is not set.
-TCliParseResult ParseCliArguments(const std::vector<std::string>& args, const char* proxyPassword);
+// loginPassword is the value of LoginPasswordVariable (for --user), or nullptr when unset.
+TCliParseResult ParseCliArguments(const std::vector<std::string>& args, const char* proxyPassword,
+                                  const char* loginPassword = nullptr);
 
 const char* CliUsageText();
 // The lastmod a crawl uses: the one chosen, else content when it has a crawl store and the
 // Last-Modified header when it has none (as every crawl did before there was a store).
 TLastmodSource LastmodSourceFor(const std::optional<TLastmodSource>& chosen, bool hasStore);
 constexpr const char* ProxyPasswordVariable = "VARNHOLT_PROXY_PASSWORD";
+constexpr const char* LoginPasswordVariable = "VARNHOLT_PASSWORD";

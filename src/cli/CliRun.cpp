@@ -18,7 +18,9 @@
 #include "store/RunChanges.h"
 #include "crawl/CrawlEngine.h"
 #include "crawl/CrawlOutcome.h"
+#include "crawl/HostRoot.h"
 #include "crawl/StartingUrl.h"
+#include "discovery/Url.h"
 
 namespace {
 
@@ -44,6 +46,34 @@ void PrintExtrasProblems(const std::vector<std::string>& problems) {
   std::_Exit(status);
 }
 
+std::string Counted(std::size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// Reads the cookie file into the login and says what was skipped; false when it cannot be read.
+bool TakeCookieFile(TCliOptions& options) {
+  if (options.CookiesPath.empty()) return true;
+  const TCookieFileRead read = TCookieJar::ReadFile(options.CookiesPath, static_cast<std::int64_t>(std::time(nullptr)));
+  if (!read.Jar) {
+    PrintError("--cookies: " + read.Problem);
+    return false;
+  }
+  const std::string file = "the cookie file " + options.CookiesPath + ": ";
+  if (read.BadLines != 0)
+    PrintError("warning: " + file + Counted(read.BadLines, "line", "lines") + " could not be read and " +
+               (read.BadLines == 1 ? "was" : "were") + " skipped (the first is line " +
+               std::to_string(read.FirstBadLine) + ")");
+  if (read.Expired != 0 && !options.Quiet)
+    PrintError("warning: " + file + Counted(read.Expired, "cookie has", "cookies have") + " expired");
+  if (read.PublicSuffix != 0)
+    PrintError("warning: " + file + Counted(read.PublicSuffix, "cookie", "cookies") +
+               " for a public suffix refused");
+  auto login = options.Http.Login ? std::make_shared<THttpLogin>(*options.Http.Login) : std::make_shared<THttpLogin>();
+  login->Cookies = read.Jar;
+  options.Http.Login = std::move(login);
+  return true;
+}
+
 std::string PageCountText(std::size_t pages) {
   return std::to_string(pages) + (pages == 1 ? " page" : " pages") + " indexed";
 }
@@ -63,6 +93,10 @@ int RunCliCrawl(const TCliOptions& givenOptions) {
     return CliExit::OutputFailed;
   }
   std::signal(SIGPIPE, SIG_IGN);  // a closed standard output is reported as a write error
+  if (!TakeCookieFile(options)) return CliExit::BadArguments;
+  if (options.Http.Login && !options.Http.Login->User.empty() && TUrl::FromText(startingUrl).Scheme() == "http")
+    PrintError("warning: " + HostRootOf(TUrl::FromText(startingUrl).Text()) +
+               " is plain HTTP: the user name and password travel unencrypted");
 
   TCliState state = OpenCliState(options, startingUrl);
   if (state.Exit >= 0) return state.Exit;
@@ -136,6 +170,7 @@ int RunCliCrawl(const TCliOptions& givenOptions) {
     if (resumable) std::fprintf(stderr, "Run the same command with --resume to continue this crawl.\n");
     endProcess(CliExit::NothingIndexed);
   }
+  if (progress.Start.Status == 401) PrintError("warning: " + LoginNeededText(startingUrl));
   // A host whose robots.txt could not be read is a warning even for a quiet run.
   for (const std::string& message : engine.RobotsMessages()) PrintError(message);
   // A complete crawl with a store tells what changed since the last complete one.
