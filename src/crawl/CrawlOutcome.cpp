@@ -53,10 +53,10 @@ std::string NothingIndexedReason(const TCrawlProgress& progress, std::string_vie
   if (start.Status == 429 || start.Status == 503)
     return "the starting page " + url + " was still busy (HTTP status " + std::to_string(start.Status) +
            ") after every retry";
+  if (start.Status == 401) return LoginNeededText(url);
   if (start.NotIndexable != nullptr)
     return "the starting page " + url + " is not indexable (" + start.NotIndexable + ")";
   if (start.Status == 404) return "the starting page " + url + " answered 404 (not found)";
-  if (start.Status == 401) return LoginNeededText(url);
   if (!start.ContentType.empty() && start.Status != 0 && !IsPageMediaType(start.ContentType))
     return "the starting page " + url + " is not a text page (" + start.ContentType + ")";
   return "the starting page " + url + " holds no text (HTTP status " + std::to_string(start.Status) + ")";
