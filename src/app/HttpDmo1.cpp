@@ -25,6 +25,8 @@
 #include "app/LinkLabel.h"
 #include "app/ResultColumns.h"
 #include "app/ResultsModel.h"
+#include "app/LoginGroup.h"
+#include "app/ScopeGroup.h"
 #include "app/SpinEdit.h"
 #include "app/StatusBar.h"
 #include "app/TemplateEdit.h"
@@ -52,14 +54,16 @@ QLabel* AddLabel(QWidget* parent, const QString& text, int x, int y, int width =
 
 // A group box whose caption is drawn in the group colour while its contents keep the
 // normal text colour.
-QGroupBox* AddGroup(QWidget* parent, const QString& caption, const QRect& geometry) {
-  auto* group = new QGroupBox(caption, parent);
+QGroupBox* StyledGroup(QGroupBox* group, const QRect& geometry) {
   group->setGeometry(geometry);
   group->setStyleSheet(QStringLiteral("QGroupBox { color: rgb(%1, %2, %3); }")
                            .arg(GroupCaptionColour.red())
                            .arg(GroupCaptionColour.green())
                            .arg(GroupCaptionColour.blue()));
   return group;
+}
+QGroupBox* AddGroup(QWidget* parent, const QString& caption, const QRect& geometry) {
+  return StyledGroup(new QGroupBox(caption, parent), geometry);
 }
 
 template <class TControl>
@@ -140,7 +144,7 @@ void Tform1::BuildWindow() {
   Label33->adjustSize();
   connect(Label33, &TLinkLabel::clicked, this, &Tform1::Label33Click);
 
-  PageControl1 = Named(new QTabWidget(this), "PageControl1", {10, 11, 697, 325});
+  PageControl1 = Named(new QTabWidget(this), "PageControl1", {10, 11, 697, DesignTabHeight});
   const std::pair<QWidget**, const char*> pages[] = {{&TabSheet3, "TabSheet3"}, {&TabSheet7, "TabSheet7"},
                                                      {&TabSheet6, "TabSheet6"}, {&TabSheet5, "TabSheet5"},
                                                      {&TabSheet4, "TabSheet4"}, {&TabSheet1, "TabSheet1"},
@@ -207,6 +211,7 @@ void Tform1::BuildSiteMapTab() {
   AddLabel(filter, "URL must not contain:", 12, 146);
   Edit11 = AddEdit(filter, "Edit11", {12, 164, 330, 22});
   CheckBox5 = Named(new QCheckBox("All words (checked)    Any (unchecked)", filter), "CheckBox5", {12, 188, 330, 20});
+  ScopeGroup = static_cast<TScopeGroup*>(StyledGroup(new TScopeGroup(page), {16, 180, 290, 112}));
 
   // An enlarged window gives its extra width to the address and the URL filter; the tab
   // control has its design width now.
@@ -260,6 +265,7 @@ void Tform1::BuildSettingsTab() {
   AddHint(g, SpinEdit3, "The crawl ends when this many pages are listed", {248, 184, 396, 16});
 
   BuildSearchEnginesGroup();
+  LoginGroup = static_cast<TLoginGroup*>(StyledGroup(new TLoginGroup(TabSheet4), {16, 300, 656, TLoginGroup::Height}));
 }
 
 // The rules for a site map that search engines accept; nothing of it is kept between runs.
@@ -340,7 +346,7 @@ void Tform1::BuildTabSheet2() {
 }
 
 void Tform1::BuildButtonRow() {
-  Panel2 = Named(new QFrame(this), "Panel2", {4, 340, 702, 33});
+  Panel2 = Named(new QFrame(this), "Panel2", {4, DesignTabHeight + 15, 702, 33});
   BitBtn5 = Named(new QPushButton(StartIcon, "Start", Panel2), "BitBtn5", {22, 4, 90, 25});
   BitBtn6 = Named(new QPushButton(StopIcon, "Stop/Pause", Panel2), "BitBtn6", {121, 4, 90, 25});
   BitBtn6->setEnabled(false);
@@ -351,7 +357,7 @@ void Tform1::BuildButtonRow() {
 
   Animate1 = new TBusySpinner(this);
   Animate1->setObjectName("Animate1");
-  Animate1->move(6, 353);
+  Animate1->move(6, DesignTabHeight + 28);
   Animate1->raise();
 
   PopupMenu2 = new QMenu(this);
@@ -380,7 +386,7 @@ void Tform1::BuildButtonRow() {
 }
 
 void Tform1::BuildResultsList() {
-  ListView1 = Named(new QTableView(this), "ListView1", {0, 376, 715, 162});
+  ListView1 = Named(new QTableView(this), "ListView1", {0, DesignTabHeight + 51, 715, 162});
   ListView1->setShowGrid(true);
   ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
   ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -442,9 +448,9 @@ void Tform1::FormResize() {
   const int w = width();
   const int h = height();
   Label33->move(w - Label33->width() - 2, 0);
-  PageControl1->setGeometry(10, 11, w - 18, 325);
-  Panel2->setGeometry(4, 340, w - 13, 33);
-  ListView1->setGeometry(0, 376, w, h - 376 - 19);
+  PageControl1->setGeometry(10, 11, w - 18, DesignTabHeight);
+  Panel2->setGeometry(4, DesignTabHeight + 15, w - 13, 33);
+  ListView1->setGeometry(0, DesignTabHeight + 51, w, h - (DesignTabHeight + 51) - 19);
   StatusBar1->setGeometry(0, h - 19, w, 19);
   StatusBar1->SetPanelWidth(0, StatusBar1->width() - 250);
 }

@@ -35,7 +35,9 @@ class QTableView;
 class TBusySpinner;
 class TForm4;
 class TLinkLabel;
+class TLoginGroup;
 class TResultsModel;
+class TScopeGroup;
 class TSpinEdit;
 class TStatusBar;
 
@@ -47,7 +49,9 @@ class Tform1 : public QWidget, public TCrawlObserver {
 
  public:
   static constexpr int DesignClientWidth = 715;
-  static constexpr int DesignClientHeight = 557;
+  // The tab control is tall enough for the Settings tab's "Login" group.
+  static constexpr int DesignTabHeight = 411;
+  static constexpr int DesignClientHeight = 643;
 
   // programFolder ends with "/"; "recent.dat" and "showalltabs.txt" are looked for there
   // and the developer files are written there.
@@ -82,6 +86,8 @@ class Tform1 : public QWidget, public TCrawlObserver {
   // Checks "Site maps are published at:": empty, or an http or https URL; gives it trimmed
   // in address, or warns and returns false.
   bool ValidatePublishedAt(std::string* address = nullptr);
+  // The Login group and the URL patterns; false (the user told why) when one cannot be used.
+  bool ValidateLoginAndScope(THttpSettings& http, TCrawlSettings& crawl);
   void DisableControls();
   void EnableControls();
   static void SetPageControlsEnabled(QWidget* page, bool enabled);
@@ -145,6 +151,8 @@ class Tform1 : public QWidget, public TCrawlObserver {
   QCheckBox* FoldCaseBox = nullptr;       // "Treat URLs that differ only in letter case as one page"
   QCheckBox* HreflangBox = nullptr;       // "List language versions (hreflang)"
   QCheckBox* ImagesBox = nullptr;         // "List images"
+  TLoginGroup* LoginGroup = nullptr;      // "Login" on the Settings tab
+  TScopeGroup* ScopeGroup = nullptr;      // "URL patterns" beside the URL filter
   // The limits a saved XML or text site map is split at (tests lower them).
   TSitemapLimits SitemapLimits;
   QFrame* Panel2 = nullptr;

@@ -15,6 +15,7 @@
 
 #include "app/DisplayText.h"
 #include "app/HttpDmo1.h"
+#include "app/LoginGroup.h"
 #include "app/Unit4.h"
 #include "app/UserFolders.h"
 #include "discovery/PercentDecode.h"
@@ -59,6 +60,7 @@ void Tform1::closeEvent(QCloseEvent* event) {
   }
   // A crawl under way or paused stays resumable: what it did is committed first.
   if (State != TRunState::Idle) CrawlStore->CrawlInterrupted();
+  LoginGroup->ForgetPassword();
   event->accept();
 }
 

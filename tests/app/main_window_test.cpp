@@ -169,7 +169,8 @@ TEST_F(TWindowTest, AnEmptyDeveloperFileShowsFourTabs) {
 TEST_F(TWindowTest, OpensWithTheDesignValues) {
   MakeWindow();
   EXPECT_EQ(Form->windowTitle(), "Varnholt Sitemap Generator");
-  EXPECT_EQ(Form->minimumSize(), QSize(715, 557));
+  // Taller than the first design (557) by the Settings tab's "Login" group.
+  EXPECT_EQ(Form->minimumSize(), QSize(715, 643));
   EXPECT_EQ(Form->BitBtn5->text(), "Start");
   EXPECT_TRUE(Form->BitBtn5->isEnabled());
   EXPECT_EQ(Form->BitBtn6->text(), "Stop/Pause");
