@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTabWidget>
 #include <memory>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "app/LoginGroup.h"
 #include "app/Unit4.h"
 #include "app/UserFolders.h"
+#include "app/WindowSettings.h"
 #include "discovery/PercentDecode.h"
 #include "output/MakerInfo.h"
 #include "output/SaveFile.h"
@@ -60,6 +62,7 @@ void Tform1::closeEvent(QCloseEvent* event) {
   }
   // A crawl under way or paused stays resumable: what it did is committed first.
   if (State != TRunState::Idle) CrawlStore->CrawlInterrupted();
+  KeptSettings->Save();
   LoginGroup->ForgetPassword();
   event->accept();
 }
@@ -85,6 +88,7 @@ bool Tform1::SaveBeforeGoingOn() {
     if (!chosen) return false;
     format = static_cast<TSitemapFormat>(chosen->data().toInt());
   }
+  const QScopedValueRollback goingOn(SavingToGoOn, true);
   return SaveSitemap(*format);
 }
 

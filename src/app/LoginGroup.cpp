@@ -1,7 +1,6 @@
 #include "app/LoginGroup.h"
 
 #include <QFileDialog>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -20,35 +19,37 @@ TControl* Placed(TControl* control, const char* name, const QRect& geometry) {
   return control;
 }
 
-void Caption(QWidget* parent, const QString& text, int x, int y) {
-  auto* label = new QLabel(text, parent);
-  label->setTextFormat(Qt::PlainText);
-  label->move(x, y);
-  label->adjustSize();
-}
-
 std::string Counted(std::size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
 }  // namespace
 
+// One row, so that the tab control grows as little as it can: the fields name themselves
+// while empty, and their tooltips say the rest.
 TLoginGroup::TLoginGroup(QWidget* parent) : QGroupBox("Login", parent) {
   setObjectName("GroupBoxLogin");
-  Caption(this, "User:", 12, 22);
-  UserEdit = Placed(new QLineEdit(this), "EditLoginUser", {56, 18, 140, 22});
-  Caption(this, "Password:", 208, 22);
-  PasswordEdit = Placed(new QLineEdit(this), "EditLoginPassword", {276, 18, 120, 22});
+  const auto field = [](QWidget* edit, const QString& name, const QString& tip) {
+    edit->setAccessibleName(name);
+    edit->setToolTip(tip);
+  };
+  UserEdit = Placed(new QLineEdit(this), "EditLoginUser", {12, 16, 110, 22});
+  UserEdit->setPlaceholderText("User");
+  field(UserEdit, "User", "HTTP Basic or Digest authentication, sent to the starting URL's address only");
+  PasswordEdit = Placed(new QLineEdit(this), "EditLoginPassword", {128, 16, 100, 22});
+  PasswordEdit->setPlaceholderText("Password");
   PasswordEdit->setEchoMode(QLineEdit::Password);
-  Caption(this, "Cookie file:", 408, 22);
-  CookieFileEdit = Placed(new QLineEdit(this), "EditCookieFile", {484, 18, 132, 22});
-  CookieFileEdit->setToolTip("A Netscape cookie file (as browsers' export add-ons, curl and wget write it); never written");
-  CookieFileButton = Placed(new QPushButton("...", this), "ButtonCookieFile", {620, 18, 26, 22});
+  field(PasswordEdit, "Password", "Never saved; forgotten when the window closes");
+  CookieFileEdit = Placed(new QLineEdit(this), "EditCookieFile", {234, 16, 130, 22});
+  CookieFileEdit->setPlaceholderText("Cookie file");
+  field(CookieFileEdit, "Cookie file",
+        "A Netscape cookie file (as browsers' export add-ons, curl and wget write it); never written");
+  CookieFileButton = Placed(new QPushButton("Pic&k...", this), "ButtonCookieFile", {366, 16, 66, 22});
   connect(CookieFileButton, &QPushButton::clicked, this, [this] { ChooseCookieFile(); });
-  Caption(this, "Extra headers:", 12, 50);
-  HeadersEdit = Placed(new QPlainTextEdit(this), "MemoLoginHeaders", {110, 46, 536, 30});
-  HeadersEdit->setToolTip("One 'Name: value' a line, sent to the starting URL's address only");
-  UserEdit->setToolTip("HTTP Basic or Digest authentication, sent to the starting URL's address only");
+  HeadersEdit = Placed(new QPlainTextEdit(this), "MemoLoginHeaders", {438, 16, 208, 22});
+  HeadersEdit->setPlaceholderText("Extra headers");
+  HeadersEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
+  field(HeadersEdit, "Extra headers", "One 'Name: value' a line, sent to the starting URL's address only");
 }
 
 void TLoginGroup::ChooseCookieFile() {

@@ -15,7 +15,7 @@ class QPushButton;
 
 class TLoginGroup : public QGroupBox {
  public:
-  static constexpr int Height = 82;
+  static constexpr int Height = 44;
   explicit TLoginGroup(QWidget* parent);
 
   // Fills the login of http (none when every field is empty) and whether logout links are

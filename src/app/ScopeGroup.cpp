@@ -29,7 +29,7 @@ TScopeGroup::TScopeGroup(QWidget* parent) : QGroupBox("URL patterns", parent) {
   ExcludeEdit = Row(this, "Exclude:", "EditExclude", 40, "Do not follow links whose URL matches this RE2 pattern");
   StripQueryEdit = Row(this, "Strip query:", "EditStripQuery", 64,
                        "Query parameters removed from every URL, comma-separated, * as a wildcard: utm_*,fbclid");
-  RespectNofollowBox = new QCheckBox("Do not follow nofollow links", this);
+  RespectNofollowBox = new QCheckBox("Do not &follow nofollow links", this);
   RespectNofollowBox->setObjectName("CheckBoxRespectNofollow");
   RespectNofollowBox->setGeometry(12, 88, 268, 20);
 }

@@ -2,6 +2,7 @@
 // behind Basic authentication, a pattern that does not compile, a bad header, and the
 // password forgotten when the window closes.
 #include <QCheckBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -11,6 +12,7 @@
 #include "TestHttpServer.h"
 #include "app/LoginGroup.h"
 #include "app/ScopeGroup.h"
+#include "app/WindowSettings.h"
 
 namespace {
 
@@ -83,6 +85,22 @@ TEST_F(TWindowLoginTest, ABadPatternOrHeaderIsRefusedBeforeTheCrawl) {
   StartCrawl(Server.Url("/"));
   EXPECT_EQ(Catcher->CountText("The extra header cannot be used: Host cannot be set."), 1);
   EXPECT_TRUE(Server.Requests().empty());
+}
+
+TEST_F(TWindowLoginTest, TheKeptSettingsHoldTheScopeAndUserButNeitherPasswordNorHeaders) {
+  MakeWindow();
+  Form->LoginGroup->UserEdit->setText("ann-user");
+  Form->LoginGroup->PasswordEdit->setText("login-Secret-2207");
+  Form->LoginGroup->HeadersEdit->setPlainText("Authorization: Bearer hdr-Secret-1");
+  Form->ScopeGroup->IncludeEdit->setText("/docs/");
+  Form->Settings().Save();
+  QFile file(TWindowSettings::FilePath());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray kept = file.readAll();
+  EXPECT_TRUE(kept.contains("ann-user"));
+  EXPECT_TRUE(kept.contains("/docs/"));
+  for (const char* secret : {"login-Secret-2207", "EditLoginPassword", "hdr-Secret-1"})
+    EXPECT_FALSE(kept.contains(secret)) << secret;
 }
 
 }  // namespace
