@@ -40,11 +40,12 @@ TLoginGroup::TLoginGroup(QWidget* parent) : QGroupBox("Login", parent) {
   PasswordEdit->setPlaceholderText("Password");
   PasswordEdit->setEchoMode(QLineEdit::Password);
   field(PasswordEdit, "Password", "Never saved; forgotten when the window closes");
-  CookieFileEdit = Placed(new QLineEdit(this), "EditCookieFile", {234, 16, 130, 22});
+  CookieFileEdit = Placed(new QLineEdit(this), "EditCookieFile", {234, 16, 104, 22});
   CookieFileEdit->setPlaceholderText("Cookie file");
   field(CookieFileEdit, "Cookie file",
         "A Netscape cookie file (as browsers' export add-ons, curl and wget write it); never written");
-  CookieFileButton = Placed(new QPushButton("Pic&k...", this), "ButtonCookieFile", {366, 16, 66, 22});
+  CookieFileButton = Placed(new QPushButton("Cookie &jar...", this), "ButtonCookieFile", {342, 16, 90, 22});
+  CookieFileButton->setToolTip("Choose the cookie file");
   connect(CookieFileButton, &QPushButton::clicked, this, [this] { ChooseCookieFile(); });
   HeadersEdit = Placed(new QPlainTextEdit(this), "MemoLoginHeaders", {438, 16, 208, 22});
   HeadersEdit->setPlaceholderText("Extra headers");
