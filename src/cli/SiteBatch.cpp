@@ -46,7 +46,7 @@ void CatchSignals() {
 
 struct TChild {
   TSiteEntry Site;
-  std::string Host;
+  std::string Host;  // and its port when the URL names one: what its messages start with
   pid_t Pid = -1;
   int Err = -1;  // the read end of its stderr
   std::string Partial;
@@ -165,7 +165,8 @@ int RunSiteBatch(const TCliOptions& options, const std::vector<std::string>& arg
   std::vector<TChild> children(list.Sites.size());
   for (std::size_t i = 0; i < list.Sites.size(); ++i) {
     children[i].Site = list.Sites[i];
-    children[i].Host = SplitUrl(list.Sites[i].Url).Host;
+    const UrlParts parts = SplitUrl(list.Sites[i].Url);
+    children[i].Host = parts.Port.empty() ? parts.Host : parts.Host + ":" + parts.Port;
   }
   CatchSignals();
   std::size_t next = 0, running = 0;

@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "crawl/StartingUrl.h"
+#include "discovery/Url.h"
 #include "discovery/UrlParts.h"
 #include "text/AsciiText.h"
 
@@ -67,7 +68,9 @@ TSiteList ReadSiteList(std::istream& in, const std::string& outputPattern, int s
       refuse("\"" + Shown(line) + "\" was refused: " + check.Problem + "; skipped");
       continue;
     }
-    if (const auto [first, added] = urlLines.emplace(check.Url, lineNumber); !added) {
+    // "http://a" and "HTTP://A/" are one site.
+    const std::string normal = TUrlResolver(check.Url).Base().Text();
+    if (const auto [first, added] = urlLines.emplace(normal.empty() ? check.Url : normal, lineNumber); !added) {
       if (mine) ++list.Duplicates;
       continue;
     }
