@@ -18,6 +18,7 @@
 #include "app/ResultsModel.h"
 #include "app/StatusBar.h"
 #include "app/TemplateEdit.h"
+#include "app/WindowPublish.h"
 #include "crawl/DateText.h"
 #include "output/SitemapOutput.h"
 #include "varnholt/ProductInfo.h"
@@ -123,5 +124,8 @@ bool Tform1::SaveSitemap(TSitemapFormat format) {
   if (names.size() > 1)
     ShowMessage(QString::fromUtf8(ProductName),
                 QStringLiteral("The site map was saved as %1 files:\n").arg(names.size()) + names.join('\n'));
+  // Search engines take XML and text site maps; robots.txt should name the one saved.
+  if (format == TSitemapFormat::Xml || format == TSitemapFormat::Text)
+    Publish->SitemapSaved(prefix + UserBytes(QFileInfo(path).fileName()));
   return true;
 }

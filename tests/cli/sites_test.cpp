@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <csignal>
 #include <memory>
 #include <set>
 #include <string>
@@ -119,6 +121,35 @@ TEST_F(CliSites, BadLinesAndAFailingSiteLeaveTheOthersWritten) {
   EXPECT_TRUE(QFile::exists(MapOf(*Servers[0])));
   EXPECT_TRUE(QFile::exists(MapOf(*Servers[1])));
   EXPECT_TRUE(run.Out.contains((closed + "\tstatus 4 (nothing indexed)").toUtf8())) << run.Out.toStdString();
+}
+
+// A scheduler stops the batch with SIGTERM: the site under way writes what it found, the
+// next one does not start, and the batch says so with 130.
+TEST_F(CliSites, SigtermReachesTheCrawlUnderWayAndStartsNoFurtherSite) {
+  ASSERT_TRUE(QDir(Dir.path()).mkpath("maps"));
+  Servers[0]->Route("/p", TestResponse::Html("<title>P</title><a href=\"/q\">q</a>"));
+  TestResponse held = TestResponse::Html("<title>Q</title>");
+  held.DelayMs = 30000;  // answered long after the signal
+  Servers[0]->Route("/q", held);
+  const QStringList lines{QString::fromStdString(Servers[0]->Url("/")), QString::fromStdString(Servers[1]->Url("/"))};
+  TProgramOptions options;
+  bool signalled = false;
+  options.WhileRunning = [&](QProcess& process) {
+    if (!signalled && Servers[0]->CountRequests("/q") > 0) {
+      signalled = true;
+      ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    }
+  };
+  const TProgramRun run = RunCli(QStringList{"--sites", WriteSites(lines), "--threads", "1", "-o",
+                                             Dir.filePath("maps/{host}-{port}.xml")},
+                                 options);
+  ASSERT_TRUE(run.Finished);
+  EXPECT_TRUE(signalled);
+  EXPECT_EQ(run.ExitCode, 130) << run.Err.toStdString();
+  EXPECT_TRUE(QFile::exists(MapOf(*Servers[0])));  // the pages found so far
+  EXPECT_EQ(Servers[1]->Requests().size(), 0u);
+  EXPECT_TRUE(run.Out.contains("\tstatus 130 (interrupted)")) << run.Out.toStdString();
+  EXPECT_TRUE(run.Err.contains("1 site(s) not started")) << run.Err.toStdString();
 }
 
 TEST_F(CliSites, TheListsOptionsAreCheckedBeforeAnything) {
