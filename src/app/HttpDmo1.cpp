@@ -110,7 +110,7 @@ Tform1::Tform1(std::string programFolder, QWidget* parent)
   // The extension list is read once, now; later edits of Memo5 change nothing.
   Crawl = std::make_unique<TCrawlEngine>(*this, TemplateText(Memo5));
   CrawlStore = std::make_unique<TWindowCrawlStore>(*Crawl);
-  Publish = new TWindowPublish(*findChild<QGroupBox*>("GroupBoxSearchEngines"), *Crawl, *CrawlStore,
+  Publish = new TWindowPublish(*findChild<QGroupBox*>("GroupBoxSearchEngines"), *PopupMenu2, *Crawl, *CrawlStore,
                                [this]() -> std::optional<THttpSettings> {
                                  THttpSettings http;
                                  if (!ValidateProxy(http)) return std::nullopt;

@@ -58,6 +58,7 @@ class Tform1 : public QWidget, public TCrawlObserver {
 
   TCrawlEngine& Engine() { return *Crawl; }
   TResultsModel& ResultsModel() { return *Model; }
+  TWindowPublish& Publishing() { return *Publish; }
   bool DeveloperMode() const { return ShowAllTabs; }
   const std::string& ProgramFolder() const { return Folder; }
   // The "Starting URL:" history, as the combo box lists it.

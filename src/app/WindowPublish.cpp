@@ -1,10 +1,10 @@
 #include "app/WindowPublish.h"
 
 #include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPushButton>
+#include <QAction>
+#include <QMenu>
 #include <QThread>
 #include <ctime>
 #include <memory>
@@ -25,7 +25,7 @@ constexpr long PublishTimeoutSeconds = 30;
 
 }  // namespace
 
-TWindowPublish::TWindowPublish(QGroupBox& group, TCrawlEngine& engine, TWindowCrawlStore& store,
+TWindowPublish::TWindowPublish(QGroupBox& group, QMenu& menu, TCrawlEngine& engine, TWindowCrawlStore& store,
                                std::function<std::optional<THttpSettings>()> http,
                                std::function<void(const QString&)> tellSitemapLine)
     : QObject(&group),
@@ -34,24 +34,28 @@ TWindowPublish::TWindowPublish(QGroupBox& group, TCrawlEngine& engine, TWindowCr
       Store(store),
       Http(std::move(http)),
       TellSitemapLine(std::move(tellSitemapLine)) {
-  // At the end of the group's last row, after its last box; the field takes what is left.
-  const QWidget* rowEnd = group.findChild<QWidget*>("CheckBoxHreflang");
-  const int top = rowEnd ? rowEnd->y() - 1 : group.height() - 26;
-  const int right = group.width() - 12;
-  auto* caption = new QLabel("IndexNow key", &group);
-  caption->adjustSize();
-  caption->move(rowEnd ? rowEnd->geometry().right() + 16 : 12, top + 3);
-  SubmitButton = new QPushButton("Submit changes", &group);
-  SubmitButton->setObjectName("ButtonSubmitChanges");
-  const int buttonWidth = SubmitButton->sizeHint().width();
-  SubmitButton->setGeometry(right - buttonWidth, top - 1, buttonWidth, 24);
-  KeyEdit = new QLineEdit(&group);
+  // The group's rows are full: the key takes the second half of the row of "Site maps are
+  // published at:", its caption shown in the field while it is empty.
+  if (QWidget* published = group.findChild<QWidget*>("EditSitemapUrl")) {
+    const QRect row = published->geometry();
+    const int half = (row.width() - 6) / 2;
+    published->resize(row.width() - 6 - half, row.height());
+    KeyEdit = new QLineEdit(&group);
+    KeyEdit->setGeometry(row.right() + 1 - half, row.y(), half, row.height());
+  } else {
+    KeyEdit = new QLineEdit(&group);
+  }
   KeyEdit->setObjectName("EditIndexNowKeySecret");
   KeyEdit->setEchoMode(QLineEdit::Password);
-  const int left = caption->geometry().right() + 6;
-  KeyEdit->setGeometry(left, top, SubmitButton->x() - 6 - left, 22);
-  KeyEdit->setToolTip("8 to 128 letters, digits and \"-\", served by the site as <key>.txt at its root; never saved");
-  connect(SubmitButton, &QPushButton::clicked, this, &TWindowPublish::SubmitChanges);
+  KeyEdit->setPlaceholderText("IndexNow key");
+  KeyEdit->setAccessibleName("IndexNow key");
+  KeyEdit->setToolTip("IndexNow key: 8 to 128 letters, digits and \"-\", served by the site as <key>.txt at its root; "
+                      "never saved");
+  // After a crawl, beside saving its site map.
+  SubmitAction = new QAction("Submit changes", &group);
+  SubmitAction->setObjectName("SubmitChanges");
+  menu.addAction(SubmitAction);
+  connect(SubmitAction, &QAction::triggered, this, &TWindowPublish::SubmitChanges, Qt::QueuedConnection);
   connect(KeyEdit, &QLineEdit::textChanged, this, &TWindowPublish::UpdateButton);
   UpdateButton();
 }
@@ -62,7 +66,7 @@ TWindowPublish::~TWindowPublish() {
 }
 
 void TWindowPublish::UpdateButton() {
-  SubmitButton->setEnabled(Submittable && !Worker && !KeyEdit->text().isEmpty());
+  SubmitAction->setEnabled(Submittable && !Worker && !KeyEdit->text().isEmpty());
 }
 
 void TWindowPublish::CrawlStarted() {
@@ -111,6 +115,7 @@ void TWindowPublish::SubmitChanges() {
   if (!http) return;
   auto request = std::make_shared<TIndexNowRequest>();
   request->Key = key;
+  request->Endpoint = Endpoint;
   request->SiteOrigin = HostRootOf(Engine.CrawlStartingUrl());
   request->Http = *http;
   request->TimeoutSeconds = PublishTimeoutSeconds;

@@ -1,7 +1,8 @@
 #pragma once
-// The window's publishing of a crawl: the "IndexNow key" field (a password field whose
-// value is never kept anywhere: the control's name says it is secret, so no settings code
-// saves it) and "Submit changes", both in the "Search engines" group, and whether the
+// The window's publishing of a crawl: the "IndexNow key" field of the "Search engines" group
+// (a password field whose value is never kept anywhere: the control's name says it is
+// secret, so no settings code saves it), "Submit changes" in the menu of the site map's
+// save entries, and whether the
 // site's robots.txt names a saved site map (told where the window shows the save). The network work runs on a thread of its own;
 // the outcome comes back to the window's thread and is shown in a message box.
 
@@ -16,7 +17,8 @@
 class QGroupBox;
 class QLineEdit;
 class QMessageBox;
-class QPushButton;
+class QAction;
+class QMenu;
 class QThread;
 class TWindowCrawlStore;
 
@@ -26,13 +28,15 @@ class TWindowPublish : public QObject {
  public:
   // http: the settings of the window's fields, or none (then it has said why);
   // tellSitemapLine shows whether robots.txt names a saved site map.
-  TWindowPublish(QGroupBox& group, TCrawlEngine& engine, TWindowCrawlStore& store,
+  TWindowPublish(QGroupBox& group, QMenu& menu, TCrawlEngine& engine, TWindowCrawlStore& store,
                  std::function<std::optional<THttpSettings>()> http,
                  std::function<void(const QString&)> tellSitemapLine);
   ~TWindowPublish() override;
 
   QLineEdit* KeyEdit = nullptr;        // "EditIndexNowKeySecret"
-  QPushButton* SubmitButton = nullptr;  // "ButtonSubmitChanges"
+  QAction* SubmitAction = nullptr;  // "SubmitChanges", in the save menu
+  // Where submissions go; empty: DefaultIndexNowEndpoint (tests name a local one).
+  std::string Endpoint;
 
   // A crawl started (nothing to submit) or ended (complete: its changes may be submitted).
   void CrawlStarted();
