@@ -2,6 +2,7 @@
 // button that waits for a complete crawl, and the outcome in a message box; and the
 // robots.txt line after a site map is saved.
 #include <QCheckBox>
+#include <QDirIterator>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -15,6 +16,7 @@
 #include "TestHttpServer.h"
 #include "app/StatusBar.h"
 #include "app/WindowPublish.h"
+#include "app/WindowSettings.h"
 
 namespace {
 
@@ -94,6 +96,17 @@ TEST_F(TWindowPublishTest, SubmitChangesAfterACrawlShowsTheOutcome) {
   const QString refused = Submit();
   EXPECT_TRUE(refused.contains("did not accept the key (403 Forbidden)")) << refused.toStdString();
   EXPECT_FALSE(refused.contains(Key));
+
+  // The key is kept nowhere: not in the window's settings, not in the crawl store.
+  Form->Settings().Save();
+  for (const char* variable : {"XDG_CONFIG_HOME", "XDG_STATE_HOME"}) {
+    QDirIterator files(QString::fromLocal8Bit(qgetenv(variable)), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+      QFile file(files.next());
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+      EXPECT_FALSE(file.readAll().contains(Key)) << file.fileName().toStdString();
+    }
+  }
 }
 
 TEST_F(TWindowPublishTest, ASavedSiteMapTellsWhetherRobotsTxtNamesIt) {
