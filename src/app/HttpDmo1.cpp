@@ -27,8 +27,10 @@
 #include "app/DisplayText.h"
 #include "app/Glyphs.h"
 #include "app/LinkLabel.h"
-#include "app/ResultColumns.h"
+#include "app/ResultsFinder.h"
+#include "app/ResultsHeader.h"
 #include "app/ResultsModel.h"
+#include "app/SiteTreePage.h"
 #include "app/SpinEdit.h"
 #include "app/StatusBar.h"
 #include "app/TemplateEdit.h"
@@ -131,9 +133,11 @@ Tform1::Tform1(std::string programFolder, QWidget* parent)
   Recent.Load(Folder + "recent.dat");
   Model = new TResultsModel(Crawl->Results(), this);
   ListView1->setModel(Model);
-  ListView1->setColumnWidth(0, 200);
-  ListView1->setColumnWidth(1, 250);
-  new TResultColumns(ListView1, DesignClientWidth);
+  ListHeader = new TResultsHeader(ListView1);
+  Finder = new TResultsFinder(this, Panel2, ListView1, Model);
+  SiteTreeTab = new TSiteTreePage(Crawl->Results(), Model, PageControl1);
+  SiteTreeTab->setObjectName("SiteTreeTab");
+  PageControl1->insertTab(PageControl1->indexOf(TabSheet4) + 1, SiteTreeTab, "Site brea&kdown");
   ShowRecentAddresses();
 
   connect(SpinEdit1, &QSpinBox::valueChanged, this, &Tform1::SpinEdit1Change);
@@ -406,7 +410,7 @@ void Tform1::BuildResultsList() {
   ListView1 = Named(new QTableView(this), "ListView1", {0, 376, 715, 162});
   ListView1->setShowGrid(true);
   ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-  ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+  ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
   ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   ListView1->setTabKeyNavigation(false);  // one tab stop: the arrow keys move within it
   ListView1->setWordWrap(false);
@@ -414,13 +418,15 @@ void Tform1::BuildResultsList() {
   ListView1->verticalHeader()->setVisible(false);
   ListView1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   ListView1->verticalHeader()->setDefaultSectionSize(18);
-  ListView1->horizontalHeader()->setSortIndicatorShown(false);
+  ListView1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);  // arrival order
+  ListView1->horizontalHeader()->setSortIndicatorShown(true);
   ListView1->horizontalHeader()->setSectionsClickable(true);
   ListView1->horizontalHeader()->setHighlightSections(false);
   ListView1->horizontalHeader()->setStretchLastSection(false);
   ListView1->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   ListView1->setIconSize(QSize(16, 16));
-  connect(ListView1->horizontalHeader(), &QHeaderView::sectionClicked, this, &Tform1::ListView1ColumnClick);
+  // A click on a header sorts by it, a second one the other way.
+  connect(ListView1->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, &Tform1::ListView1ColumnClick);
 
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName("PopupMenu1");
@@ -470,5 +476,7 @@ void Tform1::FormResize() {
   ListView1->setGeometry(0, 376, w, h - 376 - 19);
   StatusBar1->setGeometry(0, h - 19, w, 19);
   StatusBar1->SetPanelWidth(0, StatusBar1->width() - 250);
-  if (ProgressLabel) ProgressLabel->resize(std::max(0, Panel2->width() - ProgressLabel->x() - 4), ProgressLabel->height());
+  Finder->PlaceField();  // the progress line ends where the filter field begins
+  if (ProgressLabel)
+    ProgressLabel->resize(std::max(0, Finder->FilterEdit->x() - ProgressLabel->x() - 6), ProgressLabel->height());
 }

@@ -40,7 +40,10 @@ class QTableView;
 class TBusySpinner;
 class TForm4;
 class TLinkLabel;
+class TResultsFinder;
+class TResultsHeader;
 class TResultsModel;
+class TSiteTreePage;
 class TSpinEdit;
 class TStatusBar;
 class TWindowSettings;
@@ -104,10 +107,11 @@ class Tform1 : public QWidget, public TCrawlObserver {
   void TabSheet5Show();
 
   // Results list.
-  void ListView1ColumnClick(int column);
+  // Sorts the list by column, ascending or descending (a header click).
+  void ListView1ColumnClick(int column, Qt::SortOrder order);
   void copyurl1Click();
   void OpenURL1Click();
-  int SortColumn = 0;
+  int SortColumn = -1;  // -1: as the rows arrived
 
   // Saving.
   void BitBtn7MouseUp();  // opens PopupMenu2 at the mouse cursor
@@ -174,6 +178,11 @@ class Tform1 : public QWidget, public TCrawlObserver {
   QLabel* ProgressLabel = nullptr;  // the running crawl in one line, right of the buttons
   QAction *SaveKey = nullptr, *StartKey = nullptr, *PauseKey = nullptr;
   QTableView* ListView1 = nullptr;
+  // The list's columns (widths, hidden, order; State/Restore keep the layout), its filter
+  // field and copy, and the "Site breakdown" tab.
+  TResultsHeader* ListHeader = nullptr;
+  TResultsFinder* Finder = nullptr;
+  TSiteTreePage* SiteTreeTab = nullptr;
   TStatusBar* StatusBar1 = nullptr;
   QMenu* PopupMenu1 = nullptr;
   QAction *copyurl1 = nullptr, *N1 = nullptr, *OpenURL1 = nullptr;
@@ -229,7 +238,8 @@ class Tform1 : public QWidget, public TCrawlObserver {
   // when the menu was dismissed or the save was cancelled or failed.
   bool SaveBeforeGoingOn();
   void ShowResultsMenu(const QPoint& position);
-  QString SelectedUrl() const;
+  // The URLs of the selected rows in the list's order, one a line.
+  QString SelectedUrls() const;
   // Runs a save dialog with its remembered name; false when cancelled.
   bool RunSaveDialog(QFileDialog* dialog, QString& path);
   QFileDialog* SaveDialogFor(TSitemapFormat format);

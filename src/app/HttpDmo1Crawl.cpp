@@ -2,11 +2,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 #include <cstdlib>
 #include <optional>
@@ -207,7 +209,10 @@ void Tform1::RowAdded(std::size_t row) {
   Model->RowAdded(row);
 }
 
-void Tform1::RowsCleared() { Model->RowsCleared(); }
+void Tform1::RowsCleared() {
+  Model->RowsCleared();
+  ListView1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);  // a new list arrives unsorted
+}
 
 // The developer tab's counters and the status bar, in the window's own words.
 // "aktivno N tredova" is untranslated ("N active threads"), kept as the window shows it.

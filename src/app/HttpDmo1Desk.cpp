@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "app/HttpDmo1.h"
+#include "app/ResultsHeader.h"
 #include "app/WindowSettings.h"
 
 namespace {
@@ -47,6 +48,9 @@ void Tform1::BuildDesk() {
   addKey(PauseKey, "ActionPauseKey", Qt::Key_Escape, &Tform1::PauseKeyPressed);
 
   KeptSettings = std::make_unique<TWindowSettings>(*this, SaveFolders);
+  // The list's header keeps its layout through TResultsHeader, which refits the columns.
+  KeptSettings->SetHeaderHooks([this] { return ListHeader->State(); },
+                               [this](const QByteArray& state) { return ListHeader->Restore(state); });
   connect(ResetSettingsButton, &QPushButton::clicked, this, &Tform1::ResetSettingsClick);
   KeptSettings->Load();
 }

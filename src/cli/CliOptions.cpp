@@ -88,6 +88,7 @@ const std::vector<TOptionInfo>& KnownOptions() {
       {"--images", false, ""},
       {"--delay", true, "a whole number of milliseconds " + FromTo(DelayMsRange)},
       {"--sitemap-url", true, "an http or https URL"},
+      {"--compare-sitemap", true, "robots, an http or https URL, or a readable file"},
       {"--format", true, "xml, html-url, html-title or txt"},
       {"--sort", true, "none, title or url"},
       {"--lastmod", true, "content, header or none"},
@@ -175,6 +176,11 @@ Search engines:
                             site map; what is left out is reported
   --images                  list the images each page shows (at most 1,000)
                             in the XML site map
+  --compare-sitemap robots|URL|FILE
+                            hold the crawl against the site's own site map
+                            (robots: the ones its robots.txt names); writes
+                            STEM-not-crawled.csv and STEM-not-in-sitemap.csv
+                            beside the --report file, else beside -o FILE
 
 State:
   --state FILE              keep this site's crawl state in FILE (by default
@@ -367,6 +373,16 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& args, const ch
       TStartingUrlCheck check = CheckSitemapUrl(value);
       if (!check.Usable()) return fail(Refused(name, value, info->Allowed));
       options.SitemapUrl = std::move(check.Url);
+    } else if (name == "--compare-sitemap") {
+      if (value == "robots") {
+        options.CompareSitemap = value;
+      } else if (TStartingUrlCheck check = CheckSitemapUrl(value); check.Usable()) {
+        options.CompareSitemap = std::move(check.Url);
+      } else if (value.find("://") == std::string::npos && IsReadableFile(value)) {
+        options.CompareSitemap = value;
+      } else {
+        return fail(Refused(name, value, info->Allowed));
+      }
     } else if (name == "--format") {
       if (value == "xml") options.Format = TSitemapFormat::Xml;
       else if (value == "html-url") options.Format = TSitemapFormat::HtmlUrl;
@@ -437,12 +453,18 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& args, const ch
     return fail("--changes needs the crawl store and cannot be given with --no-state");
   if (options.NoState && (options.Resume || !options.StatePath.empty()))
     return fail(std::string(options.Resume ? "--resume" : "--state") + " cannot be given with --no-state");
+  // The two lists go beside a file the user named; standard output has no folder.
+  if (!options.CompareSitemap.empty() && options.OutputPath.empty() && options.ReportPath.empty())
+    return fail("--compare-sitemap writes its lists beside the site map or the report: give -o FILE or --report FILE");
   if (!options.SitesPath.empty()) {
     if (haveUrl) return fail("--sites takes the starting URLs from its file; give no URL besides");
     if (options.OutputPath.find("{host}") == std::string::npos)
       return fail("--sites needs -o with {host} in it, e.g. -o 'maps/{host}.xml'");
-    if (options.Resume || !options.StatePath.empty() || !options.ChangesPath.empty())
-      return fail(std::string(options.Resume ? "--resume" : !options.StatePath.empty() ? "--state" : "--changes") +
+    if (options.Resume || !options.StatePath.empty() || !options.ChangesPath.empty() || !options.ReportPath.empty())
+      return fail(std::string(options.Resume                 ? "--resume"
+                              : !options.StatePath.empty()   ? "--state"
+                              : !options.ChangesPath.empty() ? "--changes"
+                                                             : "--report") +
                   " names one site and cannot be given with --sites");
     return result;
   }

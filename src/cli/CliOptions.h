@@ -23,9 +23,13 @@ struct TCliOptions {
   TSortOrder Sort = TSortOrder::None;
   std::string OutputPath;  // empty or "-": standard output
   std::string SitemapUrl;  // where the parts of a split site map are published; empty: the site's origin
+  // --compare-sitemap: the site's own site map to hold the crawl against ("robots", an http
+  // or https URL, or a file); empty: none.
+  std::string CompareSitemap;
   // The site map's lastmod; none: content with a crawl store, header without (LastmodSourceFor).
   std::optional<TLastmodSource> Lastmod;
   std::string ChangesPath;  // --changes: the CSV of what changed since the last complete crawl
+  std::string ReportPath;       // --report: the CSV of every URL met and what became of it
   bool Quiet = false;
   std::string StatePath;  // --state; empty: the site's default place
   bool NoState = false;

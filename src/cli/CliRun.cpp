@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 
 #include "cli/CliObserver.h"
 #include "cli/CliPublish.h"
@@ -15,6 +16,7 @@
 #include "cli/InterruptPipe.h"
 #include "cli/ProgressJson.h"
 #include "cli/ProgressLine.h"
+#include "cli/SitemapCompare.h"
 #include "cli/SitemapExport.h"
 #include "output/SaveFile.h"
 #include "store/RunChanges.h"
@@ -29,13 +31,13 @@ constexpr int JsonIntervalMs = 1000;   // --progress json: about once a second
 
 void PrintError(const std::string& message) { std::fprintf(stderr, "varnholt-sitemap: %s\n", message.c_str()); }
 
-// What the site map's language versions and images left out, bounded so that a hostile site
-// cannot flood the terminal.
-void PrintExtrasProblems(const std::vector<std::string>& problems) {
+// Problems a site brought about (what the site map's language versions and images left out,
+// what of its own site map could not be read), bounded so that a hostile site cannot flood
+// the terminal; more says what the rest are.
+void PrintProblems(const std::vector<std::string>& problems, const char* more) {
   constexpr std::size_t MostShown = 100;
   for (std::size_t i = 0; i < problems.size() && i < MostShown; ++i) PrintError(problems[i]);
-  if (problems.size() > MostShown)
-    PrintError("... and " + std::to_string(problems.size() - MostShown) + " more left out of the site map");
+  if (problems.size() > MostShown) PrintError("... and " + std::to_string(problems.size() - MostShown) + " more " + more);
 }
 
 // Ends the process once the site map is out. A crawl of a large site leaves millions of
@@ -99,7 +101,9 @@ int RunCliCrawl(const TCliOptions& givenOptions) {
   observer.OnCrawlEnded = [&loop] { loop.quit(); };
   // The signal only pauses the crawl; the site map is written once the loop has ended.
   // A paused request's completion changes nothing, so there is nothing to wait for.
+  std::function<void()> abortComparison;  // set while the published site map is read
   TInterruptPipe interrupts([&] {
+    if (abortComparison) return abortComparison();
     if (interrupted) return;
     interrupted = true;
     engine.StopAllClients();
@@ -171,6 +175,19 @@ int RunCliCrawl(const TCliOptions& givenOptions) {
       }
     }
   }
+  // The site's own site map, held against a complete crawl only: a part of a crawl lacks
+  // pages for no fault of the site map.
+  TCliComparison comparison;
+  if (!options.CompareSitemap.empty()) {
+    if (interrupted) {
+      PrintError("the crawl was interrupted: it is not compared with the published site map");
+    } else {
+      comparison = CompareWithPublishedSitemap(options, engine, [&](std::function<void()> abort) {
+        abortComparison = std::move(abort);
+      });
+      PrintProblems(ComparisonWarnings(comparison), "problems of the published site map");
+    }
+  }
   if (!options.Quiet) {
     if (interrupted) {
       std::fprintf(stderr, "Crawl interrupted: %s so far\n", PageCountText(pageCount).c_str());
@@ -178,25 +195,26 @@ int RunCliCrawl(const TCliOptions& givenOptions) {
     } else {
       std::fprintf(stderr, "Indexing pages has been finished!\n%s\n", PageCountText(pageCount).c_str());
     }
-    std::fprintf(stderr, "%s%s\n", CrawlSummaryText(engine.Results().size(), progress.Counts).c_str(),
-                 changesText.c_str());
+    std::fprintf(stderr, "%s%s%s\n", CrawlSummaryText(engine.Results().size(), progress.Counts).c_str(),
+                 changesText.c_str(), ComparisonSummary(comparison).c_str());
     if (const std::string note = LimitNote(progress, engine.MaxPages()); !note.empty())
       std::fprintf(stderr, "Note: %s\n", note.c_str());
     std::fflush(stderr);
   }
 
   const TSitemapExtras* extras = engine.SitemapExtras();
-  if (!options.Quiet) PrintExtrasProblems(engine.SitemapExtrasProblems());
+  if (!options.Quiet) PrintProblems(engine.SitemapExtrasProblems(), "left out of the site map");
   engine.SetRecorder(nullptr);
   // A submission of what changed records what it submitted in the store, after the output.
   const bool submits = !options.IndexNowKey.empty() && !interrupted;
   if (!submits) state.Store.reset();
   TInterruptPipe::EndProcessOnInterrupt(CliExit::Interrupted);
-  if (!ExportSitemap(options, engine.Results(), pageCount, startingUrl, extras) || changesFailed)
-    endProcess(CliExit::OutputFailed);
+  const bool exported = ExportSitemap(options, engine.Results(), pageCount, startingUrl, extras);
+  const bool listsSaved = SaveComparisonLists(options, comparison, engine.Results());
+  if (!exported || !listsSaved || changesFailed) endProcess(CliExit::OutputFailed);
   if (interrupted) {
     if (!options.IndexNowKey.empty()) PrintError("not submitted to IndexNow: the crawl was interrupted");
-    EndProcess(CliExit::Interrupted);
+    endProcess(CliExit::Interrupted);
   }
   TellSitemapLine(options, startingUrl);
   const int status = submits ? SubmitChanges(options, startingUrl, state.Store.get(), engine.Results()) : CliExit::Ok;

@@ -151,6 +151,10 @@ class TCrawlEngine : public QObject {
   const TCrawlQueue& QueueList() const { return Queue; }
   const TSortedStringList& VisitedList() const { return Visited; }
   const TSortedStringList& IndexedList() const { return Indexed; }
+  // "scheme://host[:port]/" of the one origin the site map lists (TSiteOrigin).
+  const std::string& SiteOriginRoot() const { return SiteOrigin.Root(); }
+  // Gives a client the user agent, proxy and trusted certificates of a crawl.
+  static void ApplyHttpSettings(THttpClient& client, const THttpSettings& http);
   // With a recorder: the pages listed whose fingerprint differs from an earlier run's, and
   // the URLs robots.txt left out, in this crawl.
   const TSortedStringList& ChangedList() const { return ChangedUrls; }
@@ -166,7 +170,6 @@ class TCrawlEngine : public QObject {
   friend class TCrawlEngineProbe;
 
   void ApplyHttpSettings(const THttpSettings& http);
-  static void ApplyHttpSettings(THttpClient& client, const THttpSettings& http);
   void ClearResults();
   void StartSiteCrawl(bool fresh);
   bool DispatchQueue();

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
+#include <QSettings>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -219,7 +220,9 @@ TEST_F(TWindowDeskTest, MnemonicsAreUniqueOnEveryPage) {
   MakeWindow();
   QStringList windowCaptions;
   for (int k = 0; k < Form->PageControl1->count(); ++k) windowCaptions << Form->PageControl1->tabText(k);
-  for (QAbstractButton* button : Form->Panel2->findChildren<QAbstractButton*>()) windowCaptions << button->text();
+  // The bar's own buttons (the filter field's clear button is the field's).
+  for (QAbstractButton* button : Form->Panel2->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly))
+    windowCaptions << button->text();
   windowCaptions << "&Continue";  // "Stop/Pause" while paused
   for (QWidget* page : {Form->TabSheet3, Form->TabSheet4}) {
     QStringList captions = windowCaptions;
@@ -271,7 +274,9 @@ TEST_F(TWindowDeskTest, SettingsOutliveTheWindowButNoPassword) {
                                     given = state;
                                     return true;
                                   });
-  EXPECT_EQ(given, Form->ListView1->horizontalHeader()->saveState());
+  // (the kept state itself: the list's own restore refits the columns to its width)
+  EXPECT_EQ(given, QSettings(TWindowSettings::FilePath(), QSettings::IniFormat).value("list/header").toByteArray());
+  EXPECT_FALSE(given.isEmpty());
   EXPECT_TRUE(Form->Edit15->text().isEmpty());
   // The engine took the kept numbers too.
   EXPECT_EQ(Form->Engine().TimeoutMs(), Form->SpinEdit1->value() * 1000);
