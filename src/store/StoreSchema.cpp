@@ -68,6 +68,16 @@ CREATE TABLE listed(
 ) WITHOUT ROWID;
 PRAGMA user_version = 1;
 )sql",
+    // The state of each URL as it was last submitted to IndexNow (Submissions.h): what
+    // changed since is submitted next, a URL no longer listed as gone.
+    R"sql(
+CREATE TABLE submitted(
+  url_id INTEGER PRIMARY KEY,
+  state BLOB NOT NULL,       -- the page's fingerprint, or its ETag and Last-Modified
+  submitted INTEGER NOT NULL
+);
+PRAGMA user_version = 2;
+)sql",
 };
 static_assert(std::size(SchemaSteps) == TCrawlStore::SchemaVersion);
 
