@@ -20,6 +20,7 @@
 #include <QTableView>
 #include <QUrl>
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 #include "app/BusySpinner.h"
@@ -29,12 +30,16 @@
 #include "app/ResultsFinder.h"
 #include "app/ResultsHeader.h"
 #include "app/ResultsModel.h"
+#include "app/LoginGroup.h"
+#include "app/ScopeGroup.h"
 #include "app/SiteTreePage.h"
 #include "app/SpinEdit.h"
 #include "app/StatusBar.h"
 #include "app/TemplateEdit.h"
 #include "app/WidthFollower.h"
+#include "app/WindowPublish.h"
 #include "app/WindowSettings.h"
+#include "crawl/TrustedCertificates.h"
 #include "discovery/LinkAdmission.h"
 #include "varnholt/ProductInfo.h"
 
@@ -58,14 +63,16 @@ QLabel* AddLabel(QWidget* parent, const QString& text, int x, int y, int width =
 
 // A group box whose caption is drawn in the group colour while its contents keep the
 // normal text colour.
-QGroupBox* AddGroup(QWidget* parent, const QString& caption, const QRect& geometry) {
-  auto* group = new QGroupBox(caption, parent);
+QGroupBox* StyledGroup(QGroupBox* group, const QRect& geometry) {
   group->setGeometry(geometry);
   group->setStyleSheet(QStringLiteral("QGroupBox { color: rgb(%1, %2, %3); }")
                            .arg(GroupCaptionColour.red())
                            .arg(GroupCaptionColour.green())
                            .arg(GroupCaptionColour.blue()));
   return group;
+}
+QGroupBox* AddGroup(QWidget* parent, const QString& caption, const QRect& geometry) {
+  return StyledGroup(new QGroupBox(caption, parent), geometry);
 }
 
 template <class TControl>
@@ -113,6 +120,20 @@ Tform1::Tform1(std::string programFolder, QWidget* parent)
   // The extension list is read once, now; later edits of Memo5 change nothing.
   Crawl = std::make_unique<TCrawlEngine>(*this, TemplateText(Memo5));
   CrawlStore = std::make_unique<TWindowCrawlStore>(*Crawl);
+  Publish = new TWindowPublish(*findChild<QGroupBox*>("GroupBoxSearchEngines"), *PopupMenu2, *Crawl, *CrawlStore,
+                               [this]() -> std::optional<THttpSettings> {
+                                 THttpSettings http;
+                                 if (!ValidateProxy(http)) return std::nullopt;
+                                 http.Agent = UserBytes(ComboBox1->currentText());
+                                 TakeTrustedCertificatesFromEnvironment(
+                                     http, [](const char* name) { return std::getenv(name); });
+                                 return http;
+                               },
+                               [this](const QString& line) {
+                                 const QString text = StatusBar1->PanelText(0) + " " + line;
+                                 StatusBar1->SetPanelText(0, text);
+                                 StatusBar1->Panel(0)->setToolTip(text);
+                               });
   Recent.Load(Folder + "recent.dat");
   Model = new TResultsModel(Crawl->Results(), this);
   ListView1->setModel(Model);
@@ -150,7 +171,7 @@ void Tform1::BuildWindow() {
   Label33->adjustSize();
   connect(Label33, &TLinkLabel::clicked, this, &Tform1::Label33Click);
 
-  PageControl1 = Named(new QTabWidget(this), "PageControl1", {10, 11, 697, 325});
+  PageControl1 = Named(new QTabWidget(this), "PageControl1", {10, 11, 697, DesignTabHeight});
   const std::pair<QWidget**, const char*> pages[] = {{&TabSheet3, "TabSheet3"}, {&TabSheet7, "TabSheet7"},
                                                      {&TabSheet6, "TabSheet6"}, {&TabSheet5, "TabSheet5"},
                                                      {&TabSheet4, "TabSheet4"}, {&TabSheet1, "TabSheet1"},
@@ -217,6 +238,7 @@ void Tform1::BuildSiteMapTab() {
   CheckBox4 = Named(new QCheckBox("&All words (checked)    Any (unchecked)", filter), "CheckBox4", {12, 114, 330, 20});
   AddLabel(filter, "URL must &not contain:", 12, 146)->setBuddy(Edit11 = AddEdit(filter, "Edit11", {12, 164, 330, 22}));
   CheckBox5 = Named(new QCheckBox("All &words (checked)    Any (unchecked)", filter), "CheckBox5", {12, 188, 330, 20});
+  ScopeGroup = static_cast<TScopeGroup*>(StyledGroup(new TScopeGroup(page), {16, 180, 290, 112}));
 
   // An enlarged window gives its extra width to the address and the URL filter; the tab
   // control has its design width now.
@@ -268,6 +290,7 @@ void Tform1::BuildSettingsTab() {
   ResetSettingsButton = Named(new QPushButton("&Reset settings", g), "ButtonResetSettings", {532, 178, 112, 25});
 
   BuildSearchEnginesGroup();
+  LoginGroup = static_cast<TLoginGroup*>(StyledGroup(new TLoginGroup(TabSheet4), {16, 298, 656, TLoginGroup::Height}));
 }
 
 // The rules for a site map that search engines accept.
@@ -350,7 +373,7 @@ void Tform1::BuildTabSheet2() {
 }
 
 void Tform1::BuildButtonRow() {
-  Panel2 = Named(new QFrame(this), "Panel2", {4, 340, 702, 33});
+  Panel2 = Named(new QFrame(this), "Panel2", {4, DesignTabHeight + 15, 702, 33});
   BitBtn5 = Named(new QPushButton(StartIcon, "&Start", Panel2), "BitBtn5", {22, 4, 90, 25});
   BitBtn6 = Named(new QPushButton(StopIcon, "Stop/&Pause", Panel2), "BitBtn6", {121, 4, 90, 25});
   BitBtn6->setEnabled(false);
@@ -361,7 +384,7 @@ void Tform1::BuildButtonRow() {
 
   Animate1 = new TBusySpinner(this);
   Animate1->setObjectName("Animate1");
-  Animate1->move(6, 353);
+  Animate1->move(6, DesignTabHeight + 28);
   Animate1->raise();
 
   PopupMenu2 = new QMenu(this);
@@ -390,7 +413,7 @@ void Tform1::BuildButtonRow() {
 }
 
 void Tform1::BuildResultsList() {
-  ListView1 = Named(new QTableView(this), "ListView1", {0, 376, 715, 162});
+  ListView1 = Named(new QTableView(this), "ListView1", {0, DesignListTop, 715, 162});
   ListView1->setShowGrid(true);
   ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
   ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -454,9 +477,9 @@ void Tform1::FormResize() {
   const int w = width();
   const int h = height();
   Label33->move(w - Label33->width() - 2, 0);
-  PageControl1->setGeometry(10, 11, w - 18, 325);
-  Panel2->setGeometry(4, 340, w - 13, 33);
-  ListView1->setGeometry(0, 376, w, h - 376 - 19);
+  PageControl1->setGeometry(10, 11, w - 18, DesignTabHeight);
+  Panel2->setGeometry(4, DesignTabHeight + 15, w - 13, 33);
+  ListView1->setGeometry(0, DesignListTop, w, h - DesignListTop - 19);
   StatusBar1->setGeometry(0, h - 19, w, 19);
   StatusBar1->SetPanelWidth(0, StatusBar1->width() - 250);
   Finder->PlaceField();  // the progress line ends where the filter field begins

@@ -22,6 +22,8 @@
 #include "output/SitemapFormat.h"
 #include "output/SitemapSet.h"
 
+class TWindowPublish;
+
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -38,9 +40,11 @@ class QTableView;
 class TBusySpinner;
 class TForm4;
 class TLinkLabel;
+class TLoginGroup;
 class TResultsFinder;
 class TResultsHeader;
 class TResultsModel;
+class TScopeGroup;
 class TSiteTreePage;
 class TSpinEdit;
 class TStatusBar;
@@ -54,7 +58,10 @@ class Tform1 : public QWidget, public TCrawlObserver {
 
  public:
   static constexpr int DesignClientWidth = 715;
-  static constexpr int DesignClientHeight = 557;
+  // The tab control is tall enough for the Settings tab's "Login" group.
+  static constexpr int DesignTabHeight = 370;
+  static constexpr int DesignClientHeight = 602;
+  static constexpr int DesignListTop = DesignTabHeight + 51;
 
   // programFolder ends with "/"; "recent.dat" and "showalltabs.txt" are looked for there
   // and the developer files are written there.
@@ -63,6 +70,7 @@ class Tform1 : public QWidget, public TCrawlObserver {
 
   TCrawlEngine& Engine() { return *Crawl; }
   TResultsModel& ResultsModel() { return *Model; }
+  TWindowPublish& Publishing() { return *Publish; }
   bool DeveloperMode() const { return ShowAllTabs; }
   const std::string& ProgramFolder() const { return Folder; }
   // The "Starting URL:" history, as the combo box lists it.
@@ -89,6 +97,8 @@ class Tform1 : public QWidget, public TCrawlObserver {
   // Checks "Site maps are published at:": empty, or an http or https URL; gives it trimmed
   // in address, or warns and returns false.
   bool ValidatePublishedAt(std::string* address = nullptr);
+  // The Login group and the URL patterns; false (the user told why) when one cannot be used.
+  bool ValidateLoginAndScope(THttpSettings& http, TCrawlSettings& crawl);
   void DisableControls();
   void EnableControls();
   static void SetPageControlsEnabled(QWidget* page, bool enabled);
@@ -167,6 +177,8 @@ class Tform1 : public QWidget, public TCrawlObserver {
   QCheckBox* FoldCaseBox = nullptr;       // "Treat URLs that differ only in letter case as one page"
   QCheckBox* HreflangBox = nullptr;       // "List language versions (hreflang)"
   QCheckBox* ImagesBox = nullptr;         // "List images"
+  TLoginGroup* LoginGroup = nullptr;      // "Login" on the Settings tab
+  TScopeGroup* ScopeGroup = nullptr;      // "URL patterns" beside the URL filter
   // The limits a saved XML or text site map is split at (tests lower them).
   TSitemapLimits SitemapLimits;
   QFrame* Panel2 = nullptr;
@@ -253,6 +265,9 @@ class Tform1 : public QWidget, public TCrawlObserver {
   TRecentAddresses Recent;
   std::unique_ptr<TCrawlEngine> Crawl;
   std::unique_ptr<TWindowCrawlStore> CrawlStore;  // made after the engine, gone before it
+  // "IndexNow key" and "Submit changes" in the "Search engines" group, and the robots.txt
+  // line after a save (a child of the group).
+  TWindowPublish* Publish = nullptr;
   TResultsModel* Model = nullptr;
   QString LastFileName1, LastFileName2, LastFileName3;
   std::optional<TSitemapFormat> LastSaveFormat;  // the form of the last site map written

@@ -18,12 +18,15 @@
 #include "app/BusySpinner.h"
 #include "app/DisplayText.h"
 #include "app/HttpDmo1.h"
+#include "app/LoginGroup.h"
+#include "app/ScopeGroup.h"
 #include "app/LinkLabel.h"
 #include "app/ResultsModel.h"
 #include "app/SpinEdit.h"
 #include "app/StatusBar.h"
 #include "crawl/CrawlOutcome.h"
 #include "crawl/StartingUrl.h"
+#include "app/WindowPublish.h"
 #include "crawl/TrustedCertificates.h"
 #include "varnholt/ProductInfo.h"
 
@@ -47,7 +50,7 @@ void Tform1::BitBtn5Click() {
   TCrawlSettings crawl;
   if (!ValidateStartingUrl(crawl.StartingUrl)) return;
   THttpSettings http;
-  if (!ValidateProxy(http) || !ValidatePublishedAt()) return;
+  if (!ValidateProxy(http) || !ValidatePublishedAt() || !ValidateLoginAndScope(http, crawl)) return;
   if (!MayDiscardResults("Save results before starting a new crawl?")) return;
   crawl.DepthLimit = DepthLimitOfChoice(ComboBox2->currentIndex());
   crawl.MustContain = UserBytes(Edit10->text());
@@ -69,6 +72,7 @@ void Tform1::BitBtn5Click() {
   // The window enters the running state first, so an end the engine reports at once
   // leaves it idle again.
   SetRunState(TRunState::Running);
+  Publish->CrawlStarted();
   Recent.Remember(crawl.StartingUrl);
   try {
     if (seed) Crawl->Resume(crawl, http, *seed);
@@ -121,6 +125,18 @@ bool Tform1::ValidateProxy(THttpSettings& http) {
   }
   http.ProxyUsername = UserBytes(Edit14->text());
   http.ProxyPassword = UserBytes(Edit15->text());
+  return true;
+}
+
+bool Tform1::ValidateLoginAndScope(THttpSettings& http, TCrawlSettings& crawl) {
+  std::string notes;
+  std::string problem = LoginGroup->TakeInto(http, crawl, notes);
+  if (problem.empty()) problem = ScopeGroup->TakeInto(crawl);
+  if (!problem.empty()) {
+    ShowMessage("Warning!", DisplayText(problem));
+    return false;
+  }
+  if (!notes.empty()) ShowMessage("Warning!", DisplayText(notes));
   return true;
 }
 
@@ -250,6 +266,7 @@ void Tform1::CrawlEnded(bool showNotice) {
   Model->FlushPendingRows();
   ShowCrawlSummary();
   ShowLiveProgress(Crawl->Progress());
+  Publish->CrawlEnded(showNotice);
   // Shown from the event loop, not from inside the engine's completion handler.
   if (showNotice) QTimer::singleShot(0, this, &Tform1::ShowFinishedNotice);
 }

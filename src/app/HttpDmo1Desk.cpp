@@ -17,7 +17,7 @@ namespace {
 // What ten rows of the list and both its columns need, the rest of the window at its design
 // height above them: 10 rows of 18 pixels, the header and the frame.
 constexpr int WantedWidth = 1000;
-constexpr int WantedHeight = 376 + 10 * 18 + 28 + 19 + 16;
+constexpr int WantedHeight = Tform1::DesignListTop + 10 * 18 + 28 + 19 + 16;
 // Room left for the window's frame and title bar, which the free area does not count.
 constexpr int FrameWidth = 16, FrameHeight = 48;
 

@@ -11,7 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "crawl/HttpLogin.h"
 #include "crawl/StartingUrl.h"
+#include "discovery/QueryStrip.h"
+#include "discovery/UrlScope.h"
+#include "publish/IndexNowKey.h"
 
 namespace {
 
@@ -97,8 +101,22 @@ const std::vector<TOptionInfo>& KnownOptions() {
       {"--state", true, "a file path"},
       {"--no-state", false, ""},
       {"--resume", false, ""},
+      {"--indexnow", true, "8 to 128 characters of a-z, A-Z, 0-9 and -"},
+      {"--indexnow-key-location", true, "an http or https URL on the site"},
+      {"--indexnow-endpoint", true, "an https URL (http only on this machine)"},
+      {"--sites", true, "a file of starting URLs, one a line"},
+      {"--parallel-sites", true, "a whole number " + FromTo(1, MaxParallelSites)},
+      {"--shard", true, "K/N with N from 1 to " + Number(MaxShards) + " and K from 0 to N-1"},
+      {"--progress", true, "line or json"},
       {"--quiet", false, ""},
       {"-q", false, ""},
+      {"--header", true, "'Name: value'"},
+      {"--cookies", true, "a readable Netscape cookie file"},
+      {"--user", true, "a user name"},
+      {"--include", true, "an RE2 regular expression"},
+      {"--exclude", true, "an RE2 regular expression"},
+      {"--strip-query", true, "parameter names separated by commas, * as a wildcard"},
+      {"--respect-nofollow", false, ""},
       {"--help", false, ""},
       {"-h", false, ""},
       {"--version", false, ""},
@@ -152,6 +170,28 @@ Crawl:
                             (PEM) for https; without it CURL_CA_BUNDLE or
                             SSL_CERT_FILE names one, as for curl
 
+Login and scope:
+  --header 'Name: value'    send this header field to the starting URL's
+                            origin (repeatable)
+  --cookies FILE            send the cookies of this Netscape cookie file
+                            where each one's domain, path, secure flag and
+                            expiry allow (the file is never written)
+  --user NAME               log in with HTTP Basic or Digest authentication
+                            at the starting URL's origin; the password is
+                            read from the environment variable
+                            VARNHOLT_PASSWORD
+                            (with --cookies or --user, links to logout,
+                            log-out, signout, sign-out or logoff pages are
+                            not followed unless --include names them)
+  --include REGEX           follow only links whose URL matches one of these
+                            RE2 patterns (repeatable)
+  --exclude REGEX           do not follow links whose URL matches (repeatable)
+  --strip-query NAMES       remove these query parameters from every URL
+                            (comma-separated, * as a wildcard, e.g.
+                            utm_*,fbclid,gclid,sessionid)
+  --respect-nofollow        do not follow links marked nofollow (rel, meta
+                            robots, X-Robots-Tag)
+
 Search engines:
   --no-robots               do not read robots.txt (it is obeyed by default)
   --list-all                list every page with text, also redirects, error
@@ -181,6 +221,29 @@ State:
   --no-state                keep no crawl state: every crawl starts from zero
   --resume                  continue the last unfinished crawl of the state
                             file with its settings
+
+Publishing (after the site map is written):
+  --indexnow KEY            submit the URLs new, changed or gone since the last
+                            submission to IndexNow (all listed URLs without a
+                            state file); KEY is 8-128 characters of a-z, A-Z,
+                            0-9 and -, or comes from VARNHOLT_INDEXNOW_KEY
+  --indexnow-key-location URL
+                            where the site serves the key file (by default
+                            the site's root: /KEY.txt)
+  --indexnow-endpoint URL   where to submit (https://api.indexnow.org/indexnow)
+  The program also tells whether the site's robots.txt names the site map.
+
+Many sites:
+  --sites FILE              crawl each starting URL of FILE (one a line; blank
+                            lines and # comments skipped), each with its own
+                            state file; -o must hold {host} (and may hold
+                            {port}, {scheme}), e.g. -o 'maps/{host}.xml'
+  --parallel-sites N        crawl N sites at once (1)
+  --shard K/N               crawl only the entries K, K+N, K+2N, ... of FILE
+                            (K from 0), e.g. $JOB_COMPLETION_INDEX/N
+  --progress line|json      line: the progress line on a terminal (default);
+                            json: one JSON object a line on stderr, about
+                            once a second and at the end
 
 Output:
   --format FORMAT           xml (Sitemap protocol), html-url (links show URLs),
@@ -215,6 +278,7 @@ Exit status:
   4    nothing indexed: not a single page could be indexed; the reason is
        printed and the output file is not written
   5    the state file named by --state could not be used
+  6    the site map was written but could not be submitted
   130  interrupted; the pages found so far were written
 )USAGE";
   return text;
@@ -222,7 +286,8 @@ Exit status:
 
 }  // namespace
 
-TCliParseResult ParseCliArguments(const std::vector<std::string>& args, const char* proxyPassword) {
+TCliParseResult ParseCliArguments(const std::vector<std::string>& args, const char* proxyPassword,
+                                  const char* loginPassword) {
   TCliParseResult result;
   TCliOptions& options = result.Options;
   auto fail = [&result](std::string message) {
@@ -235,6 +300,7 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& args, const ch
   bool optionsEnded = false;
   bool proxyPortGiven = false;
   bool proxyUserGiven = false;
+  THttpLogin login;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
@@ -380,8 +446,61 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& args, const ch
       options.NoState = true;
     } else if (name == "--resume") {
       options.Resume = true;
+    } else if (name == "--indexnow") {
+      // The key is never repeated in a message.
+      if (std::string problem = IndexNowKeyProblem(value); !problem.empty()) return fail(name + ": " + problem);
+      options.IndexNowKey = value;
+    } else if (name == "--indexnow-key-location") {
+      TStartingUrlCheck check = CheckSitemapUrl(value);
+      if (!check.Usable()) return fail(name + ": not an http or https URL; use " + info->Allowed);
+      options.IndexNowKeyLocation = std::move(check.Url);
+    } else if (name == "--indexnow-endpoint") {
+      if (std::string problem = IndexNowEndpointProblem(value); !problem.empty()) return fail(name + ": " + problem);
+      options.IndexNowEndpoint = CheckSitemapUrl(value).Url;
+    } else if (name == "--sites") {
+      if (!IsReadableFile(value)) return fail(Refused(name, value, "a readable file"));
+      options.SitesPath = value;
+    } else if (name == "--parallel-sites") {
+      auto sites = ParseWholeNumber(value, 1, MaxParallelSites);
+      if (!sites) return fail(Refused(name, value, info->Allowed));
+      options.ParallelSites = *sites;
+    } else if (name == "--shard") {
+      const std::size_t slash = value.find('/');
+      const auto count = slash == std::string::npos ? std::nullopt : ParseWholeNumber(value.substr(slash + 1), 1, MaxShards);
+      const auto index = count ? ParseWholeNumber(value.substr(0, slash), 0, *count - 1) : std::nullopt;
+      if (!index) return fail(Refused(name, value, info->Allowed));
+      options.ShardIndex = *index;
+      options.ShardCount = *count;
+    } else if (name == "--progress") {
+      if (value == "json") options.ProgressJson = true;
+      else if (value == "line") options.ProgressJson = false;
+      else return fail(Refused(name, value, info->Allowed));
     } else if (name == "--quiet" || name == "-q") {
       options.Quiet = true;
+    } else if (name == "--header") {
+      THttpHeaderField field;
+      // The value is not repeated: it may hold a secret.
+      if (std::string problem = ReadRequestHeader(value, field); !problem.empty()) return fail(name + ": " + problem);
+      login.Headers.push_back(std::move(field));
+    } else if (name == "--cookies") {
+      if (!IsReadableFile(value)) return fail(Refused(name, value, info->Allowed));
+      options.CookiesPath = value;
+    } else if (name == "--user") {
+      if (value.empty()) return fail(Refused(name, value, info->Allowed));
+      login.User = value;
+    } else if (name == "--include" || name == "--exclude") {
+      const bool include = name == "--include";
+      std::string problem;
+      if (!TUrlScope::Make(include ? std::vector{value} : std::vector<std::string>{},
+                           include ? std::vector<std::string>{} : std::vector{value}, false, problem))
+        return fail(problem);
+      (include ? options.Crawl.Include : options.Crawl.Exclude).push_back(value);
+    } else if (name == "--strip-query") {
+      if (TQueryStrip(value).Empty()) return fail(Refused(name, value, info->Allowed));
+      if (!options.Crawl.StripQuery.empty()) options.Crawl.StripQuery += ',';
+      options.Crawl.StripQuery += value;
+    } else if (name == "--respect-nofollow") {
+      options.Crawl.RespectNofollow = true;
     }
   }
 
@@ -392,11 +511,44 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& args, const ch
     return fail("--changes needs the crawl store and cannot be given with --no-state");
   if (options.NoState && (options.Resume || !options.StatePath.empty()))
     return fail(std::string(options.Resume ? "--resume" : "--state") + " cannot be given with --no-state");
+  if (!login.User.empty()) {
+    if (loginPassword == nullptr)
+      return fail(std::string("--user needs the password in the environment variable ") + LoginPasswordVariable);
+    login.Password = loginPassword;
+  }
+  options.Crawl.SkipLogoutLinks = !login.User.empty() || !options.CookiesPath.empty();
+  if (!login.User.empty() || !login.Headers.empty()) options.Http.Login = std::make_shared<const THttpLogin>(login);
   // The two lists go beside a file the user named; standard output has no folder.
   if (!options.CompareSitemap.empty() && options.OutputPath.empty() && options.ReportPath.empty())
     return fail("--compare-sitemap writes its lists beside the site map or the report: give -o FILE or --report FILE");
+  if (!options.SitesPath.empty()) {
+    if (haveUrl) return fail("--sites takes the starting URLs from its file; give no URL besides");
+    if (options.OutputPath.find("{host}") == std::string::npos)
+      return fail("--sites needs -o with {host} in it, e.g. -o 'maps/{host}.xml'");
+    if (options.Resume || !options.StatePath.empty() || !options.ChangesPath.empty() || !options.ReportPath.empty())
+      return fail(std::string(options.Resume                 ? "--resume"
+                              : !options.StatePath.empty()   ? "--state"
+                              : !options.ChangesPath.empty() ? "--changes"
+                                                             : "--report") +
+                  " names one site and cannot be given with --sites");
+    return result;
+  }
+  if (options.Given.contains("--parallel-sites") || options.Given.contains("--shard"))
+    return fail(std::string(options.Given.contains("--shard") ? "--shard" : "--parallel-sites") + " needs --sites FILE");
   if (!haveUrl) return fail("no starting URL given");
   return result;
+}
+
+std::string TakeIndexNowKey(TCliOptions& options, const char* environmentKey) {
+  if (options.IndexNowKey.empty() && environmentKey != nullptr && *environmentKey != '\0') {
+    if (std::string problem = IndexNowKeyProblem(environmentKey); !problem.empty())
+      return std::string(IndexNowKeyVariable) + ": " + problem;
+    options.IndexNowKey = environmentKey;
+  }
+  if (options.IndexNowKey.empty() && (!options.IndexNowKeyLocation.empty() || !options.IndexNowEndpoint.empty()))
+    return std::string(options.IndexNowKeyLocation.empty() ? "--indexnow-endpoint" : "--indexnow-key-location") +
+           " needs --indexnow KEY or " + IndexNowKeyVariable;
+  return {};
 }
 
 TLastmodSource LastmodSourceFor(const std::optional<TLastmodSource>& chosen, bool hasStore) {

@@ -11,8 +11,10 @@
 #include <functional>
 
 #include "cli/CliObserver.h"
+#include "cli/CliPublish.h"
 #include "cli/CliState.h"
 #include "cli/InterruptPipe.h"
+#include "cli/ProgressJson.h"
 #include "cli/ProgressLine.h"
 #include "cli/SitemapCompare.h"
 #include "cli/SitemapExport.h"
@@ -20,11 +22,14 @@
 #include "store/RunChanges.h"
 #include "crawl/CrawlEngine.h"
 #include "crawl/CrawlOutcome.h"
+#include "crawl/HostRoot.h"
 #include "crawl/StartingUrl.h"
+#include "discovery/Url.h"
 
 namespace {
 
 constexpr int RedrawIntervalMs = 100;  // at most ten redraws a second
+constexpr int JsonIntervalMs = 1000;   // --progress json: about once a second
 
 void PrintError(const std::string& message) { std::fprintf(stderr, "varnholt-sitemap: %s\n", message.c_str()); }
 
@@ -46,6 +51,39 @@ void PrintProblems(const std::vector<std::string>& problems, const char* more) {
   std::_Exit(status);
 }
 
+std::string Counted(std::size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// Reads the cookie file into the login and says what was skipped; false when it cannot be read.
+bool TakeCookieFile(TCliOptions& options) {
+  if (options.CookiesPath.empty()) return true;
+  const TCookieFileRead read = TCookieJar::ReadFile(options.CookiesPath, static_cast<std::int64_t>(std::time(nullptr)));
+  if (!read.Jar) {
+    PrintError("--cookies: " + read.Problem);
+    return false;
+  }
+  const std::string file = "the cookie file " + options.CookiesPath + ": ";
+  if (read.BadLines != 0)
+    PrintError("warning: " + file + Counted(read.BadLines, "line", "lines") + " could not be read and " +
+               (read.BadLines == 1 ? "was" : "were") + " skipped (the first is line " +
+               std::to_string(read.FirstBadLine) + ")");
+  if (read.Expired != 0 && !options.Quiet)
+    PrintError("warning: " + file + Counted(read.Expired, "cookie has", "cookies have") + " expired");
+  if (read.PublicSuffix != 0)
+    PrintError("warning: " + file + Counted(read.PublicSuffix, "cookie", "cookies") +
+               " for a public suffix refused");
+  auto login = options.Http.Login ? std::make_shared<THttpLogin>(*options.Http.Login) : std::make_shared<THttpLogin>();
+  login->Cookies = read.Jar;
+  options.Http.Login = std::move(login);
+  return true;
+}
+
+void PrintProgressJson(const std::string& site, const char* state, const TCrawlProgress& progress) {
+  std::fprintf(stderr, "%s\n", ProgressJsonLine(site, state, progress).c_str());
+  std::fflush(stderr);
+}
+
 std::string PageCountText(std::size_t pages) {
   return std::to_string(pages) + (pages == 1 ? " page" : " pages") + " indexed";
 }
@@ -65,6 +103,10 @@ int RunCliCrawl(const TCliOptions& givenOptions) {
     return CliExit::OutputFailed;
   }
   std::signal(SIGPIPE, SIG_IGN);  // a closed standard output is reported as a write error
+  if (!TakeCookieFile(options)) return CliExit::BadArguments;
+  if (options.Http.Login && !options.Http.Login->User.empty() && TUrl::FromText(startingUrl).Scheme() == "http")
+    PrintError("warning: " + HostRootOf(TUrl::FromText(startingUrl).Text()) +
+               " is plain HTTP: the user name and password travel unencrypted");
 
   TCliState state = OpenCliState(options, startingUrl);
   if (state.Exit >= 0) return state.Exit;
@@ -102,13 +144,19 @@ int RunCliCrawl(const TCliOptions& givenOptions) {
     loop.quit();
   });
 
-  const bool showProgress = !options.Quiet && ::isatty(STDERR_FILENO);
+  const bool showProgress = !options.Quiet && !options.ProgressJson && ::isatty(STDERR_FILENO);
   TProgressLine progressLine(STDERR_FILENO);
   QTimer redraw;
   if (showProgress) {
     QObject::connect(&redraw, &QTimer::timeout, &loop,
                      [&] { progressLine.Draw(FormatProgress(engine.Progress())); });
     redraw.start(RedrawIntervalMs);
+  }
+  QTimer jsonProgress;
+  if (options.ProgressJson) {
+    QObject::connect(&jsonProgress, &QTimer::timeout, &loop,
+                     [&] { PrintProgressJson(startingUrl, "crawling", engine.Progress()); });
+    jsonProgress.start(JsonIntervalMs);
   }
   // A quiet stretch of the crawl still commits its last pages within a second.
   QTimer commit;
@@ -122,6 +170,7 @@ int RunCliCrawl(const TCliOptions& givenOptions) {
   state.Seed.reset();
   if (!observer.Ended()) loop.exec();
   redraw.stop();
+  jsonProgress.stop();
   commit.stop();
   progressLine.Clear();
   if (interrupted && store != nullptr) store->RunEnded(TRunOutcome::Interrupted);
@@ -129,6 +178,9 @@ int RunCliCrawl(const TCliOptions& givenOptions) {
 
   const TCrawlProgress progress = engine.Progress();
   const std::size_t pageCount = engine.IndexedList().Count();
+  if (options.ProgressJson)
+    PrintProgressJson(startingUrl, pageCount == 0 ? "nothing-indexed" : interrupted ? "interrupted" : "finished",
+                      progress);
   // Not a single page: the site was down or the address is wrong. An existing site map is
   // left as it is, and the reason is said even with -q; it names the starting host's
   // robots.txt when that was it.
@@ -140,6 +192,7 @@ int RunCliCrawl(const TCliOptions& givenOptions) {
     if (resumable) std::fprintf(stderr, "Run the same command with --resume to continue this crawl.\n");
     endProcess(CliExit::NothingIndexed);
   }
+  if (progress.Start.Status == 401) PrintError("warning: " + LoginNeededText(startingUrl));
   // A host whose robots.txt could not be read is a warning even for a quiet run.
   for (const std::string& message : engine.RobotsMessages()) PrintError(message);
   // A complete crawl with a store tells what changed since the last complete one.
@@ -187,10 +240,19 @@ int RunCliCrawl(const TCliOptions& givenOptions) {
   const TSitemapExtras* extras = engine.SitemapExtras();
   if (!options.Quiet) PrintProblems(engine.SitemapExtrasProblems(), "left out of the site map");
   engine.SetRecorder(nullptr);
-  state.Store.reset();
+  // A submission of what changed records what it submitted in the store, after the output.
+  const bool submits = !options.IndexNowKey.empty() && !interrupted;
+  if (!submits) state.Store.reset();
   TInterruptPipe::EndProcessOnInterrupt(CliExit::Interrupted);
   const bool exported = ExportSitemap(options, engine.Results(), pageCount, startingUrl, extras);
   const bool listsSaved = SaveComparisonLists(options, comparison, engine.Results());
-  if (!exported || !listsSaved || changesFailed) EndProcess(CliExit::OutputFailed);
-  EndProcess(interrupted ? CliExit::Interrupted : CliExit::Ok);
+  if (!exported || !listsSaved || changesFailed) endProcess(CliExit::OutputFailed);
+  if (interrupted) {
+    if (!options.IndexNowKey.empty()) PrintError("not submitted to IndexNow: the crawl was interrupted");
+    endProcess(CliExit::Interrupted);
+  }
+  TellSitemapLine(options, startingUrl);
+  const int status = submits ? SubmitChanges(options, startingUrl, state.Store.get(), engine.Results()) : CliExit::Ok;
+  state.Store.reset();
+  EndProcess(status);
 }

@@ -26,6 +26,7 @@
 #include "crawl/SiteOrigin.h"
 #include "crawl/HostTable.h"
 #include "crawl/HttpClient.h"
+#include "crawl/HttpLogin.h"
 #include "crawl/PageReader.h"
 #include "crawl/PageStoragePool.h"
 #include "crawl/RobotsGate.h"
@@ -74,6 +75,9 @@ struct THttpSettings {
   // Trusted certificate authorities for https (TrustedCertificates.h); empty: the system's.
   std::string CaFile;
   std::string CaPath;
+  // User, password, header fields and cookies of a site behind a login (HttpLogin.h); its
+  // origin is the starting URL's, set by Start. Null: none.
+  std::shared_ptr<const THttpLogin> Login;
 };
 
 // What the engine is built from besides its settings: the client of each slot, the clock
@@ -97,6 +101,13 @@ struct TCrawlSettings {
   TSearchEngineRules Rules;  // robots.txt, listing test, delay and retries
   bool FoldCase = false;     // URLs that differ only in letter case are one page
   TLastmodSource Lastmod = TLastmodSource::Header;  // where the rows' lastmod comes from
+  // The scope by pattern (UrlScope.h; the front ends check that the patterns compile), the
+  // query parameters left out of every URL (QueryStrip.h), nofollow obeyed, and links that
+  // log out left alone (a crawl with a login).
+  std::vector<std::string> Include, Exclude;
+  std::string StripQuery;
+  bool RespectNofollow = false;
+  bool SkipLogoutLinks = false;
 };
 
 class TCrawlEngine : public QObject {
@@ -305,6 +316,9 @@ class TCrawlEngine : public QObject {
   // Of the request each slot waits for: what earlier runs found of its URL.
   std::array<std::optional<TStoredPage>, MaxClientSlots> SlotStored;
   TSortedStringList ChangedUrls{TLetterCase::Exact}, RobotsLeftOut{TLetterCase::Exact};
+  TSortedStringList LogoutLinks{TLetterCase::Exact};  // links left alone: they would log out
+  TStringList LogoutFound;  // of one page, on the engine's thread
+  void NoteLogoutLinks(const TStringList& links);
   // Of the listed pages, when the crawl gathers them (CrawlEngineExtras.cpp).
   // The extras of a page just listed, as the recorder keeps them (none when the run lists none).
   TRecordedExtras RecordPageExtras(const std::string& listedUrl, const TPendingPage& page, const TPageFacts& facts);

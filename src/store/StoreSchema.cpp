@@ -70,7 +70,20 @@ PRAGMA user_version = 1;
 
 void CreateFirstSchema(TSqliteDatabase& db) { db.Execute(FirstSchema); }
 
-// Version 2: the URL's text is no longer indexed. Its unique index grew at random places, so
+// Version 2: the state of each URL as it was last submitted to IndexNow (Submissions.h): what
+// changed since is submitted next, a URL no longer listed as gone.
+void AddSubmissions(TSqliteDatabase& db) {
+  db.Execute(R"sql(
+CREATE TABLE submitted(
+  url_id INTEGER PRIMARY KEY,
+  state BLOB NOT NULL,       -- the page's fingerprint, or its ETag and Last-Modified
+  submitted INTEGER NOT NULL
+);
+PRAGMA user_version = 2;
+)sql");
+}
+
+// Version 3: the URL's text is no longer indexed. Its unique index grew at random places, so
 // each batch rewrote pages all over it and on a large site it was most of the writer's work;
 // the writer holds every URL's id for the run (UrlIdTable.h) and keeps them unique itself,
 // and RecallPage finds a row through it by id. A listed page keeps its language versions and
@@ -104,13 +117,13 @@ INSERT INTO urls_v2(id, url, depth, status, final_url, has_text, reason, listed,
 DROP TABLE urls;
 ALTER TABLE urls_v2 RENAME TO urls;
 ALTER TABLE listed ADD COLUMN extras BLOB;
-PRAGMA user_version = 2;
+PRAGMA user_version = 3;
 )sql");
 }
 
 // Each step takes the schema from its index to the next version: step 0 creates version 1.
 using TSchemaStep = void (*)(TSqliteDatabase&);
-const TSchemaStep SchemaSteps[] = {CreateFirstSchema, UnindexUrlsKeepExtras};
+const TSchemaStep SchemaSteps[] = {CreateFirstSchema, AddSubmissions, UnindexUrlsKeepExtras};
 static_assert(std::size(SchemaSteps) == TCrawlStore::SchemaVersion);
 
 }  // namespace

@@ -171,7 +171,8 @@ TEST_F(TWindowTest, AnEmptyDeveloperFileShowsTheDeveloperTabs) {
 TEST_F(TWindowTest, OpensWithTheDesignValues) {
   MakeWindow();
   EXPECT_EQ(Form->windowTitle(), "Varnholt Sitemap Generator");
-  EXPECT_EQ(Form->minimumSize(), QSize(715, 557));
+  // Taller than the first design (557) by the Settings tab's "Login" group.
+  EXPECT_EQ(Form->minimumSize(), QSize(715, 602));
   EXPECT_EQ(Caption(Form->BitBtn5->text()), "Start");
   EXPECT_TRUE(Form->BitBtn5->isEnabled());
   EXPECT_EQ(Caption(Form->BitBtn6->text()), "Stop/Pause");
@@ -207,7 +208,7 @@ TEST_F(TWindowTest, OpensWithTheDesignValues) {
   QStringList entries;
   for (QAction* action : Form->PopupMenu2->actions()) entries << action->text();
   EXPECT_EQ(entries, QStringList({"Save as HTML file (Page URL as link)", "Save as HTML file (Page Title as link)",
-                                  "Save as  Google XML sitemap", "Save as text file (URLs only)"}));
+                                  "Save as  Google XML sitemap", "Save as text file (URLs only)", "Submit changes"}));
 }
 
 TEST_F(TWindowTest, StatusPanelsKeepTheirWidthsAtTheRightEdge) {

@@ -391,6 +391,8 @@ TEST_F(TWindowDeskTest, TheFirstSizeShowsTenRowsWithinTheScreen) {
   EXPECT_GE(list->columnWidth(0), 200);
   EXPECT_GE(list->columnWidth(1), 250);
 
-  EXPECT_EQ(Tform1::DefaultSize(QRect(0, 0, 900, 640)), QSize(900 - 16, 640 - 48));
+  // Never below the design size, which the Settings tab's "Login" group made taller.
+  EXPECT_EQ(Tform1::DefaultSize(QRect(0, 0, 900, 640)),
+            QSize(900 - 16, std::max(640 - 48, int{Tform1::DesignClientHeight})));
   EXPECT_EQ(Tform1::DefaultSize(QRect(0, 0, 640, 480)), QSize(Tform1::DesignClientWidth, Tform1::DesignClientHeight));
 }
