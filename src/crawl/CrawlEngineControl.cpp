@@ -76,6 +76,7 @@ void TCrawlEngine::StartSiteCrawl(bool fresh) {
     Admitted.Reset(urlCase);
     ChangedUrls.Reset(urlCase);
     RobotsLeftOut.Reset(urlCase);
+    LeftOutSeen.Reset(urlCase);
     LastReport = TCrawlProgress{};
     RequestsMade = 0;
     CrawlStartTick = HandOutTick();

@@ -13,6 +13,7 @@
 
 #include "crawl/CrawlQueue.h"
 #include "crawl/ListingRules.h"
+#include "crawl/UrlFacts.h"
 #include "output/ResultRows.h"
 
 // What one request found: the facts a later run compares against. Filled by the engine
@@ -33,6 +34,11 @@ struct TPageRecord {
   // The page's links on the site that passed admission (visited or not), in page order, in
   // normal form.
   std::vector<std::string> Links;
+  // The text of each link above (bounded, UTF-8), when gathered; empty otherwise.
+  std::vector<std::string> LinkTexts;
+  // The page's links on the site that were left out unrequested (filter, depth, too long),
+  // in page order; their facts follow through UrlSettled.
+  std::vector<std::string> LeftOutLinks;
 };
 
 // What the store holds of a URL from earlier runs (and this one so far).
@@ -80,6 +86,9 @@ class TCrawlRecorder {
   virtual void EntryFinished(const TPageRecord& page) = 0;
   // A row was listed (its index in TCrawlEngine::Results() is the row's place).
   virtual void RowListed(const TResultRow& row) = 0;
+  // What the crawl settled of a URL (TCrawlObserver::UrlSettled): after EntryFinished for a
+  // URL requested, alone for one left out.
+  virtual void UrlSettled(const TUrlFacts& facts) = 0;
   // The run ended; the recorder commits everything.
   virtual void RunEnded(TRunOutcome outcome) = 0;
   // What earlier runs found of a URL; none when it was never fetched.

@@ -44,6 +44,7 @@ class TLinkRules {
 struct TPageLinks {
   std::shared_ptr<const TLinkRules> Rules;  // the rules they were found with; null: none found
   TStringList Candidates;
+  TCandidateDetails Details;  // filled when the job asks for link facts
 };
 
 struct TPageJob {
@@ -57,6 +58,9 @@ struct TPageJob {
   TPageLinks Links;          // Rules: the rules to test the links against; Candidates: storage
   bool GatherAlternates = false;  // read the page's language versions and images too, resolved
   bool GatherImages = false;
+  // Each link's text, and the links the filter or the depth limit left out (a crawl that
+  // records what it met).
+  bool GatherLinkFacts = false;
 };
 
 struct TPageDone {

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "text/StringLists.h"
 
@@ -32,6 +33,19 @@ void AdmitPageLinks(const TStringList& pageLinkList, std::string_view pageUrl, i
                     const TSortedStringList& skipExtList, TStringList& candidateList,
                     TSortedStringList& admittedList, std::string_view baseHref = {});
 
+// What FindLinkCandidates tells besides the candidates, when asked: for each candidate the
+// index of the link it came from, and the candidates of the links on the site that only the
+// URL filter or the depth limit kept out (each key once, in page order).
+struct TCandidateDetails {
+  std::vector<std::size_t> LinkOf;
+  TStringList Filtered, TooDeep;
+  void Clear() {
+    LinkOf.clear();
+    Filtered.clear();
+    TooDeep.clear();
+  }
+};
+
 // The two halves of AdmitPageLinks, for links resolved away from the crawl's lists: first
 // candidateList gets, in page order, the candidate of each link that passes every test but
 // the visited one (a candidate of links with the same repair key once); its strings are
@@ -41,7 +55,8 @@ void AdmitPageLinks(const TStringList& pageLinkList, std::string_view pageUrl, i
 // may run it at once over the same ones while nothing changes them (the page readers do).
 void FindLinkCandidates(const TStringList& pageLinkList, std::string_view pageUrl, int pageDepth,
                         const TAdmissionSettings& settings, TSortedStringLookup skipExtList,
-                        TStringList& candidateList, std::string_view baseHref = {});
+                        TStringList& candidateList, std::string_view baseHref = {},
+                        TCandidateDetails* details = nullptr);
 void AdmitUnvisitedCandidates(const TStringList& candidateList, const TSortedStringList& visitedList,
                          TSortedStringList& admittedList);
 

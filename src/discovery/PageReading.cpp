@@ -44,6 +44,8 @@ void TPageReading::Read(std::string_view body, std::string_view contentType, TPa
   facts.Title = Title;
   facts.TextAndLinks = fingerprint ? VisibleText.TextAndLinks(Links) : TFingerprint{};
   facts.Links.swap(Links);
+  facts.LinkTexts.swap(Handlers.LinkTexts());
+  Handlers.LinkTexts().clear();
   facts.BaseHref = Handlers.BaseHref();
   facts.Hints = std::move(Hints);
   std::swap(facts.Extras, Extras);

@@ -22,6 +22,7 @@ struct TPageFacts {
   bool HasText = false;    // the page held text before its first NUL byte
   std::string Title;       // "Untitled" when the page gave none
   TStringList Links;       // the raw links, in page order
+  TStringList LinkTexts;   // each link's text when GatherLinkTexts asked for them (PageHandlers.h)
   std::string BaseHref;    // the href of its first base element, trimmed; empty when none
   TIndexingHints Hints;
   TPageCarryFacts Carry;
@@ -46,6 +47,7 @@ class TPageReading {
   void Read(std::string_view body, std::string_view contentType, TPageFacts& facts, bool fingerprint = true);
   // Whether the next pages are read for their language versions and images too.
   void GatherExtras(bool alternates, bool images) { ExtrasHandler.Gather(alternates, images); }
+  void GatherLinkTexts(bool gather) { Handlers.GatherLinkTexts(Parser, gather); }
 
  private:
   std::string Title;

@@ -37,7 +37,14 @@ struct TCrawlStore::TStatements {
         UpdateNotModified(db.Prepare("UPDATE urls SET depth = ?2, last_fetched = ?3, listed = ?4, "
                                      "etag = coalesce(?5, etag), last_modified = coalesce(?6, last_modified) "
                                      "WHERE id = ?1")),
-        SetLinks(db.Prepare("INSERT OR REPLACE INTO links(from_id, to_ids) VALUES(?1, ?2)")),
+        SetLinks(db.Prepare("INSERT OR REPLACE INTO links(from_id, to_ids, left_out_ids, link_texts) "
+                            "VALUES(?1, ?2, ?3, ?4)")),
+        // A URL left out unrequested is settled once a run; an entry a limit dropped only when
+        // the run settled nothing else of it.
+        UpdateSettled(db.Prepare("UPDATE urls SET verdict = ?2, verdict_target = coalesce(?3, CASE WHEN verdict = ?2 "
+                                 "THEN verdict_target END), failure = ?4, content_type = ?5, bytes = ?6, "
+                                 "response_ms = ?7, settled_run = ?8, depth = ?9 "
+                                 "WHERE id = ?1 AND (?2 != ?10 OR settled_run IS NOT ?8)")),
         ClearLinks(db.Prepare("DELETE FROM links WHERE from_id = ?1")),
         LastRun(db.Prepare("SELECT id, starting_url, started, ended, outcome FROM runs ORDER BY id DESC LIMIT 1")),
         PreviousComplete(db.Prepare("SELECT id, starting_url, started, ended, outcome FROM runs WHERE id < ?1 AND "
@@ -62,7 +69,7 @@ struct TCrawlStore::TStatements {
         DropOldListed(db.Prepare("DELETE FROM listed WHERE run_id < (SELECT coalesce(max(id), ?1) FROM runs "
                                  "WHERE id < ?1 AND outcome = 0)")) {}
 
-  TSqliteStatement FindUrl, AddUrl, AllUrls, AddQueued, RemoveQueued, AddVisited, AddListed, OldFingerprint, UpdateFetched, UpdateNotModified, SetLinks, ClearLinks, LastRun, PreviousComplete, RunSettings,
+  TSqliteStatement FindUrl, AddUrl, AllUrls, AddQueued, RemoveQueued, AddVisited, AddListed, OldFingerprint, UpdateFetched, UpdateNotModified, SetLinks, UpdateSettled, ClearLinks, LastRun, PreviousComplete, RunSettings,
       CountListed, CountQueued, Listed, Queued, Visited, AddRun, AddSetting, EndRun, DropQueue, DropVisited,
       DropOldListed;
 };
@@ -400,6 +407,8 @@ void TCrawlStore::Apply(TCommand& command) {
           Write([&] { Sql->AddVisited.Bind(1, RunId).Bind(2, UrlId(what.Url)).Run(); });
         } else if constexpr (std::is_same_v<T, TFinished>) {
           ApplyFinished(what.Page, what.At);
+        } else if constexpr (std::is_same_v<T, TUrlFacts>) {
+          ApplySettled(what);
         } else if constexpr (std::is_same_v<T, TResultRow>) {
           Write([&] {
             Sql->AddListed.Bind(1, RunId).Bind(2, ListedCount).Bind(3, UrlId(what.Url)).Bind(4, what.Title);
@@ -478,15 +487,39 @@ void TCrawlStore::ApplyFinished(const TPageRecord& page, std::int64_t now) {
       update.Bind(7, std::int64_t{page.Listed}).Bind(8, page.Title).Bind(9, page.ETag).Bind(10, page.LastModified);
       update.BindBlob(11, page.Fingerprint).Bind(12, lastChanged).Bind(13, now).Bind(14, page.Lastmod).Run();
       if (page.HasText) {
-        std::vector<std::int64_t> ids;
+        std::vector<std::int64_t> ids, leftOut;
         ids.reserve(page.Links.size());
         for (const std::string& link : page.Links) ids.push_back(UrlId(link));
-        if (ids.empty()) Sql->ClearLinks.Bind(1, id).Run();
-        else Sql->SetLinks.Bind(1, id).BindBlob(2, PackLinkIds(ids)).Run();
+        for (const std::string& link : page.LeftOutLinks) leftOut.push_back(UrlId(link));
+        if (ids.empty() && leftOut.empty()) {
+          Sql->ClearLinks.Bind(1, id).Run();
+        } else {
+          TSqliteStatement& set = Sql->SetLinks;
+          set.Bind(1, id).BindBlob(2, PackLinkIds(ids));
+          if (leftOut.empty()) set.BindNull(3);
+          else set.BindBlob(3, PackLinkIds(leftOut));
+          if (page.LinkTexts.size() == page.Links.size() && !page.LinkTexts.empty()) set.BindBlob(4, PackLinkTexts(page.LinkTexts));
+          else set.BindNull(4);
+          set.Run();
+        }
       }
     }
     Sql->RemoveQueued.Bind(1, RunId).Bind(2, id).Bind(3, std::int64_t{page.Entry.Depth}).Run();
     ++BatchPageCount;
+  });
+}
+
+void TCrawlStore::ApplySettled(const TUrlFacts& facts) {
+  Write([&] {
+    TSqliteStatement& update = Sql->UpdateSettled;
+    update.Bind(1, UrlId(facts.Url)).Bind(2, static_cast<std::int64_t>(facts.Verdict));
+    if (facts.Target.empty()) update.BindNull(3);
+    else update.Bind(3, facts.Target);
+    update.Bind(4, static_cast<std::int64_t>(facts.Failure));
+    if (facts.ContentType.empty()) update.BindNull(5);
+    else update.Bind(5, facts.ContentType);
+    update.Bind(6, facts.Bytes).Bind(7, facts.ResponseMs).Bind(8, RunId).Bind(9, std::int64_t{facts.Depth});
+    update.Bind(10, static_cast<std::int64_t>(TUrlVerdict::NotReached)).Run();
   });
 }
 
@@ -497,6 +530,8 @@ void TCrawlStore::UrlVisited(std::string_view url) { HandOver(TVisited{std::stri
 void TCrawlStore::EntryFinished(const TPageRecord& page) { HandOver(TFinished{page, Options.NowUnix()}, false); }
 
 void TCrawlStore::RowListed(const TResultRow& row) { HandOver(row, false); }
+
+void TCrawlStore::UrlSettled(const TUrlFacts& facts) { HandOver(facts, false); }
 
 void TCrawlStore::RunEnded(TRunOutcome outcome) {
   if (!HandOver(TEnded{outcome, Options.NowUnix()}, true)) return;

@@ -71,7 +71,7 @@ struct TStoreOpenResult;
 
 class TCrawlStore final : public TCrawlRecorder {
  public:
-  static constexpr int SchemaVersion = 1;
+  static constexpr int SchemaVersion = 2;
   static constexpr std::size_t BatchPages = 1000;
   static constexpr std::int64_t BatchMs = 1000;
 
@@ -120,6 +120,7 @@ class TCrawlStore final : public TCrawlRecorder {
   void UrlVisited(std::string_view url) override;
   void EntryFinished(const TPageRecord& page) override;
   void RowListed(const TResultRow& row) override;
+  void UrlSettled(const TUrlFacts& facts) override;
   void RunEnded(TRunOutcome outcome) override;
   std::optional<TStoredPage> RecallPage(std::string_view url) override;
 
@@ -144,7 +145,7 @@ class TCrawlStore final : public TCrawlRecorder {
     std::int64_t At = 0;
   };
   struct TCommitNow {};
-  using TCommand = std::variant<TQueued, TVisited, TFinished, TResultRow, TEnded, TCommitNow>;
+  using TCommand = std::variant<TQueued, TVisited, TFinished, TResultRow, TUrlFacts, TEnded, TCommitNow>;
 
   // Hands a command to the writer; false when the store is off.
   bool HandOver(TCommand command, bool urgent);
@@ -165,6 +166,7 @@ class TCrawlStore final : public TCrawlRecorder {
   std::optional<TStoredRun> ReadRun(TSqliteStatement& query);
   std::vector<TListedPage> ReadListed(std::int64_t runId);
   void ApplyFinished(const TPageRecord& page, std::int64_t now);
+  void ApplySettled(const TUrlFacts& facts);
   // Runs work with the writer's connection on the opener's thread; a failure switches the
   // store off and gives fallback.
   template <typename Result, typename Work>
