@@ -15,6 +15,7 @@
 #include "cli/ProgressLine.h"
 #include "cli/SitemapExport.h"
 #include "output/SaveFile.h"
+#include "store/AuditReportFiles.h"
 #include "store/RunChanges.h"
 #include "crawl/CrawlEngine.h"
 #include "crawl/CrawlOutcome.h"
@@ -48,6 +49,34 @@ std::string PageCountText(std::size_t pages) {
   return std::to_string(pages) + (pages == 1 ? " page" : " pages") + " indexed";
 }
 
+// The audit report's files asked for, from what the store holds of the run; false when one
+// could not be written (each failure is told).
+bool WriteReports(const TCliOptions& options, TCrawlStore* store) {
+  if (options.ReportPath.empty() && options.BrokenLinksPath.empty()) return true;
+  if (store == nullptr || !store->Usable()) {
+    PrintError("no crawl store: the report is not written");
+    return false;
+  }
+  store->Commit();
+  std::string problem;
+  std::unique_ptr<TStoreReports> reports = TStoreReports::Open(store->Path(), problem);
+  if (!reports) {
+    PrintError(problem);
+    return false;
+  }
+  bool written = true;
+  const auto save = [&](const std::string& path, auto saveFile) {
+    if (path.empty()) return;
+    if (const TSaveResult saved = saveFile(*reports, store->CurrentRunId(), path); !saved.Ok) {
+      PrintError(saved.Error);
+      written = false;
+    }
+  };
+  save(options.ReportPath, SaveUrlReport);
+  save(options.BrokenLinksPath, SaveBrokenLinks);
+  return written;
+}
+
 }  // namespace
 
 int RunCliCrawl(const TCliOptions& givenOptions) {
@@ -58,9 +87,14 @@ int RunCliCrawl(const TCliOptions& givenOptions) {
     return CliExit::UrlRefused;
   }
   const std::string& startingUrl = check.Url;
-  if (std::string problem = OutputPathProblem(options.OutputPath, options.Format); !problem.empty()) {
-    PrintError(problem);
-    return CliExit::OutputFailed;
+  // The report files are single files: checked as a site map that is never split.
+  for (const auto& [path, format] : {std::pair{options.OutputPath, options.Format},
+                                     std::pair{options.ReportPath, TSitemapFormat::HtmlUrl},
+                                     std::pair{options.BrokenLinksPath, TSitemapFormat::HtmlUrl}}) {
+    if (std::string problem = OutputPathProblem(path, format); !problem.empty()) {
+      PrintError(problem);
+      return CliExit::OutputFailed;
+    }
   }
   std::signal(SIGPIPE, SIG_IGN);  // a closed standard output is reported as a write error
 
@@ -69,7 +103,7 @@ int RunCliCrawl(const TCliOptions& givenOptions) {
   TCrawlStore* store = state.Store.get();
   // Everything the store holds is committed before the process ends.
   auto endProcess = [&state](int status) {
-    state.Store.reset();
+    CloseCliState(state);
     EndProcess(status);
   };
 
@@ -81,7 +115,7 @@ int RunCliCrawl(const TCliOptions& givenOptions) {
   engine.SetMaxPages(options.MaxPages);
   TCrawlSettings crawl = options.Crawl;
   crawl.StartingUrl = startingUrl;
-  crawl.Lastmod = LastmodSourceFor(options.Lastmod, store != nullptr);
+  crawl.Lastmod = LastmodSourceFor(options.Lastmod, state.Persistent());
   if (!options.ChangesPath.empty() && store == nullptr)
     PrintError("no crawl store: what changed cannot be told, and " + options.ChangesPath + " is not written");
   const std::int64_t crawlStarted = std::time(nullptr);
@@ -121,7 +155,8 @@ int RunCliCrawl(const TCliOptions& givenOptions) {
   commit.stop();
   progressLine.Clear();
   if (interrupted && store != nullptr) store->RunEnded(TRunOutcome::Interrupted);
-  const bool resumable = interrupted && store != nullptr && store->Usable();
+  const bool resumable = interrupted && state.Persistent() && store->Usable();
+  const bool reportsWritten = WriteReports(options, store);
 
   const TCrawlProgress progress = engine.Progress();
   const std::size_t pageCount = engine.IndexedList().Count();
@@ -134,14 +169,14 @@ int RunCliCrawl(const TCliOptions& givenOptions) {
                             : NothingIndexedReason(progress, startingUrl)) +
                ".");
     if (resumable) std::fprintf(stderr, "Run the same command with --resume to continue this crawl.\n");
-    endProcess(CliExit::NothingIndexed);
+    endProcess(reportsWritten ? CliExit::NothingIndexed : CliExit::OutputFailed);
   }
   // A host whose robots.txt could not be read is a warning even for a quiet run.
   for (const std::string& message : engine.RobotsMessages()) PrintError(message);
   // A complete crawl with a store tells what changed since the last complete one.
   std::string changesText;
   bool changesFailed = false;
-  if (!interrupted && store != nullptr && store->Usable()) {
+  if (!interrupted && state.Persistent() && store->Usable()) {
     const TRunChanges changes = CompareWithPreviousRun(
         *store, {engine.Results(), engine.IndexedList(), engine.ChangedList(), engine.RobotsLeftOutList(), crawlStarted},
         !options.ChangesPath.empty());
@@ -171,9 +206,9 @@ int RunCliCrawl(const TCliOptions& givenOptions) {
   const TSitemapExtras* extras = engine.SitemapExtras();
   if (!options.Quiet) PrintExtrasProblems(engine.SitemapExtrasProblems());
   engine.SetRecorder(nullptr);
-  state.Store.reset();
+  CloseCliState(state);
   TInterruptPipe::EndProcessOnInterrupt(CliExit::Interrupted);
-  if (!ExportSitemap(options, engine.Results(), pageCount, startingUrl, extras) || changesFailed)
+  if (!ExportSitemap(options, engine.Results(), pageCount, startingUrl, extras) || changesFailed || !reportsWritten)
     EndProcess(CliExit::OutputFailed);
   EndProcess(interrupted ? CliExit::Interrupted : CliExit::Ok);
 }

@@ -101,6 +101,7 @@ void TCrawlEngine::HttpCli1RequestDone(THttpClient& sender, std::uint64_t reques
   }
   ReportProgress(TProgressCause::PageDone);
   TUrlFacts facts = ResponseFacts(*slot, sender);
+  facts.Bytes.reset();  // no whole body was taken
   if (!redirectQueued.empty()) {
     facts.Verdict = TUrlVerdict::Redirect;
     facts.Target = std::move(redirectQueued);
@@ -255,8 +256,8 @@ void TCrawlEngine::ProcessPage(const TPendingPage& page, const TPageDone& done) 
     if (record) {
       if (candidatesStand) {
         record->Links.assign(done.Links.Candidates.begin(), done.Links.Candidates.end());
-        RecordLinkTexts(done, *record);
         SettleLeftOutLinks(done.Links.Details, page.Entry.Depth, finalUrl, &*record);
+        RecordLinkTexts(done, *record);
       } else {
         record->Links.assign(Admitted.begin(), Admitted.end());
       }

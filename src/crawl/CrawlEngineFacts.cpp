@@ -10,7 +10,9 @@ TUrlFacts TCrawlEngine::ResponseFacts(const TClientSlot& slot, const THttpClient
   facts.Depth = slot.Entry().Depth;
   facts.ContentType = sender.ContentType();
   facts.Bytes = static_cast<std::int64_t>(slot.ReceiveStream.size());
-  if (sender.SentTick() != 0) facts.ResponseMs = static_cast<std::uint32_t>(Services.Clock() - sender.SentTick());
+  // From the request on the wire; a client that does not tell (a test's) from the hand-out.
+  const std::uint32_t sent = sender.EndedSentTick() != 0 ? sender.EndedSentTick() : slot.StartTick();
+  if (sent != 0) facts.ResponseMs = static_cast<std::uint32_t>(Services.Clock() - sent);
   return facts;
 }
 
@@ -27,11 +29,13 @@ TUrlFacts TCrawlEngine::PageFactsOf(const TPendingPage& page) {
 }
 
 void TCrawlEngine::RecordLinkTexts(const TPageDone& done, TPageRecord& record) {
-  const std::vector<std::size_t>& linkOf = done.Links.Details.LinkOf;
+  const TCandidateDetails& details = done.Links.Details;
   const TStringList& texts = done.Facts.LinkTexts;
-  if (texts.empty() || linkOf.size() != record.Links.size()) return;
-  record.LinkTexts.reserve(linkOf.size());
-  for (const std::size_t link : linkOf) record.LinkTexts.push_back(link < texts.size() ? texts[link] : std::string());
+  if (texts.empty() || details.LinkOf.size() != record.Links.size()) return;
+  record.LinkTexts.reserve(record.Links.size() + record.LeftOutLinks.size());
+  for (const auto* linkOf : {&details.LinkOf, &details.FilteredLinkOf, &details.TooDeepLinkOf}) {
+    for (const std::size_t link : *linkOf) record.LinkTexts.push_back(link < texts.size() ? texts[link] : std::string());
+  }
 }
 
 void TCrawlEngine::SettleRobotsLeftOut(const TQueueEntry& entry, THttpFailure failure) {
@@ -49,7 +53,12 @@ void TCrawlEngine::SettleUrl(const TUrlFacts& facts) {
 }
 
 void TCrawlEngine::SettleLeftOut(const std::string& url, TUrlVerdict verdict, int depth, std::string_view referrer) {
-  if (Visited.Contains(url) || !LeftOutSeen.Add(url)) return;
+  if (Visited.Contains(url)) return;
+  // Queued from another page (at a depth no deeper than this one): it is requested yet.
+  for (int queued = 0; queued <= depth && queued <= MaxDepthLimit + 1; ++queued) {
+    if (Queue.Contains({queued, url})) return;
+  }
+  if (!LeftOutSeen.Add(url)) return;
   TUrlFacts facts;
   facts.Url = url;
   facts.Verdict = verdict;

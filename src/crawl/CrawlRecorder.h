@@ -34,11 +34,12 @@ struct TPageRecord {
   // The page's links on the site that passed admission (visited or not), in page order, in
   // normal form.
   std::vector<std::string> Links;
-  // The text of each link above (bounded, UTF-8), when gathered; empty otherwise.
-  std::vector<std::string> LinkTexts;
-  // The page's links on the site that were left out unrequested (filter, depth, too long),
-  // in page order; their facts follow through UrlSettled.
+  // The page's links on the site that the filter or the depth limit kept out (visited or
+  // not); the facts of those never requested follow through UrlSettled.
   std::vector<std::string> LeftOutLinks;
+  // The text of each link of Links and then LeftOutLinks (bounded, UTF-8), when gathered;
+  // empty otherwise.
+  std::vector<std::string> LinkTexts;
 };
 
 // What the store holds of a URL from earlier runs (and this one so far).

@@ -226,11 +226,15 @@ void ForEachAdmissible(const TPageLinkAdmission& links, std::size_t linkCount, i
     if (!IsSameSite(startHost, links.Host(i))) continue;
     if (IsExcludedSite(candidate)) continue;
     if (!PassesUrlFilter(settings, candidate)) {
-      if (details != nullptr) details->Filtered.emplace_back(candidate);
+      if (details != nullptr) {
+        details->Filtered.emplace_back(candidate);
+        details->FilteredLinkOf.push_back(i);
+      }
       continue;
     }
     if (beyondDepth) {
       details->TooDeep.emplace_back(candidate);
+      details->TooDeepLinkOf.push_back(i);
       continue;
     }
     take(i, candidate);

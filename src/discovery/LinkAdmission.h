@@ -33,16 +33,18 @@ void AdmitPageLinks(const TStringList& pageLinkList, std::string_view pageUrl, i
                     const TSortedStringList& skipExtList, TStringList& candidateList,
                     TSortedStringList& admittedList, std::string_view baseHref = {});
 
-// What FindLinkCandidates tells besides the candidates, when asked: for each candidate the
-// index of the link it came from, and the candidates of the links on the site that only the
-// URL filter or the depth limit kept out (each key once, in page order).
+// What FindLinkCandidates tells besides the candidates, when asked: the candidates of the
+// links on the site that only the URL filter or the depth limit kept out (each key once, in
+// page order), and for each candidate of the three lists the index of the link it came from.
 struct TCandidateDetails {
-  std::vector<std::size_t> LinkOf;
   TStringList Filtered, TooDeep;
+  std::vector<std::size_t> LinkOf, FilteredLinkOf, TooDeepLinkOf;
   void Clear() {
-    LinkOf.clear();
     Filtered.clear();
     TooDeep.clear();
+    LinkOf.clear();
+    FilteredLinkOf.clear();
+    TooDeepLinkOf.clear();
   }
 };
 

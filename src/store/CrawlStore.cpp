@@ -495,10 +495,13 @@ void TCrawlStore::ApplyFinished(const TPageRecord& page, std::int64_t now) {
           Sql->ClearLinks.Bind(1, id).Run();
         } else {
           TSqliteStatement& set = Sql->SetLinks;
-          set.Bind(1, id).BindBlob(2, PackLinkIds(ids));
+          set.Bind(1, id);
+          if (ids.empty()) set.Bind(2, std::string_view("", 0));  // none read, only left out: no NULL
+          else set.BindBlob(2, PackLinkIds(ids));
           if (leftOut.empty()) set.BindNull(3);
           else set.BindBlob(3, PackLinkIds(leftOut));
-          if (page.LinkTexts.size() == page.Links.size() && !page.LinkTexts.empty()) set.BindBlob(4, PackLinkTexts(page.LinkTexts));
+          if (page.LinkTexts.size() == ids.size() + leftOut.size() && !page.LinkTexts.empty())
+            set.BindBlob(4, PackLinkTexts(page.LinkTexts));
           else set.BindNull(4);
           set.Run();
         }

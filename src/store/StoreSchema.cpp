@@ -79,7 +79,7 @@ ALTER TABLE urls ADD COLUMN bytes INTEGER;
 ALTER TABLE urls ADD COLUMN response_ms INTEGER;
 ALTER TABLE urls ADD COLUMN settled_run INTEGER;  -- the run that settled it last
 ALTER TABLE links ADD COLUMN left_out_ids BLOB;
-ALTER TABLE links ADD COLUMN link_texts BLOB;     -- LinkIds.h: one text a link of to_ids
+ALTER TABLE links ADD COLUMN link_texts BLOB;     -- LinkIds.h: one text a link of to_ids, then of left_out_ids
 PRAGMA user_version = 2;
 )sql",
 };
