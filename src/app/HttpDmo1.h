@@ -4,6 +4,8 @@
 // of the window: crawl control, results list, saving, developer tab and closing.
 
 #include <QIcon>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -11,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "app/LiveProgress.h"
 #include "app/RecentAddresses.h"
 #include "app/SaveDialogFolder.h"
 #include "app/WindowCrawlStore.h"
@@ -38,6 +41,7 @@ class TLinkLabel;
 class TResultsModel;
 class TSpinEdit;
 class TStatusBar;
+class TWindowSettings;
 
 // Whether the window's crawl runs; "Start", "Stop/Pause"/"Continue" and the controls follow it.
 enum class TRunState { Idle, Running, Paused };
@@ -109,6 +113,19 @@ class Tform1 : public QWidget, public TCrawlObserver {
   bool SaveSitemap(TSitemapFormat format);
   QString LastFileName(const QFileDialog* dialog) const;
 
+  // The desk (HttpDmo1Desk.cpp): kept settings, live progress, keys.
+  TWindowSettings& Settings() { return *KeptSettings; }
+  // "Reset settings": every setting back to its design value, once the user agrees.
+  void ResetSettingsClick();
+  // Ctrl+S: saves in the form last saved, else opens the save menu below "Save".
+  void SaveKeyPressed();
+  // F5: "Start" while no crawl runs. Escape: "Stop/Pause" while one runs.
+  void StartKeyPressed();
+  void PauseKeyPressed();
+  // The first size of the window on a screen with that free area: ten rows and both columns
+  // of the list in full, never beyond the area, never below the design size.
+  static QSize DefaultSize(const QRect& available);
+
   // Developer tab and About.
   void Button2Click();
   void Button3Click();
@@ -134,6 +151,7 @@ class Tform1 : public QWidget, public TCrawlObserver {
   TSpinEdit* SpinEdit1 = nullptr;  // time-out
   TSpinEdit* SpinEdit2 = nullptr;  // clients
   TSpinEdit* SpinEdit3 = nullptr;  // page limit
+  QPushButton* ResetSettingsButton = nullptr;  // "Reset settings"
   QComboBox* ComboBox1 = nullptr;  // "Identify as:"
   QCheckBox* CheckBox6 = nullptr;
   QLineEdit *Edit12 = nullptr, *Edit13 = nullptr, *Edit14 = nullptr, *Edit15 = nullptr;
@@ -150,6 +168,8 @@ class Tform1 : public QWidget, public TCrawlObserver {
   QFrame* Panel2 = nullptr;
   QPushButton *BitBtn5 = nullptr, *BitBtn6 = nullptr, *BitBtn7 = nullptr;
   TBusySpinner* Animate1 = nullptr;
+  QLabel* ProgressLabel = nullptr;  // the running crawl in one line, right of the buttons
+  QAction *SaveKey = nullptr, *StartKey = nullptr, *PauseKey = nullptr;
   QTableView* ListView1 = nullptr;
   TStatusBar* StatusBar1 = nullptr;
   QMenu* PopupMenu1 = nullptr;
@@ -189,6 +209,9 @@ class Tform1 : public QWidget, public TCrawlObserver {
 
  private:
   void BuildWindow();
+  // The progress line, the keys and the kept settings, read from their file.
+  void BuildDesk();
+  void ShowLiveProgress(const TCrawlProgress& progress);
   void BuildSiteMapTab();
   void BuildSettingsTab();
   void BuildSearchEnginesGroup();
@@ -238,6 +261,10 @@ class Tform1 : public QWidget, public TCrawlObserver {
   TResultsModel* Model = nullptr;
   QString LastFileName1, LastFileName2, LastFileName3;
   std::optional<TSitemapFormat> LastSaveFormat;  // the form of the last site map written
+  // A save made on the way to closing or a new crawl: a single file is not worth a message.
+  bool SavingToGoOn = false;
   TSaveDialogFolder SaveFolders;
   QIcon StartIcon, StopIcon;
+  TLiveProgress LiveProgress;
+  std::unique_ptr<TWindowSettings> KeptSettings;
 };

@@ -26,8 +26,8 @@
 #include "varnholt/ProductInfo.h"
 
 namespace {
-const QString StopPauseCaption = QStringLiteral("Stop/Pause");
-const QString ContinueCaption = QStringLiteral("Continue");
+const QString StopPauseCaption = QStringLiteral("Stop/&Pause");
+const QString ContinueCaption = QStringLiteral("&Continue");
 // Everything not listed that did not fail: not text, over a limit, left out by robots.txt
 // or not indexable.
 std::size_t LeftOutCount(const TCrawlCounts& counts) { return counts.LeftOut() + counts.Robots + counts.NotIndexable(); }
@@ -141,8 +141,12 @@ void Tform1::BitBtn6Click() {
     Crawl->StopAllClients();
     CrawlStore->Commit();
     Model->FlushPendingRows();
+    LiveProgress.Paused(Crawl->Progress().ElapsedMs);
+    ShowLiveProgress(Crawl->Progress());
   } else if (State == TRunState::Paused) {
     SetRunState(TRunState::Running);
+    LiveProgress.Continued(Crawl->Progress().ElapsedMs);
+    ShowLiveProgress(Crawl->Progress());
     Crawl->Continue();
   }
 }
@@ -210,6 +214,8 @@ void Tform1::ProgressChanged(TProgressCause cause, const TCrawlProgress& progres
   switch (cause) {
     case TProgressCause::Started:
       for (int panel = 0; panel < 3; ++panel) StatusBar1->SetPanelText(panel, QString());
+      LiveProgress.Started();
+      ShowLiveProgress(progress);
       break;
     case TProgressCause::ClientState:
       Label6->setText(QString::fromLatin1(progress.LastClientState));
@@ -226,9 +232,11 @@ void Tform1::ProgressChanged(TProgressCause cause, const TCrawlProgress& progres
       StatusBar1->SetPanelText(2, QStringLiteral("Pages: %1").arg(progress.Indexed));
       Label3->setText(QString::number(progress.Rows));
       Label4->setText(QStringLiteral("Threads:%1").arg(progress.BusyClients));
+      if (LiveProgress.RedrawDue(progress.ElapsedMs)) ShowLiveProgress(progress);
       break;
     case TProgressCause::Tick:
       Label7->setText(QStringLiteral("aktivno%1tredova").arg(progress.BusyClients));
+      ShowLiveProgress(progress);
       break;
   }
 }
@@ -237,6 +245,7 @@ void Tform1::CrawlEnded(bool showNotice) {
   SetRunState(TRunState::Idle);
   Model->FlushPendingRows();
   ShowCrawlSummary();
+  ShowLiveProgress(Crawl->Progress());
   // Shown from the event loop, not from inside the engine's completion handler.
   if (showNotice) QTimer::singleShot(0, this, &Tform1::ShowFinishedNotice);
 }
@@ -261,8 +270,11 @@ void Tform1::ShowFinishedNotice() {
   }
   QString text = "Indexing pages has been finished!";
   if (const std::string note = LimitNote(progress, Crawl->MaxPages()); !note.empty()) text += "\n\n" + DisplayText(note);
-  // What changed since the last crawl stands below the notice's own words.
-  ShowMessage(QString::fromUtf8(ProductName), text, DisplayText(CrawlStore->ChangesSummary()));
+  // The counts by outcome and what changed since the last crawl stand below the notice's
+  // own words.
+  QString details = DisplayText(CrawlSummaryText(progress.Rows, progress.Counts, TSummaryStyle::NonZeroDetails));
+  if (const std::string changes = CrawlStore->ChangesSummary(); !changes.empty()) details += "\n" + DisplayText(changes);
+  ShowMessage(QString::fromUtf8(ProductName), text, details);
   // Hosts left out entirely deserve words of their own, after the notice.
   QStringList unread;
   for (const std::string& message : Crawl->RobotsMessages()) unread << DisplayText(message);
@@ -272,6 +284,7 @@ void Tform1::ShowFinishedNotice() {
 void Tform1::ShowMessage(const QString& caption, const QString& text, const QString& details) {
   QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, this);
   box.setTextFormat(Qt::PlainText);
+  box.setTextInteractionFlags(Qt::TextSelectableByMouse);  // a line for robots.txt can be copied
   if (!details.isEmpty()) box.setInformativeText(details);
   box.exec();
 }

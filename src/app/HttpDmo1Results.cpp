@@ -20,6 +20,7 @@
 #include "app/TemplateEdit.h"
 #include "crawl/DateText.h"
 #include "output/SitemapOutput.h"
+#include "output/SitemapSubmit.h"
 #include "varnholt/ProductInfo.h"
 
 void Tform1::ListView1ColumnClick(int column) {
@@ -120,8 +121,12 @@ bool Tform1::SaveSitemap(TSitemapFormat format) {
   QStringList names;
   for (const std::string& file : written.Paths) names << QFileInfo(QFile::decodeName(file.c_str())).fileName();
   StatusBar1->SetPanelText(0, "Saved: " + names.join(", "));
+  // What to tell search engines; an HTML site map is for people and gets no advice.
+  const QString submit = DisplayText(SitemapSubmitText(format, written.Paths, prefix));
   if (names.size() > 1)
     ShowMessage(QString::fromUtf8(ProductName),
-                QStringLiteral("The site map was saved as %1 files:\n").arg(names.size()) + names.join('\n'));
+                QStringLiteral("The site map was saved as %1 files:\n").arg(names.size()) + names.join('\n'), submit);
+  else if (!submit.isEmpty() && !SavingToGoOn)
+    ShowMessage(QString::fromUtf8(ProductName), "The site map was saved as " + names.join(QString()) + ".", submit);
   return true;
 }

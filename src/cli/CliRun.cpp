@@ -180,8 +180,7 @@ int RunCliCrawl(const TCliOptions& givenOptions) {
     const TRunChanges changes = CompareWithPreviousRun(
         *store, {engine.Results(), engine.IndexedList(), engine.ChangedList(), engine.RobotsLeftOutList(), crawlStarted},
         !options.ChangesPath.empty());
-    changesText = (changes.HasPrevious ? "; since the last crawl: " : "; first crawl of this site: ") +
-                  ChangeSummaryText(changes.Counts);
+    changesText = "; " + RunChangesText(changes);
     if (!options.ChangesPath.empty()) {
       if (TSaveResult saved = SaveFileBytes(options.ChangesPath, ChangesCsv(changes.Pages)); !saved.Ok) {
         PrintError(saved.Error);

@@ -1,6 +1,7 @@
 #include "crawl/CrawlOutcome.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -135,4 +136,16 @@ std::string LimitNote(const TCrawlProgress& progress, std::size_t maxPages) {
     note += CountWas(counts.UrlTooLong, "link" + longer, "links" + longer) + " left out.";
   }
   return note;
+}
+
+std::string FormatElapsed(std::int64_t elapsedMs) {
+  const std::int64_t total = elapsedMs < 0 ? 0 : elapsedMs / 1000;
+  const std::int64_t hours = total / 3600, minutes = total / 60 % 60, seconds = total % 60;
+  char text[48];
+  if (hours > 0)
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(hours),
+                  static_cast<long long>(minutes), static_cast<long long>(seconds));
+  else
+    std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(minutes), static_cast<long long>(seconds));
+  return text;
 }

@@ -2,6 +2,7 @@
 // The crawl's end in words for a person, shared by the window and the command line.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -30,3 +31,6 @@ std::string CrawlSummaryText(std::size_t listed, const TCrawlCounts& counts,
 // "The page limit of 100 pages was reached; 250 URLs were left out." The request limit is
 // told as "The request limit of 1000 requests was reached; 3 URLs were left out."
 std::string LimitNote(const TCrawlProgress& progress, std::size_t maxPages);
+
+// How long a crawl has run: "0:07", "12:34", "1:02:03".
+std::string FormatElapsed(std::int64_t elapsedMs);

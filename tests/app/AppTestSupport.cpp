@@ -133,10 +133,19 @@ void TWindowTest::MakeWindow(bool developerMode, const std::string& recentDat) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
 }
 
+QString Caption(const QString& text) {
+  QString shown;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size()) ++i;  // the mark, or the first of "&&"
+    shown += text[i];
+  }
+  return shown;
+}
+
 QStringList TWindowTest::VisibleTabCaptions() const {
   QStringList captions;
   for (int k = 0; k < Form->PageControl1->count(); ++k)
-    if (Form->PageControl1->isTabVisible(k)) captions << Form->PageControl1->tabText(k);
+    if (Form->PageControl1->isTabVisible(k)) captions << Caption(Form->PageControl1->tabText(k));
   return captions;
 }
 

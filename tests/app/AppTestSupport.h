@@ -111,6 +111,9 @@ class TWindowTest : public testing::Test {
 
 QByteArray ReadFileBytes(const QString& path);
 
+// A caption as the user reads it: the mnemonic marks ("&Start") taken out, "&&" kept as "&".
+QString Caption(const QString& text);
+
 // Makes a folder unwritable for this process while it lives, also when the tests run as
 // root: the folder gets mode 0555 and the calling thread gives up the capabilities that let
 // root write or read any file anyway (it keeps them in its permitted set and takes them

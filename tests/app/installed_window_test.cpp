@@ -208,6 +208,7 @@ TEST_F(TWindowTest, AnEnlargedWindowGivesItsWidthToTheLastColumnTheTitlesAndTheF
     return TWidths{Form->ListView1->columnWidth(0), Form->ListView1->columnWidth(1), Form->ComboBox4->width(),
                    Form->Edit10->width(), Form->Edit11->width()};
   };
+  Form->resize(715, 557);  // the design size; the window opens larger where the screen allows
   const TWidths design = widths();
   EXPECT_EQ(design.Title, 200);
   EXPECT_EQ(design.Url, 250);

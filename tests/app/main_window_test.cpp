@@ -68,7 +68,7 @@ TEST_F(TWindowTest, OnlyTheShownPagesCanBeReachedWithKeysOrTheWheel) {
     MakeWindow(c.DeveloperMode);
     EXPECT_EQ(Form->DeveloperMode(), c.DeveloperMode);
     QStringList all;
-    for (int k = 0; k < Form->PageControl1->count(); ++k) all << Form->PageControl1->tabText(k);
+    for (int k = 0; k < Form->PageControl1->count(); ++k) all << Caption(Form->PageControl1->tabText(k));
     EXPECT_EQ(all.join('|').toStdString(), c.Captions.join('|').toStdString());
     EXPECT_EQ(Form->PageControl1->currentWidget(), Form->TabSheet3);
 
@@ -170,16 +170,16 @@ TEST_F(TWindowTest, OpensWithTheDesignValues) {
   MakeWindow();
   EXPECT_EQ(Form->windowTitle(), "Varnholt Sitemap Generator");
   EXPECT_EQ(Form->minimumSize(), QSize(715, 557));
-  EXPECT_EQ(Form->BitBtn5->text(), "Start");
+  EXPECT_EQ(Caption(Form->BitBtn5->text()), "Start");
   EXPECT_TRUE(Form->BitBtn5->isEnabled());
-  EXPECT_EQ(Form->BitBtn6->text(), "Stop/Pause");
+  EXPECT_EQ(Caption(Form->BitBtn6->text()), "Stop/Pause");
   EXPECT_FALSE(Form->BitBtn6->isEnabled());
-  EXPECT_EQ(Form->BitBtn7->text(), "Save");
+  EXPECT_EQ(Caption(Form->BitBtn7->text()), "Save");
   EXPECT_EQ(Form->ComboBox2->count(), 12);
   EXPECT_EQ(Form->ComboBox2->currentText(), "All pages (no depth limit)");
   EXPECT_EQ(Form->ComboBox2->itemText(2), "First page and sublinks (depth 1)");
   EXPECT_EQ(Form->ComboBox2->itemText(11), "Depth 10");
-  EXPECT_EQ(Form->CheckBox4->text(), "All words (checked)    Any (unchecked)");
+  EXPECT_EQ(Caption(Form->CheckBox4->text()), "All words (checked)    Any (unchecked)");
   EXPECT_EQ(Form->SpinEdit1->value(), 60);
   EXPECT_EQ(Form->SpinEdit1->minimum(), 5);
   EXPECT_EQ(Form->SpinEdit1->maximum(), 300);
@@ -197,6 +197,8 @@ TEST_F(TWindowTest, OpensWithTheDesignValues) {
   EXPECT_EQ(Form->Animate1->size(), QSize(16, 16));
   EXPECT_FALSE(Form->Animate1->Active());
   const auto* model = Form->ListView1->model();
+  Form->resize(715, 557);  // the columns' design widths belong to the design size
+  QCoreApplication::processEvents();
   EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), "Page Title");
   EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), "Page URL");
   EXPECT_EQ(Form->ListView1->columnWidth(0), 200);
@@ -210,6 +212,8 @@ TEST_F(TWindowTest, OpensWithTheDesignValues) {
 
 TEST_F(TWindowTest, StatusPanelsKeepTheirWidthsAtTheRightEdge) {
   MakeWindow();
+  Form->resize(715, 557);
+  QCoreApplication::processEvents();
   EXPECT_EQ(Form->StatusBar1->PanelWidth(0), 715 - 250);
   Form->resize(1000, 600);
   QCoreApplication::processEvents();

@@ -110,7 +110,7 @@ TEST_F(TWindowCrawlTest, ACrawlFillsTheListAndShowsTheEndNoticeOnce) {
   EXPECT_EQ(Form->Label3->text(), "5");
   EXPECT_TRUE(Form->BitBtn5->isEnabled());
   EXPECT_FALSE(Form->BitBtn6->isEnabled());
-  EXPECT_EQ(Form->BitBtn6->text(), "Stop/Pause");
+  EXPECT_EQ(Caption(Form->BitBtn6->text()), "Stop/Pause");
   EXPECT_TRUE(Form->ComboBox4->isEnabled());
   EXPECT_TRUE(Form->SpinEdit2->isEnabled());
   EXPECT_TRUE(Form->Label33->isEnabled());
@@ -149,7 +149,7 @@ TEST_F(TWindowCrawlTest, StopPauseThenContinueFinishesTheCrawlWithEveryPageOnce)
   ASSERT_TRUE(WaitFor([&] { return Server.Requests().size() >= 3; }, CrawlTimeoutMs));
 
   QTest::mouseClick(Form->BitBtn6, Qt::LeftButton);
-  EXPECT_EQ(Form->BitBtn6->text(), "Continue");
+  EXPECT_EQ(Caption(Form->BitBtn6->text()), "Continue");
   EXPECT_EQ(Form->RunState(), TRunState::Paused);
   EXPECT_TRUE(Form->BitBtn5->isEnabled());
   EXPECT_TRUE(Form->ComboBox4->isEnabled());
@@ -159,7 +159,7 @@ TEST_F(TWindowCrawlTest, StopPauseThenContinueFinishesTheCrawlWithEveryPageOnce)
   EXPECT_EQ(Catcher->CountText("Indexing pages has been finished!"), 0);
 
   QTest::mouseClick(Form->BitBtn6, Qt::LeftButton);
-  EXPECT_EQ(Form->BitBtn6->text(), "Stop/Pause");
+  EXPECT_EQ(Caption(Form->BitBtn6->text()), "Stop/Pause");
   EXPECT_EQ(Form->RunState(), TRunState::Running);
   EXPECT_FALSE(Form->BitBtn5->isEnabled());
   EXPECT_FALSE(Form->ComboBox4->isEnabled());
