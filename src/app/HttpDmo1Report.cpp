@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -49,6 +50,9 @@ void Tform1::BuildReportActions() {
   ReportButton = new QPushButton("Report\u2026", Panel2);
   ReportButton->setObjectName("ReportButton");
   ReportButton->setGeometry(321, 4, 90, 25);
+  // Every letter of the caption is another control's mnemonic already: a shortcut instead.
+  ReportButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+  ReportButton->setToolTip("Write the report of the last crawl and its broken links (Ctrl+R)");
   connect(ReportButton, &QPushButton::clicked, this, &Tform1::WriteReport, Qt::QueuedConnection);
   PopupMenu2->addSeparator();
   ReportEntry = PopupMenu2->addAction("Report\u2026");
