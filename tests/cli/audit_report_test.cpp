@@ -69,8 +69,9 @@ const std::vector<std::string> ReportHeader = {"url", "final_url", "status", "li
 
 // A site with five broken links: from the home page to a 404, a 500, a host that refuses
 // connections and a redirect to a 404, and from /a (which links the 404 twice) to the 404.
-// A page robots.txt disallows is no broken link; /skipme is kept out by the filter and
-// /deep by the depth limit.
+// A page robots.txt disallows is no broken link; /skipme is kept out by the filter, /deep by
+// the depth limit and a link of 4,100 bytes by its length; the home page also links a file
+// that is no text, a noindex page, a page with another canonical URL and a refresh to /a.
 class CliAuditSite : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -80,7 +81,9 @@ class CliAuditSite : public ::testing::Test {
     Refused = "http://127.0.0.1:" + std::to_string(FreeLocalPort()) + "/x";
     Home = "<title>Home, \"quoted\"</title><a href=\"/a\">Page A</a><a href=\"/missing\">Gone page</a>"
            "<a href=\"/error\">Server error</a><a href=\"" + Refused + "\">Refused</a>"
-           "<a href=\"/private\">Private</a><a href=\"/moved\">Moved</a><a href=\"/skipme\">Skipped</a>";
+           "<a href=\"/private\">Private</a><a href=\"/moved\">Moved</a><a href=\"/skipme\">Skipped</a>"
+           "<a href=\"" + LongPath + "\">Long</a><a href=\"/data\">Data</a><a href=\"/hidden\">Hidden</a>"
+           "<a href=\"/copy\">Copy</a><a href=\"/refresh\">Refresh</a>";
     PageA = "<title>A</title><a href=\"/missing\">first</a> <a href=\"/missing\">second</a><a href=\"/deep\">Deeper</a>";
     ErrorPage = "<title>Error</title>";
     Server.Route("/robots.txt", TestResponse::WithType(200, "text/plain", "User-agent: *\nDisallow: /private\n"));
@@ -91,6 +94,10 @@ class CliAuditSite : public ::testing::Test {
     Server.Route("/private", TestResponse::Html("<title>P</title>"));
     Server.Route("/skipme", TestResponse::Html("<title>S</title>"));
     Server.Route("/deep", TestResponse::Html("<title>D</title>"));
+    Server.Route("/data", TestResponse::WithType(200, "application/octet-stream", "bytes"));
+    Server.Route("/hidden", TestResponse::Html("<title>H</title><meta name=\"robots\" content=\"noindex\">"));
+    Server.Route("/copy", TestResponse::Html("<title>C</title><link rel=\"canonical\" href=\"/a\">"));
+    Server.Route("/refresh", TestResponse::Html("<title>R</title><meta http-equiv=\"refresh\" content=\"0; url=/a\">"));
   }
   std::string U(const std::string& path) const { return Server.Url(path); }
 
@@ -106,7 +113,8 @@ class CliAuditSite : public ::testing::Test {
     const auto size = [](const std::string& body) { return std::to_string(body.size()); };
     return {
         {U("/"), "", "200", "yes", "", "0", "Home, \"quoted\"", "", html, size(Home), "0", ""},
-        {U("/a"), "", "200", "yes", "", "1", "A", "", html, size(PageA), "1", U("/")},
+        // Linked by the home page and by the refresh (a refresh's target is one of its page's links).
+        {U("/a"), "", "200", "yes", "", "1", "A", "", html, size(PageA), "2", U("/")},
         {U("/missing"), "", "404", "no", "status", "1", "", "", html, "", "2", U("/")},
         {U("/error"), "", "500", "no", "status", "1", "Error", "", html, size(ErrorPage), "1", U("/")},
         {Refused, "", "", "no", "failed: connection refused", "1", "", "", "", "", "1", U("/")},
@@ -114,6 +122,11 @@ class CliAuditSite : public ::testing::Test {
         {U("/moved"), U("/missing2"), "404", "no", "status", "1", "", "", html, "", "1", U("/")},
         {U("/skipme"), "", "", "no", "filter", "1", "", "", "", "", "1", U("/")},
         {U("/deep"), "", "", "no", "depth", "2", "", "", "", "", "1", U("/a")},
+        {U(LongPath), "", "", "no", "too long", "1", "", "", "", "", "1", U("/")},
+        {U("/data"), "", "200", "no", "not text", "1", "", "", "application/octet-stream", "", "1", U("/")},
+        {U("/hidden"), "", "200", "no", "noindex", "1", "H", "", html, size(Hidden), "1", U("/")},
+        {U("/copy"), "", "200", "no", "canonical \u2192 " + U("/a"), "1", "C", "", html, size(Copy), "1", U("/")},
+        {U("/refresh"), "", "200", "no", "redirect \u2192 " + U("/a"), "1", "R", "", html, size(Refresh), "1", U("/")},
     };
   }
   std::vector<std::vector<std::string>> ExpectedBrokenLinks() const {
@@ -150,6 +163,10 @@ class CliAuditSite : public ::testing::Test {
   TestHttpServer Server;
   QTemporaryDir Dir;
   std::string Refused, Home, PageA, ErrorPage;
+  const std::string LongPath = "/" + std::string(4100, 'l');
+  const std::string Hidden = "<title>H</title><meta name=\"robots\" content=\"noindex\">";
+  const std::string Copy = "<title>C</title><link rel=\"canonical\" href=\"/a\">";
+  const std::string Refresh = "<title>R</title><meta http-equiv=\"refresh\" content=\"0; url=/a\">";
 };
 
 TEST_F(CliAuditSite, EveryUrlAndBrokenLinkAppearsAsItShould) {
