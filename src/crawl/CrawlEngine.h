@@ -313,6 +313,8 @@ class TCrawlEngine : public QObject {
   // The facts of a response as the slot's request ended: URL, final URL, status, depth,
   // content type, size and time.
   TUrlFacts ResponseFacts(const TClientSlot& slot, const THttpClient& sender) const;
+  // Milliseconds from the slot's request going out to its end (now); none when unknown.
+  std::optional<std::int64_t> ResponseMsOf(const TClientSlot& slot, const THttpClient& sender) const;
   // Tells the front end and the recorder.
   void SettleUrl(const TUrlFacts& facts);
   // A URL left out unrequested, met on the page referrer: told once a crawl, unless visited.

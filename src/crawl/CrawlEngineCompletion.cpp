@@ -137,12 +137,9 @@ void TCrawlEngine::ReadPage(TClientSlot& slot, const THttpClient& sender) {
   pending.Answer.Status = sender.StatusCode();
   pending.Answer.RobotsTags = sender.ResponseHeaderValues("X-Robots-Tag");
   pending.Answer.LastModified = sender.ResponseHeader("Last-Modified");
-  {
-    const TUrlFacts response = ResponseFacts(slot, sender);
-    pending.Answer.ContentType = response.ContentType;
-    pending.Answer.Bytes = *response.Bytes;
-    pending.Answer.ResponseMs = response.ResponseMs;
-  }
+  pending.Answer.ContentType = sender.ContentType();
+  pending.Answer.Bytes = static_cast<std::int64_t>(slot.ReceiveStream.size());
+  pending.Answer.ResponseMs = ResponseMsOf(slot, sender);
   if (Recorder != nullptr) pending.Answer.ETag = sender.ResponseHeader("ETag");
   pending.Stored = std::move(StoredOf(slot));
   StoredOf(slot).reset();

@@ -10,10 +10,15 @@ TUrlFacts TCrawlEngine::ResponseFacts(const TClientSlot& slot, const THttpClient
   facts.Depth = slot.Entry().Depth;
   facts.ContentType = sender.ContentType();
   facts.Bytes = static_cast<std::int64_t>(slot.ReceiveStream.size());
-  // From the request on the wire; a client that does not tell (a test's) from the hand-out.
-  const std::uint32_t sent = sender.EndedSentTick() != 0 ? sender.EndedSentTick() : slot.StartTick();
-  if (sent != 0) facts.ResponseMs = static_cast<std::uint32_t>(Services.Clock() - sent);
+  facts.ResponseMs = ResponseMsOf(slot, sender);
   return facts;
+}
+
+std::optional<std::int64_t> TCrawlEngine::ResponseMsOf(const TClientSlot& slot, const THttpClient& sender) const {
+  // From the request on the wire; for a client that does not tell (a test's), from the hand-out.
+  const std::uint32_t sent = sender.EndedSentTick() != 0 ? sender.EndedSentTick() : slot.StartTick();
+  if (sent == 0) return std::nullopt;
+  return static_cast<std::uint32_t>(Services.Clock() - sent);
 }
 
 TUrlFacts TCrawlEngine::PageFactsOf(const TPendingPage& page) {
