@@ -26,8 +26,12 @@
 #include "app/DisplayText.h"
 #include "app/Glyphs.h"
 #include "app/LinkLabel.h"
-#include "app/ResultColumns.h"
+#include "app/ResultsFinder.h"
+#include "app/ResultsHeader.h"
 #include "app/ResultsModel.h"
+#include "app/LoginGroup.h"
+#include "app/ScopeGroup.h"
+#include "app/SiteTreePage.h"
 #include "app/SpinEdit.h"
 #include "app/StatusBar.h"
 #include "app/TemplateEdit.h"
@@ -56,14 +60,16 @@ QLabel* AddLabel(QWidget* parent, const QString& text, int x, int y, int width =
 
 // A group box whose caption is drawn in the group colour while its contents keep the
 // normal text colour.
-QGroupBox* AddGroup(QWidget* parent, const QString& caption, const QRect& geometry) {
-  auto* group = new QGroupBox(caption, parent);
+QGroupBox* StyledGroup(QGroupBox* group, const QRect& geometry) {
   group->setGeometry(geometry);
   group->setStyleSheet(QStringLiteral("QGroupBox { color: rgb(%1, %2, %3); }")
                            .arg(GroupCaptionColour.red())
                            .arg(GroupCaptionColour.green())
                            .arg(GroupCaptionColour.blue()));
   return group;
+}
+QGroupBox* AddGroup(QWidget* parent, const QString& caption, const QRect& geometry) {
+  return StyledGroup(new QGroupBox(caption, parent), geometry);
 }
 
 template <class TControl>
@@ -114,9 +120,11 @@ Tform1::Tform1(std::string programFolder, QWidget* parent)
   Recent.Load(Folder + "recent.dat");
   Model = new TResultsModel(Crawl->Results(), this);
   ListView1->setModel(Model);
-  ListView1->setColumnWidth(0, 200);
-  ListView1->setColumnWidth(1, 250);
-  new TResultColumns(ListView1, DesignClientWidth);
+  ListHeader = new TResultsHeader(ListView1);
+  Finder = new TResultsFinder(this, Panel2, ListView1, Model);
+  SiteTreeTab = new TSiteTreePage(Crawl->Results(), Model, PageControl1);
+  SiteTreeTab->setObjectName("SiteTreeTab");
+  PageControl1->insertTab(PageControl1->indexOf(TabSheet4) + 1, SiteTreeTab, "Site brea&kdown");
   ShowRecentAddresses();
 
   connect(SpinEdit1, &QSpinBox::valueChanged, this, &Tform1::SpinEdit1Change);
@@ -146,7 +154,7 @@ void Tform1::BuildWindow() {
   Label33->adjustSize();
   connect(Label33, &TLinkLabel::clicked, this, &Tform1::Label33Click);
 
-  PageControl1 = Named(new QTabWidget(this), "PageControl1", {10, 11, 697, 325});
+  PageControl1 = Named(new QTabWidget(this), "PageControl1", {10, 11, 697, DesignTabHeight});
   const std::pair<QWidget**, const char*> pages[] = {{&TabSheet3, "TabSheet3"}, {&TabSheet7, "TabSheet7"},
                                                      {&TabSheet6, "TabSheet6"}, {&TabSheet5, "TabSheet5"},
                                                      {&TabSheet4, "TabSheet4"}, {&TabSheet1, "TabSheet1"},
@@ -214,6 +222,7 @@ void Tform1::BuildSiteMapTab() {
   CheckBox4 = Named(new QCheckBox("&All words (checked)    Any (unchecked)", filter), "CheckBox4", {12, 114, 330, 20});
   AddLabel(filter, "URL must &not contain:", 12, 146)->setBuddy(Edit11 = AddEdit(filter, "Edit11", {12, 164, 330, 22}));
   CheckBox5 = Named(new QCheckBox("All &words (checked)    Any (unchecked)", filter), "CheckBox5", {12, 188, 330, 20});
+  ScopeGroup = static_cast<TScopeGroup*>(StyledGroup(new TScopeGroup(page), {16, 180, 290, 112}));
 
   // An enlarged window gives its extra width to the address and the URL filter; the tab
   // control has its design width now.
@@ -265,6 +274,7 @@ void Tform1::BuildSettingsTab() {
   ResetSettingsButton = Named(new QPushButton("&Reset settings", g), "ButtonResetSettings", {532, 178, 112, 25});
 
   BuildSearchEnginesGroup();
+  LoginGroup = static_cast<TLoginGroup*>(StyledGroup(new TLoginGroup(TabSheet4), {16, 298, 656, TLoginGroup::Height}));
 }
 
 // The rules for a site map that search engines accept.
@@ -347,7 +357,7 @@ void Tform1::BuildTabSheet2() {
 }
 
 void Tform1::BuildButtonRow() {
-  Panel2 = Named(new QFrame(this), "Panel2", {4, 340, 702, 33});
+  Panel2 = Named(new QFrame(this), "Panel2", {4, DesignTabHeight + 15, 702, 33});
   BitBtn5 = Named(new QPushButton(StartIcon, "&Start", Panel2), "BitBtn5", {22, 4, 90, 25});
   BitBtn6 = Named(new QPushButton(StopIcon, "Stop/&Pause", Panel2), "BitBtn6", {121, 4, 90, 25});
   BitBtn6->setEnabled(false);
@@ -358,7 +368,7 @@ void Tform1::BuildButtonRow() {
 
   Animate1 = new TBusySpinner(this);
   Animate1->setObjectName("Animate1");
-  Animate1->move(6, 353);
+  Animate1->move(6, DesignTabHeight + 28);
   Animate1->raise();
 
   PopupMenu2 = new QMenu(this);
@@ -387,10 +397,10 @@ void Tform1::BuildButtonRow() {
 }
 
 void Tform1::BuildResultsList() {
-  ListView1 = Named(new QTableView(this), "ListView1", {0, 376, 715, 162});
+  ListView1 = Named(new QTableView(this), "ListView1", {0, DesignListTop, 715, 162});
   ListView1->setShowGrid(true);
   ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-  ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+  ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
   ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   ListView1->setTabKeyNavigation(false);  // one tab stop: the arrow keys move within it
   ListView1->setWordWrap(false);
@@ -398,13 +408,15 @@ void Tform1::BuildResultsList() {
   ListView1->verticalHeader()->setVisible(false);
   ListView1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   ListView1->verticalHeader()->setDefaultSectionSize(18);
-  ListView1->horizontalHeader()->setSortIndicatorShown(false);
+  ListView1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);  // arrival order
+  ListView1->horizontalHeader()->setSortIndicatorShown(true);
   ListView1->horizontalHeader()->setSectionsClickable(true);
   ListView1->horizontalHeader()->setHighlightSections(false);
   ListView1->horizontalHeader()->setStretchLastSection(false);
   ListView1->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   ListView1->setIconSize(QSize(16, 16));
-  connect(ListView1->horizontalHeader(), &QHeaderView::sectionClicked, this, &Tform1::ListView1ColumnClick);
+  // A click on a header sorts by it, a second one the other way.
+  connect(ListView1->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, &Tform1::ListView1ColumnClick);
 
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName("PopupMenu1");
@@ -449,10 +461,12 @@ void Tform1::FormResize() {
   const int w = width();
   const int h = height();
   Label33->move(w - Label33->width() - 2, 0);
-  PageControl1->setGeometry(10, 11, w - 18, 325);
-  Panel2->setGeometry(4, 340, w - 13, 33);
-  ListView1->setGeometry(0, 376, w, h - 376 - 19);
+  PageControl1->setGeometry(10, 11, w - 18, DesignTabHeight);
+  Panel2->setGeometry(4, DesignTabHeight + 15, w - 13, 33);
+  ListView1->setGeometry(0, DesignListTop, w, h - DesignListTop - 19);
   StatusBar1->setGeometry(0, h - 19, w, 19);
   StatusBar1->SetPanelWidth(0, StatusBar1->width() - 250);
-  if (ProgressLabel) ProgressLabel->resize(std::max(0, Panel2->width() - ProgressLabel->x() - 4), ProgressLabel->height());
+  Finder->PlaceField();  // the progress line ends where the filter field begins
+  if (ProgressLabel)
+    ProgressLabel->resize(std::max(0, Finder->FilterEdit->x() - ProgressLabel->x() - 6), ProgressLabel->height());
 }

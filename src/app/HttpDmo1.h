@@ -38,7 +38,12 @@ class QTableView;
 class TBusySpinner;
 class TForm4;
 class TLinkLabel;
+class TLoginGroup;
+class TResultsFinder;
+class TResultsHeader;
 class TResultsModel;
+class TScopeGroup;
+class TSiteTreePage;
 class TSpinEdit;
 class TStatusBar;
 class TWindowSettings;
@@ -51,7 +56,10 @@ class Tform1 : public QWidget, public TCrawlObserver {
 
  public:
   static constexpr int DesignClientWidth = 715;
-  static constexpr int DesignClientHeight = 557;
+  // The tab control is tall enough for the Settings tab's "Login" group.
+  static constexpr int DesignTabHeight = 370;
+  static constexpr int DesignClientHeight = 602;
+  static constexpr int DesignListTop = DesignTabHeight + 51;
 
   // programFolder ends with "/"; "recent.dat" and "showalltabs.txt" are looked for there
   // and the developer files are written there.
@@ -86,6 +94,8 @@ class Tform1 : public QWidget, public TCrawlObserver {
   // Checks "Site maps are published at:": empty, or an http or https URL; gives it trimmed
   // in address, or warns and returns false.
   bool ValidatePublishedAt(std::string* address = nullptr);
+  // The Login group and the URL patterns; false (the user told why) when one cannot be used.
+  bool ValidateLoginAndScope(THttpSettings& http, TCrawlSettings& crawl);
   void DisableControls();
   void EnableControls();
   static void SetPageControlsEnabled(QWidget* page, bool enabled);
@@ -101,10 +111,11 @@ class Tform1 : public QWidget, public TCrawlObserver {
   void TabSheet5Show();
 
   // Results list.
-  void ListView1ColumnClick(int column);
+  // Sorts the list by column, ascending or descending (a header click).
+  void ListView1ColumnClick(int column, Qt::SortOrder order);
   void copyurl1Click();
   void OpenURL1Click();
-  int SortColumn = 0;
+  int SortColumn = -1;  // -1: as the rows arrived
 
   // Saving.
   void BitBtn7MouseUp();  // opens PopupMenu2 at the mouse cursor
@@ -163,6 +174,8 @@ class Tform1 : public QWidget, public TCrawlObserver {
   QCheckBox* FoldCaseBox = nullptr;       // "Treat URLs that differ only in letter case as one page"
   QCheckBox* HreflangBox = nullptr;       // "List language versions (hreflang)"
   QCheckBox* ImagesBox = nullptr;         // "List images"
+  TLoginGroup* LoginGroup = nullptr;      // "Login" on the Settings tab
+  TScopeGroup* ScopeGroup = nullptr;      // "URL patterns" beside the URL filter
   // The limits a saved XML or text site map is split at (tests lower them).
   TSitemapLimits SitemapLimits;
   QFrame* Panel2 = nullptr;
@@ -171,6 +184,11 @@ class Tform1 : public QWidget, public TCrawlObserver {
   QLabel* ProgressLabel = nullptr;  // the running crawl in one line, right of the buttons
   QAction *SaveKey = nullptr, *StartKey = nullptr, *PauseKey = nullptr;
   QTableView* ListView1 = nullptr;
+  // The list's columns (widths, hidden, order; State/Restore keep the layout), its filter
+  // field and copy, and the "Site breakdown" tab.
+  TResultsHeader* ListHeader = nullptr;
+  TResultsFinder* Finder = nullptr;
+  TSiteTreePage* SiteTreeTab = nullptr;
   TStatusBar* StatusBar1 = nullptr;
   QMenu* PopupMenu1 = nullptr;
   QAction *copyurl1 = nullptr, *N1 = nullptr, *OpenURL1 = nullptr;
@@ -241,7 +259,8 @@ class Tform1 : public QWidget, public TCrawlObserver {
   // when the menu was dismissed or the save was cancelled or failed.
   bool SaveBeforeGoingOn();
   void ShowResultsMenu(const QPoint& position);
-  QString SelectedUrl() const;
+  // The URLs of the selected rows in the list's order, one a line.
+  QString SelectedUrls() const;
   // Runs a save dialog with its remembered name; false when cancelled.
   bool RunSaveDialog(QFileDialog* dialog, QString& path);
   QFileDialog* SaveDialogFor(TSitemapFormat format);

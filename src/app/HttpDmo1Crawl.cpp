@@ -2,11 +2,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 #include <cstdlib>
 #include <optional>
@@ -16,6 +18,8 @@
 #include "app/BusySpinner.h"
 #include "app/DisplayText.h"
 #include "app/HttpDmo1.h"
+#include "app/LoginGroup.h"
+#include "app/ScopeGroup.h"
 #include "app/LinkLabel.h"
 #include "app/ResultsModel.h"
 #include "app/SpinEdit.h"
@@ -45,7 +49,7 @@ void Tform1::BitBtn5Click() {
   TCrawlSettings crawl;
   if (!ValidateStartingUrl(crawl.StartingUrl)) return;
   THttpSettings http;
-  if (!ValidateProxy(http) || !ValidatePublishedAt()) return;
+  if (!ValidateProxy(http) || !ValidatePublishedAt() || !ValidateLoginAndScope(http, crawl)) return;
   if (!MayDiscardResults("Save results before starting a new crawl?")) return;
   crawl.DepthLimit = DepthLimitOfChoice(ComboBox2->currentIndex());
   crawl.MustContain = UserBytes(Edit10->text());
@@ -120,6 +124,18 @@ bool Tform1::ValidateProxy(THttpSettings& http) {
   }
   http.ProxyUsername = UserBytes(Edit14->text());
   http.ProxyPassword = UserBytes(Edit15->text());
+  return true;
+}
+
+bool Tform1::ValidateLoginAndScope(THttpSettings& http, TCrawlSettings& crawl) {
+  std::string notes;
+  std::string problem = LoginGroup->TakeInto(http, crawl, notes);
+  if (problem.empty()) problem = ScopeGroup->TakeInto(crawl);
+  if (!problem.empty()) {
+    ShowMessage("Warning!", DisplayText(problem));
+    return false;
+  }
+  if (!notes.empty()) ShowMessage("Warning!", DisplayText(notes));
   return true;
 }
 
@@ -206,7 +222,10 @@ void Tform1::RowAdded(std::size_t row) {
   Model->RowAdded(row);
 }
 
-void Tform1::RowsCleared() { Model->RowsCleared(); }
+void Tform1::RowsCleared() {
+  Model->RowsCleared();
+  ListView1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);  // a new list arrives unsorted
+}
 
 // The developer tab's counters and the status bar, in the window's own words.
 // "aktivno N tredova" is untranslated ("N active threads"), kept as the window shows it.

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "app/HttpDmo1.h"
+#include "app/ResultsHeader.h"
 #include "app/WindowSettings.h"
 
 namespace {
@@ -16,7 +17,7 @@ namespace {
 // What ten rows of the list and both its columns need, the rest of the window at its design
 // height above them: 10 rows of 18 pixels, the header and the frame.
 constexpr int WantedWidth = 1000;
-constexpr int WantedHeight = 376 + 10 * 18 + 28 + 19 + 16;
+constexpr int WantedHeight = Tform1::DesignListTop + 10 * 18 + 28 + 19 + 16;
 // Room left for the window's frame and title bar, which the free area does not count.
 constexpr int FrameWidth = 16, FrameHeight = 48;
 
@@ -47,6 +48,9 @@ void Tform1::BuildDesk() {
   addKey(PauseKey, "ActionPauseKey", Qt::Key_Escape, &Tform1::PauseKeyPressed);
 
   KeptSettings = std::make_unique<TWindowSettings>(*this, SaveFolders);
+  // The list's header keeps its layout through TResultsHeader, which refits the columns.
+  KeptSettings->SetHeaderHooks([this] { return ListHeader->State(); },
+                               [this](const QByteArray& state) { return ListHeader->Restore(state); });
   connect(ResetSettingsButton, &QPushButton::clicked, this, &Tform1::ResetSettingsClick);
   KeptSettings->Load();
 }

@@ -123,7 +123,7 @@ void Tform1::WriteReport() {
 }
 
 void Tform1::ShowLinkingPages() {
-  const QString url = SelectedUrl();
+  const QString url = SelectedUrls().section(u'\n', 0, 0);  // the first row chosen
   if (url.isEmpty()) return;
   const std::optional<TWindowCrawlStore::TReportSource> source = CrawlStore->ReportSource();
   if (!source) return;

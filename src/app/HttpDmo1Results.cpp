@@ -15,6 +15,7 @@
 
 #include "app/DisplayText.h"
 #include "app/HttpDmo1.h"
+#include "app/ResultsFinder.h"
 #include "app/ResultsModel.h"
 #include "app/StatusBar.h"
 #include "app/TemplateEdit.h"
@@ -23,21 +24,16 @@
 #include "output/SitemapSubmit.h"
 #include "varnholt/ProductInfo.h"
 
-void Tform1::ListView1ColumnClick(int column) {
-  if (column < 0 || column > 1) return;
+void Tform1::ListView1ColumnClick(int column, Qt::SortOrder order) {
   SortColumn = column;
-  Model->SortRows(SortColumn == 0 ? TSortOrder::Title : TSortOrder::Url);
+  Model->sort(column, order);
 }
 
-QString Tform1::SelectedUrl() const {
-  const QItemSelectionModel* selection = ListView1->selectionModel();
-  if (!selection) return {};
-  const QModelIndexList rows = selection->selectedRows();
-  if (rows.isEmpty()) return {};
-  const auto row = static_cast<std::size_t>(rows.first().row());
-  const TResultRows& shown = Model->RowsInDisplayOrder();
-  if (row >= shown.size()) return {};
-  return DisplayText(shown.Url(row));
+QString Tform1::SelectedUrls() const {
+  QStringList urls;
+  for (const int row : SelectedListRows(ListView1))
+    urls << DisplayText(Model->CrawlRows().Url(Model->RowIndex(row)));
+  return urls.join(u'\n');
 }
 
 void Tform1::ShowResultsMenu(const QPoint& position) {
@@ -45,12 +41,12 @@ void Tform1::ShowResultsMenu(const QPoint& position) {
 }
 
 void Tform1::copyurl1Click() {
-  if (ListView1->selectionModel()->selectedRows().isEmpty()) return;
-  QGuiApplication::clipboard()->setText(SelectedUrl());
+  const QString urls = SelectedUrls();
+  if (!urls.isEmpty()) QGuiApplication::clipboard()->setText(urls);
 }
 
 void Tform1::OpenURL1Click() {
-  const QString url = SelectedUrl();
+  const QString url = SelectedUrls().section(u'\n', 0, 0);
   if (url.isEmpty()) return;
   if (!QDesktopServices::openUrl(QUrl(url, QUrl::TolerantMode)))
     ShowMessage("Warning!", "No web browser was found to open " + url);
@@ -110,7 +106,7 @@ bool Tform1::SaveSitemap(TSitemapFormat format) {
   request.LocationPrefix = prefix;
   request.Limits = SitemapLimits;
   const TSitemapWritten written =
-      SaveSitemapFiles(Model->RowsInDisplayOrder(), request, QFile::encodeName(path).toStdString());
+      SaveSitemapFiles(Model->RowsForSitemap(), request, QFile::encodeName(path).toStdString());
   if (!written.Result.Ok) {
     // The rows are not in any file: closing must still ask.
     ShowMessage("Warning!", "The site map could not be saved.\n" + DisplayText(written.Result.Error));

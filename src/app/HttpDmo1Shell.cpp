@@ -16,6 +16,7 @@
 
 #include "app/DisplayText.h"
 #include "app/HttpDmo1.h"
+#include "app/LoginGroup.h"
 #include "app/Unit4.h"
 #include "app/UserFolders.h"
 #include "app/WindowSettings.h"
@@ -62,6 +63,7 @@ void Tform1::closeEvent(QCloseEvent* event) {
   // A crawl under way or paused stays resumable: what it did is committed first.
   if (State != TRunState::Idle) CrawlStore->CrawlInterrupted();
   KeptSettings->Save();
+  LoginGroup->ForgetPassword();
   event->accept();
 }
 

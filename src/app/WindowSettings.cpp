@@ -20,8 +20,9 @@
 
 namespace {
 
-// The proxy password ("Edit15") is left out: no password is ever kept.
-constexpr std::array<TKeptField, 21> Table{{
+// The proxy password ("Edit15") and the login's ("EditLoginPassword") are left out: no
+// password is ever kept; nor are the login's extra headers, which may hold a token.
+constexpr std::array<TKeptField, 27> Table{{
     // "Site Map " tab
     {"ComboBox4", TFieldKind::EditableChoice},  // "Starting URL:"
     {"ComboBox2", TFieldKind::Choice},          // "Searching depth:"
@@ -29,6 +30,10 @@ constexpr std::array<TKeptField, 21> Table{{
     {"CheckBox4", TFieldKind::Check},
     {"Edit11", TFieldKind::Text},
     {"CheckBox5", TFieldKind::Check},
+    {"EditInclude", TFieldKind::Text},  // "URL patterns"
+    {"EditExclude", TFieldKind::Text},
+    {"EditStripQuery", TFieldKind::Text},
+    {"CheckBoxRespectNofollow", TFieldKind::Check},
     // "Settings" tab
     {"SpinEdit1", TFieldKind::Number},
     {"SpinEdit2", TFieldKind::Number},
@@ -45,6 +50,8 @@ constexpr std::array<TKeptField, 21> Table{{
     {"CheckBoxFoldCase", TFieldKind::Check},
     {"CheckBoxHreflang", TFieldKind::Check},
     {"CheckBoxImages", TFieldKind::Check},
+    {"EditLoginUser", TFieldKind::Text},  // "Login"
+    {"EditCookieFile", TFieldKind::Text},
 }};
 
 const QString GeometryKey = QStringLiteral("window/geometry");

@@ -54,12 +54,17 @@ std::string NothingIndexedReason(const TCrawlProgress& progress, std::string_vie
   if (start.Status == 429 || start.Status == 503)
     return "the starting page " + url + " was still busy (HTTP status " + std::to_string(start.Status) +
            ") after every retry";
+  if (start.Status == 401) return LoginNeededText(url);
   if (start.NotIndexable != nullptr)
     return "the starting page " + url + " is not indexable (" + start.NotIndexable + ")";
   if (start.Status == 404) return "the starting page " + url + " answered 404 (not found)";
   if (!start.ContentType.empty() && start.Status != 0 && !IsPageMediaType(start.ContentType))
     return "the starting page " + url + " is not a text page (" + start.ContentType + ")";
   return "the starting page " + url + " holds no text (HTTP status " + std::to_string(start.Status) + ")";
+}
+
+std::string LoginNeededText(std::string_view startingUrl) {
+  return "the starting page " + std::string(startingUrl) + " answered 401: a login is needed";
 }
 
 std::string FailureReasonsText(const TCrawlCounts& counts) {
@@ -112,6 +117,9 @@ std::string CrawlSummaryText(std::size_t listed, const TCrawlCounts& counts, TSu
     const std::string failures = FailureReasonsText(counts);
     text += ", " + n(counts.Failed()) + " failed" + (failures.empty() ? "" : " (" + failures + ")");
   }
+  // Only a crawl with a login skips them; the others' summary stays as it was.
+  if (counts.LogoutLinks != 0)
+    text += ", " + n(counts.LogoutLinks) + (counts.LogoutLinks == 1 ? " logout link" : " logout links") + " not followed";
   return text;
 }
 

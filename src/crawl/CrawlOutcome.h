@@ -11,6 +11,8 @@
 // Why not a single page was indexed, from how the starting URL's request ended, without a
 // final full stop: "connection refused by 127.0.0.1:9", "host not found: example.invalid".
 std::string NothingIndexedReason(const TCrawlProgress& progress, std::string_view startingUrl);
+// What the user is told when the starting URL answered 401 (unauthorized).
+std::string LoginNeededText(std::string_view startingUrl);
 
 // The failed requests by reason, the most frequent first: "2 connection refused, 1 timed
 // out"; empty when none failed.

@@ -150,7 +150,7 @@ class TScratchLease {
 class TPageLinkAdmission {
  public:
   TPageLinkAdmission(const TStringList& pageLinkList, std::string_view pageUrl, std::string_view baseHref,
-                     TAdmissionScratch& scratch)
+                     const TAdmissionSettings& settings, TAdmissionScratch& scratch)
       : Links(pageLinkList),
         PageUrl(pageUrl),
         Page(TUrl::FromText(pageUrl)),
@@ -168,6 +168,8 @@ class TPageLinkAdmission {
       if (keyOf[i] != keyCount) continue;
       if (resolved.size() == keyCount) resolved.emplace_back();
       Resolver.ResolveInto(Links[i], resolved[keyCount]);
+      if (settings.StripQuery && !resolved[keyCount].IsEmpty())
+        resolved[keyCount] = TUrl::FromText(settings.StripQuery->Apply(resolved[keyCount].Text()));
       ++keyCount;
     }
     Scratch.Tested.assign(keyCount, false);
@@ -213,7 +215,7 @@ class TPageLinkAdmission {
 template <class TTake>
 void ForEachAdmissible(const TPageLinkAdmission& links, std::size_t linkCount, int pageDepth,
                        const TAdmissionSettings& settings, TSortedStringLookup skipExtList, TTake take,
-                       TCandidateDetails* details = nullptr) {
+                       TStringList* logoutSkipped, TCandidateDetails* details = nullptr) {
   const long long nextDepth = static_cast<long long>(pageDepth) + 1;
   const bool beyondDepth = IsBeyondDepth(settings, nextDepth);
   if (beyondDepth && details == nullptr) return;
@@ -232,6 +234,13 @@ void ForEachAdmissible(const TPageLinkAdmission& links, std::size_t linkCount, i
       }
       continue;
     }
+    if (settings.Scope) {
+      const TUrlScope::TVerdict verdict = settings.Scope->Test(candidate);
+      // Beyond the depth limit no link would have been followed: none is told as left alone.
+      if (verdict == TUrlScope::TVerdict::Logout && logoutSkipped != nullptr && !beyondDepth)
+        logoutSkipped->emplace_back(candidate);
+      if (verdict != TUrlScope::TVerdict::In) continue;
+    }
     if (beyondDepth) {
       details->TooDeep.emplace_back(candidate);
       details->TooDeepLinkOf.push_back(i);
@@ -247,10 +256,11 @@ void AdmitUnvisited(std::string_view candidate, const TSortedStringList& visited
 
 void AdmitLinks(const TPageLinkAdmission& links, std::size_t linkCount, int pageDepth,
                 const TAdmissionSettings& settings, const TSortedStringList& visitedList,
-                const TSortedStringList& skipExtList, TSortedStringList& admittedList) {
-  ForEachAdmissible(links, linkCount, pageDepth, settings, skipExtList, [&](std::size_t, std::string_view candidate) {
-    AdmitUnvisited(candidate, visitedList, admittedList);
-  });
+                const TSortedStringList& skipExtList, TSortedStringList& admittedList, TStringList* logoutSkipped) {
+  ForEachAdmissible(
+      links, linkCount, pageDepth, settings, skipExtList,
+      [&](std::size_t, std::string_view candidate) { AdmitUnvisited(candidate, visitedList, admittedList); },
+      logoutSkipped);
 }
 
 }  // namespace
@@ -258,29 +268,30 @@ void AdmitLinks(const TPageLinkAdmission& links, std::size_t linkCount, int page
 void AdmitPageLinks(const TStringList& pageLinkList, std::string_view pageUrl, int pageDepth,
                     const TAdmissionSettings& settings, const TSortedStringList& visitedList,
                     const TSortedStringList& skipExtList, TSortedStringList& admittedList,
-                    std::string_view baseHref) {
+                    std::string_view baseHref, TStringList* logoutSkipped) {
   const TScratchLease scratch;
-  const TPageLinkAdmission links(pageLinkList, pageUrl, baseHref, *scratch);
-  AdmitLinks(links, pageLinkList.size(), pageDepth, settings, visitedList, skipExtList, admittedList);
+  const TPageLinkAdmission links(pageLinkList, pageUrl, baseHref, settings, *scratch);
+  AdmitLinks(links, pageLinkList.size(), pageDepth, settings, visitedList, skipExtList, admittedList, logoutSkipped);
 }
 
 void AdmitPageLinks(const TStringList& pageLinkList, std::string_view pageUrl, int pageDepth,
                     const TAdmissionSettings& settings, const TSortedStringList& visitedList,
                     const TSortedStringList& skipExtList, TStringList& candidateList,
-                    TSortedStringList& admittedList, std::string_view baseHref) {
+                    TSortedStringList& admittedList, std::string_view baseHref, TStringList* logoutSkipped) {
   const TScratchLease scratch;
-  const TPageLinkAdmission links(pageLinkList, pageUrl, baseHref, *scratch);
+  const TPageLinkAdmission links(pageLinkList, pageUrl, baseHref, settings, *scratch);
   candidateList.clear();
   candidateList.reserve(pageLinkList.size());
   for (std::size_t i = 0; i < pageLinkList.size(); ++i) candidateList.emplace_back(links.Candidate(i));
-  AdmitLinks(links, pageLinkList.size(), pageDepth, settings, visitedList, skipExtList, admittedList);
+  AdmitLinks(links, pageLinkList.size(), pageDepth, settings, visitedList, skipExtList, admittedList, logoutSkipped);
 }
 
 void FindLinkCandidates(const TStringList& pageLinkList, std::string_view pageUrl, int pageDepth,
                         const TAdmissionSettings& settings, TSortedStringLookup skipExtList,
-                        TStringList& candidateList, std::string_view baseHref, TCandidateDetails* details) {
+                        TStringList& candidateList, std::string_view baseHref, TStringList* logoutSkipped,
+                        TCandidateDetails* details) {
   const TScratchLease scratch;
-  const TPageLinkAdmission links(pageLinkList, pageUrl, baseHref, *scratch);
+  const TPageLinkAdmission links(pageLinkList, pageUrl, baseHref, settings, *scratch);
   if (details != nullptr) details->Clear();
   // The strings of the list are reused: most candidates cost no allocation.
   std::size_t count = 0;
@@ -290,7 +301,7 @@ void FindLinkCandidates(const TStringList& pageLinkList, std::string_view pageUr
     if (details != nullptr) details->LinkOf.push_back(link);
     ++count;
   };
-  ForEachAdmissible(links, pageLinkList.size(), pageDepth, settings, skipExtList, take, details);
+  ForEachAdmissible(links, pageLinkList.size(), pageDepth, settings, skipExtList, take, logoutSkipped, details);
   candidateList.resize(count);
 }
 

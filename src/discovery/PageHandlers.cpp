@@ -2,6 +2,7 @@
 
 #include "discovery/PageHandlers.h"
 
+#include "discovery/IndexingHints.h"
 #include "discovery/RefreshLink.h"
 #include "discovery/xplicScan.h"
 #include "text/AsciiText.h"
@@ -74,6 +75,8 @@ void TPageHandlers::LegHtmlParser1Tag(TkocHttpinterp& /*sender*/, std::string_vi
   LinkTextOpen = false;
   if (htmlTag.size() == 1) {
     if ((htmlTag[0] | 0x20) == 'a') {
+      if (NotesNofollow && HasToken(LetterKeyValue(attributes, "rel"), "nofollow"))
+        NofollowLinkPositions.push_back(PageLinkList.size());
       AddLink(TrimBlanks(LetterKeyValue(attributes, "href")));
       LinkTextOpen = GatheringLinkTexts;
     }
@@ -125,6 +128,7 @@ void TPageHandlers::GatherLinkTexts(TkocHttpinterp& parser, bool gather) {
 void TPageHandlers::BeginPage() {
   LinkTextOpen = false;
   PageBase.clear();
+  NofollowLinkPositions.clear();
   HasPageBase = false;
   SawTagOnPage = false;
   HasLeadingText = false;

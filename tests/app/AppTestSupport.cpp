@@ -1,5 +1,7 @@
 #include "AppTestSupport.h"
 
+#include "app/ResultsModel.h"
+
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -156,6 +158,10 @@ void TWindowTest::StartCrawl(const std::string& url) {
 
 bool TWindowTest::WaitForNotice(int count, int timeoutMs) {
   return WaitFor([&] { return Catcher->CountText("Indexing pages has been finished!") >= count; }, timeoutMs);
+}
+
+bool TWindowTest::WaitForList(int timeoutMs) {
+  return WaitFor([&] { return !Form->ResultsModel().Busy(); }, timeoutMs);
 }
 
 void TWindowTest::PickSaveEntry(QAction* entry) {

@@ -101,6 +101,8 @@ class TWindowTest : public testing::Test {
   void StartCrawl(const std::string& url);
   // Waits until the end notice was shown count times.
   bool WaitForNotice(int count = 1, int timeoutMs = 10000);
+  // Waits until the results list has applied its last sort or filter.
+  bool WaitForList(int timeoutMs = 10000);
   // Opens the save menu with a left click on "Save" and picks the entry.
   void PickSaveEntry(QAction* entry);
 

@@ -9,6 +9,7 @@
 #include <QEnterEvent>
 #include <QFile>
 #include <QLabel>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -61,8 +62,9 @@ TEST_F(TWindowTest, OnlyTheShownPagesCanBeReachedWithKeysOrTheWheel) {
     QStringList Captions, Pages;
   };
   const TCase cases[] = {
-      {false, {"Site Map ", "Settings"}, {"TabSheet3", "TabSheet4"}},
-      {true, {"Site Map ", "Settings", "Search on site", "TabSheet2"}, {"TabSheet3", "TabSheet4", "TabSheet1", "TabSheet2"}}};
+      {false, {"Site Map ", "Settings", "Site breakdown"}, {"TabSheet3", "TabSheet4", "SiteTreeTab"}},
+      {true, {"Site Map ", "Settings", "Site breakdown", "Search on site", "TabSheet2"},
+       {"TabSheet3", "TabSheet4", "SiteTreeTab", "TabSheet1", "TabSheet2"}}};
   for (const TCase& c : cases) {
     Form.reset();
     MakeWindow(c.DeveloperMode);
@@ -155,9 +157,9 @@ TEST_F(TWindowTest, ALongStatusTextEndsInAnEllipsis) {
   EXPECT_EQ(panel->text(), summary);
 }
 
-TEST_F(TWindowTest, AnEmptyDeveloperFileShowsFourTabs) {
+TEST_F(TWindowTest, AnEmptyDeveloperFileShowsTheDeveloperTabs) {
   MakeWindow(true);
-  EXPECT_EQ(VisibleTabCaptions(), QStringList({"Site Map ", "Settings", "Search on site", "TabSheet2"}));
+  EXPECT_EQ(VisibleTabCaptions(), QStringList({"Site Map ", "Settings", "Site breakdown", "Search on site", "TabSheet2"}));
   EXPECT_EQ(Form->Label3->text(), "Label3");
   EXPECT_EQ(Form->Label4->text(), "Threads:");
   EXPECT_EQ(Form->Edit6->text(), "Edit6");
@@ -169,7 +171,8 @@ TEST_F(TWindowTest, AnEmptyDeveloperFileShowsFourTabs) {
 TEST_F(TWindowTest, OpensWithTheDesignValues) {
   MakeWindow();
   EXPECT_EQ(Form->windowTitle(), "Varnholt Sitemap Generator");
-  EXPECT_EQ(Form->minimumSize(), QSize(715, 557));
+  // Taller than the first design (557) by the Settings tab's "Login" group.
+  EXPECT_EQ(Form->minimumSize(), QSize(715, 602));
   EXPECT_EQ(Caption(Form->BitBtn5->text()), "Start");
   EXPECT_TRUE(Form->BitBtn5->isEnabled());
   EXPECT_EQ(Caption(Form->BitBtn6->text()), "Stop/Pause");
@@ -201,8 +204,7 @@ TEST_F(TWindowTest, OpensWithTheDesignValues) {
   QCoreApplication::processEvents();
   EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), "Page Title");
   EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), "Page URL");
-  EXPECT_EQ(Form->ListView1->columnWidth(0), 200);
-  EXPECT_EQ(Form->ListView1->columnWidth(1), 250);
+  EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString(), "Last modified");
   QStringList entries;
   for (QAction* action : Form->PopupMenu2->actions()) entries << action->text();
   EXPECT_EQ(entries, QStringList({"Save as HTML file (Page URL as link)", "Save as HTML file (Page Title as link)",
@@ -253,7 +255,10 @@ TEST_F(TWindowTest, OpenUrlWithoutABrowserSaysSo) {
   Form->Engine().Results().push_back({"Home", "http://127.0.0.1/home"});
   Form->RowAdded(0);
   Form->ResultsModel().FlushPendingRows();
-  Form->ListView1->selectRow(0);
+  // Not selectRow: in a list of several selected rows it follows the modifier keys an
+  // earlier test's key clicks left behind.
+  Form->ListView1->selectionModel()->select(Form->ListView1->model()->index(0, 0),
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   QTemporaryDir emptyFolder;  // the only folder searched for a browser
   const QByteArray path = emptyFolder.path().toLocal8Bit();
   const TEnvironmentValue noPath("PATH", &path), noBrowser("BROWSER", nullptr), noDefault("DEFAULT_BROWSER", nullptr);

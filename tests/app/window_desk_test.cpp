@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
+#include <QSettings>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -219,8 +220,9 @@ TEST_F(TWindowDeskTest, MnemonicsAreUniqueOnEveryPage) {
   MakeWindow();
   QStringList windowCaptions;
   for (int k = 0; k < Form->PageControl1->count(); ++k) windowCaptions << Form->PageControl1->tabText(k);
-  // A button with a shortcut of its own ("Report…": every letter of it is taken) needs no mnemonic.
-  for (QAbstractButton* button : Form->Panel2->findChildren<QAbstractButton*>())
+  // The bar's own buttons (the filter field's clear button is the field's); one with a
+  // shortcut of its own ("Report…": every letter of it is taken) needs no mnemonic.
+  for (QAbstractButton* button : Form->Panel2->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly))
     if (button->shortcut().isEmpty()) windowCaptions << button->text();
   windowCaptions << "&Continue";  // "Stop/Pause" while paused
   for (QWidget* page : {Form->TabSheet3, Form->TabSheet4}) {
@@ -273,7 +275,9 @@ TEST_F(TWindowDeskTest, SettingsOutliveTheWindowButNoPassword) {
                                     given = state;
                                     return true;
                                   });
-  EXPECT_EQ(given, Form->ListView1->horizontalHeader()->saveState());
+  // (the kept state itself: the list's own restore refits the columns to its width)
+  EXPECT_EQ(given, QSettings(TWindowSettings::FilePath(), QSettings::IniFormat).value("list/header").toByteArray());
+  EXPECT_FALSE(given.isEmpty());
   EXPECT_TRUE(Form->Edit15->text().isEmpty());
   // The engine took the kept numbers too.
   EXPECT_EQ(Form->Engine().TimeoutMs(), Form->SpinEdit1->value() * 1000);
@@ -388,6 +392,8 @@ TEST_F(TWindowDeskTest, TheFirstSizeShowsTenRowsWithinTheScreen) {
   EXPECT_GE(list->columnWidth(0), 200);
   EXPECT_GE(list->columnWidth(1), 250);
 
-  EXPECT_EQ(Tform1::DefaultSize(QRect(0, 0, 900, 640)), QSize(900 - 16, 640 - 48));
+  // Never below the design size, which the Settings tab's "Login" group made taller.
+  EXPECT_EQ(Tform1::DefaultSize(QRect(0, 0, 900, 640)),
+            QSize(900 - 16, std::max(640 - 48, int{Tform1::DesignClientHeight})));
   EXPECT_EQ(Tform1::DefaultSize(QRect(0, 0, 640, 480)), QSize(Tform1::DesignClientWidth, Tform1::DesignClientHeight));
 }

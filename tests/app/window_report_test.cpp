@@ -53,9 +53,10 @@ class TWindowReportTest : public TWindowTest {
   }
   void SelectRowOf(const QString& url) {
     Form->ResultsModel().FlushPendingRows();
-    const TResultRows& rows = Form->ResultsModel().RowsInDisplayOrder();
-    for (std::size_t row = 0; row < rows.size(); ++row) {
-      if (QString::fromStdString(std::string(rows.Url(row))) == url) Form->ListView1->selectRow(static_cast<int>(row));
+    TResultsModel& model = Form->ResultsModel();
+    for (int row = 0; row < model.rowCount(); ++row) {
+      if (QString::fromStdString(std::string(model.CrawlRows().Url(model.RowIndex(row)))) == url)
+        Form->ListView1->selectRow(row);
     }
   }
   // The pages the linking pages' window lists for the selected row, once it has read them.

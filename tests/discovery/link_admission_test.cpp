@@ -292,7 +292,7 @@ TEST_F(AdmitPageLinksTest, TellsTheLinksTheFilterOrTheDepthKeptOut) {
                              "b.png", "a.html#top", "c.html"};
   TCandidateDetails details;
   TStringList candidates;
-  FindLinkCandidates(links, "http://example.com/dir/p.html", 0, Settings, SkipExt, candidates, {}, &details);
+  FindLinkCandidates(links, "http://example.com/dir/p.html", 0, Settings, SkipExt, candidates, {}, nullptr, &details);
   EXPECT_EQ(candidates, (TStringList{"http://example.com/dir/a.html", "http://example.com/dir/c.html"}));
   EXPECT_EQ(details.LinkOf, (std::vector<std::size_t>{0, 6}));
   EXPECT_EQ(details.Filtered, (TStringList{"http://example.com/dir/skip.html"}));
@@ -301,7 +301,7 @@ TEST_F(AdmitPageLinksTest, TellsTheLinksTheFilterOrTheDepthKeptOut) {
 
   Settings.NoDepthLimit = false;
   Settings.DepthLimit = 1;
-  FindLinkCandidates(links, "http://example.com/dir/p.html", 1, Settings, SkipExt, candidates, {}, &details);
+  FindLinkCandidates(links, "http://example.com/dir/p.html", 1, Settings, SkipExt, candidates, {}, nullptr, &details);
   EXPECT_TRUE(candidates.empty());
   EXPECT_EQ(details.TooDeep, (TStringList{"http://example.com/dir/a.html", "http://example.com/dir/c.html"}));
   EXPECT_EQ(details.TooDeepLinkOf, (std::vector<std::size_t>{0, 6}));
