@@ -664,6 +664,14 @@ std::vector<TListedPage> TCrawlStore::ReadListed(std::int64_t runId) {
   return pages;
 }
 
+bool TCrawlStore::WithConnection(const std::function<void(TSqliteDatabase&)>& work) {
+  Commit();
+  return Synchronous(false, [&] {
+    work(*Db);
+    return true;
+  });
+}
+
 std::vector<TListedPage> TCrawlStore::ListedPages(std::int64_t runId) {
   Commit();
   return Synchronous(std::vector<TListedPage>(), [&] { return ReadListed(runId); });

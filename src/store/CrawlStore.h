@@ -71,7 +71,7 @@ struct TStoreOpenResult;
 
 class TCrawlStore final : public TCrawlRecorder {
  public:
-  static constexpr int SchemaVersion = 2;
+  static constexpr int SchemaVersion = 3;
   static constexpr std::size_t BatchPages = 1000;
   static constexpr std::int64_t BatchMs = 1000;
 
@@ -109,6 +109,11 @@ class TCrawlStore final : public TCrawlRecorder {
   // from; none when there is none.
   std::optional<TCrawlSeed> ResumeRun();
   std::int64_t CurrentRunId() const { return RunId; }
+
+  // Runs work with the writer's connection once everything handed over is committed, for
+  // the store's parts kept in files of their own (Submissions.cpp). False when the store
+  // is off or the work failed (the store then switches off).
+  bool WithConnection(const std::function<void(TSqliteDatabase&)>& work);
 
   // Tells the front end when the writer failed; the writer commits each batch on time itself.
   void CommitIfDue();

@@ -68,6 +68,16 @@ CREATE TABLE listed(
 ) WITHOUT ROWID;
 PRAGMA user_version = 1;
 )sql",
+    // The state of each URL as it was last submitted to IndexNow (Submissions.h): what
+    // changed since is submitted next, a URL no longer listed as gone.
+    R"sql(
+CREATE TABLE submitted(
+  url_id INTEGER PRIMARY KEY,
+  state BLOB NOT NULL,       -- the page's fingerprint, or its ETag and Last-Modified
+  submitted INTEGER NOT NULL
+);
+PRAGMA user_version = 2;
+)sql",
     // What each URL met came to (TUrlFacts) for the audit report, and the links a page had
     // left out unrequested (filter, depth) and the texts of its links, packed as to_ids.
     R"sql(
@@ -80,7 +90,7 @@ ALTER TABLE urls ADD COLUMN response_ms INTEGER;
 ALTER TABLE urls ADD COLUMN settled_run INTEGER;  -- the run that settled it last
 ALTER TABLE links ADD COLUMN left_out_ids BLOB;
 ALTER TABLE links ADD COLUMN link_texts BLOB;     -- LinkIds.h: one text a link of to_ids, then of left_out_ids
-PRAGMA user_version = 2;
+PRAGMA user_version = 3;
 )sql",
 };
 static_assert(std::size(SchemaSteps) == TCrawlStore::SchemaVersion);
