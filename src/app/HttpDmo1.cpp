@@ -200,6 +200,7 @@ void Tform1::BuildWindow() {
 
   BuildButtonRow();
   BuildResultsList();
+  BuildReportActions();
   StatusBar1 = new TStatusBar(this);
   StatusBar1->setObjectName("StatusBar1");
   Label33->raise();  // above the tab control's empty strip

@@ -195,6 +195,16 @@ class Tform1 : public QWidget, public TCrawlObserver {
   TStatusBar* StatusBar1 = nullptr;
   QMenu* PopupMenu1 = nullptr;
   QAction *copyurl1 = nullptr, *N1 = nullptr, *OpenURL1 = nullptr;
+  // The audit report (HttpDmo1Report.cpp): "Report…" on the button row and in the save
+  // menu, "Show the pages that link here" on a row; the dialogs they open.
+  QPushButton* ReportButton = nullptr;
+  QAction *ReportEntry = nullptr, *LinkingPagesEntry = nullptr;
+  QFileDialog* ReportDialog = nullptr;
+  // Asks where, then writes the report and, beside it, its broken links ("report.csv" and
+  // "report-broken-links.csv") off the window's thread, and tells how it went.
+  void WriteReport();
+  // Lists the pages that link the selected row's URL, read off the window's thread.
+  void ShowLinkingPages();
   QMenu* PopupMenu2 = nullptr;
   // Object names "SaveasHTMLfileURLofpageaslink1", "Saveintextfilelinebyline1" (it saves the
   // HTML site map with title links), "SaveasGoogleXMLsitemap1", and
@@ -232,6 +242,11 @@ class Tform1 : public QWidget, public TCrawlObserver {
   void BuildTabSheet2();
   void BuildButtonRow();
   void BuildResultsList();
+  void BuildReportActions();
+  // The report is there to write after a crawl with a store, while nothing runs.
+  void UpdateReportActions();
+  bool ReportWriting = false;
+  QString LastReportName;
   void FormResize();
   void TabChanged(int index);
   void ShowRecentAddresses();

@@ -98,6 +98,7 @@ void Tform1::SetRunState(TRunState state) {
     EnableControls();
     Animate1->Stop();
   }
+  UpdateReportActions();
 }
 
 bool Tform1::ValidateStartingUrl(std::string& url) {

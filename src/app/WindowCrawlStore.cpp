@@ -60,6 +60,13 @@ void TWindowCrawlStore::Commit() {
   if (Store) Store->Commit();
 }
 
+std::optional<TWindowCrawlStore::TReportSource> TWindowCrawlStore::ReportSource() {
+  if (!Active()) return std::nullopt;
+  Store->Commit();
+  if (!Store->Usable()) return std::nullopt;
+  return TReportSource{Store->Path(), Store->CurrentRunId()};
+}
+
 void TWindowCrawlStore::CrawlInterrupted() {
   if (Store) Store->RunEnded(TRunOutcome::Interrupted);
   Close();

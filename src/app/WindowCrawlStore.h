@@ -36,6 +36,13 @@ class TWindowCrawlStore {
   // After a complete crawl with a store, what changed since the last complete one
   // ("Since the last crawl: 1 new, 2 changed, ..."); empty without a store.
   std::string ChangesSummary() const;
+  // Where the audit report of the last crawl is read from, everything it recorded committed
+  // first; none without a store.
+  struct TReportSource {
+    std::string Path;
+    std::int64_t RunId = 0;
+  };
+  std::optional<TReportSource> ReportSource();
 
  private:
   void Close();

@@ -96,6 +96,8 @@ const std::vector<TOptionInfo>& KnownOptions() {
       {"--sort", true, "none, title or url"},
       {"--lastmod", true, "content, header or none"},
       {"--changes", true, "a file path"},
+      {"--report", true, "a file path"},
+      {"--broken-links", true, "a file path"},
       {"-o", true, "a file path, or - for standard output"},
       {"--output", true, "a file path, or - for standard output"},
       {"--state", true, "a file path"},
@@ -257,6 +259,13 @@ Output:
   --changes FILE            write what changed since the last complete crawl
                             to FILE as CSV (url, change, reason,
                             previous_lastmod, lastmod, status)
+  --report FILE             write every URL the crawl met to FILE as CSV
+                            (url, final_url, status, listed, reason, depth,
+                            title, lastmod, content_type, bytes, response_ms,
+                            inlinks, first_referrer); .gz compresses
+  --broken-links FILE       write every link to a URL that failed or answered
+                            4xx/5xx to FILE as CSV (from, to, status,
+                            link_text); .gz compresses
   -o, --output FILE         write the site map to FILE (standard output when
                             absent or -); an XML or text site map beyond
                             50,000 pages or 50 MiB is split into parts
@@ -436,6 +445,9 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& args, const ch
     } else if (name == "--changes") {
       if (value.empty()) return fail(Refused(name, value, info->Allowed));
       options.ChangesPath = value;
+    } else if (name == "--report" || name == "--broken-links") {
+      if (value.empty()) return fail(Refused(name, value, info->Allowed));
+      (name == "--report" ? options.ReportPath : options.BrokenLinksPath) = value;
     } else if (name == "-o" || name == "--output") {
       if (value.empty()) return fail(Refused(name, value, info->Allowed));
       options.OutputPath = value == "-" ? std::string() : value;

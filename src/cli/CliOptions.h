@@ -30,6 +30,7 @@ struct TCliOptions {
   std::optional<TLastmodSource> Lastmod;
   std::string ChangesPath;  // --changes: the CSV of what changed since the last complete crawl
   std::string ReportPath;       // --report: the CSV of every URL met and what became of it
+  std::string BrokenLinksPath;  // --broken-links: the CSV of the links to URLs that failed or answered 4xx/5xx
   bool Quiet = false;
   std::string StatePath;  // --state; empty: the site's default place
   bool NoState = false;

@@ -19,6 +19,7 @@
 #include "cli/SitemapCompare.h"
 #include "cli/SitemapExport.h"
 #include "output/SaveFile.h"
+#include "store/AuditReportFiles.h"
 #include "store/RunChanges.h"
 #include "crawl/CrawlEngine.h"
 #include "crawl/CrawlOutcome.h"
@@ -88,6 +89,34 @@ std::string PageCountText(std::size_t pages) {
   return std::to_string(pages) + (pages == 1 ? " page" : " pages") + " indexed";
 }
 
+// The audit report's files asked for, from what the store holds of the run; false when one
+// could not be written (each failure is told).
+bool WriteReports(const TCliOptions& options, TCrawlStore* store) {
+  if (options.ReportPath.empty() && options.BrokenLinksPath.empty()) return true;
+  if (store == nullptr || !store->Usable()) {
+    PrintError("no crawl store: the report is not written");
+    return false;
+  }
+  store->Commit();
+  std::string problem;
+  std::unique_ptr<TStoreReports> reports = TStoreReports::Open(store->Path(), problem);
+  if (!reports) {
+    PrintError(problem);
+    return false;
+  }
+  bool written = true;
+  const auto save = [&](const std::string& path, auto saveFile) {
+    if (path.empty()) return;
+    if (const TSaveResult saved = saveFile(*reports, store->CurrentRunId(), path); !saved.Ok) {
+      PrintError(saved.Error);
+      written = false;
+    }
+  };
+  save(options.ReportPath, SaveUrlReport);
+  save(options.BrokenLinksPath, SaveBrokenLinks);
+  return written;
+}
+
 }  // namespace
 
 int RunCliCrawl(const TCliOptions& givenOptions) {
@@ -98,9 +127,14 @@ int RunCliCrawl(const TCliOptions& givenOptions) {
     return CliExit::UrlRefused;
   }
   const std::string& startingUrl = check.Url;
-  if (std::string problem = OutputPathProblem(options.OutputPath, options.Format); !problem.empty()) {
-    PrintError(problem);
-    return CliExit::OutputFailed;
+  // The report files are single files: checked as a site map that is never split.
+  for (const auto& [path, format] : {std::pair{options.OutputPath, options.Format},
+                                     std::pair{options.ReportPath, TSitemapFormat::HtmlUrl},
+                                     std::pair{options.BrokenLinksPath, TSitemapFormat::HtmlUrl}}) {
+    if (std::string problem = OutputPathProblem(path, format); !problem.empty()) {
+      PrintError(problem);
+      return CliExit::OutputFailed;
+    }
   }
   std::signal(SIGPIPE, SIG_IGN);  // a closed standard output is reported as a write error
   if (!TakeCookieFile(options)) return CliExit::BadArguments;
@@ -113,7 +147,7 @@ int RunCliCrawl(const TCliOptions& givenOptions) {
   TCrawlStore* store = state.Store.get();
   // Everything the store holds is committed before the process ends.
   auto endProcess = [&state](int status) {
-    state.Store.reset();
+    CloseCliState(state);
     EndProcess(status);
   };
 
@@ -125,7 +159,7 @@ int RunCliCrawl(const TCliOptions& givenOptions) {
   engine.SetMaxPages(options.MaxPages);
   TCrawlSettings crawl = options.Crawl;
   crawl.StartingUrl = startingUrl;
-  crawl.Lastmod = LastmodSourceFor(options.Lastmod, store != nullptr);
+  crawl.Lastmod = LastmodSourceFor(options.Lastmod, state.Persistent());
   if (!options.ChangesPath.empty() && store == nullptr)
     PrintError("no crawl store: what changed cannot be told, and " + options.ChangesPath + " is not written");
   const std::int64_t crawlStarted = std::time(nullptr);
@@ -174,7 +208,8 @@ int RunCliCrawl(const TCliOptions& givenOptions) {
   commit.stop();
   progressLine.Clear();
   if (interrupted && store != nullptr) store->RunEnded(TRunOutcome::Interrupted);
-  const bool resumable = interrupted && store != nullptr && store->Usable();
+  const bool resumable = interrupted && state.Persistent() && store->Usable();
+  const bool reportsWritten = WriteReports(options, store);
 
   const TCrawlProgress progress = engine.Progress();
   const std::size_t pageCount = engine.IndexedList().Count();
@@ -190,7 +225,7 @@ int RunCliCrawl(const TCliOptions& givenOptions) {
                             : NothingIndexedReason(progress, startingUrl)) +
                ".");
     if (resumable) std::fprintf(stderr, "Run the same command with --resume to continue this crawl.\n");
-    endProcess(CliExit::NothingIndexed);
+    endProcess(reportsWritten ? CliExit::NothingIndexed : CliExit::OutputFailed);
   }
   if (progress.Start.Status == 401) PrintError("warning: " + LoginNeededText(startingUrl));
   // A host whose robots.txt could not be read is a warning even for a quiet run.
@@ -198,7 +233,7 @@ int RunCliCrawl(const TCliOptions& givenOptions) {
   // A complete crawl with a store tells what changed since the last complete one.
   std::string changesText;
   bool changesFailed = false;
-  if (!interrupted && store != nullptr && store->Usable()) {
+  if (!interrupted && state.Persistent() && store->Usable()) {
     const TRunChanges changes = CompareWithPreviousRun(
         *store, {engine.Results(), engine.IndexedList(), engine.ChangedList(), engine.RobotsLeftOutList(), crawlStarted},
         !options.ChangesPath.empty());
@@ -242,17 +277,18 @@ int RunCliCrawl(const TCliOptions& givenOptions) {
   engine.SetRecorder(nullptr);
   // A submission of what changed records what it submitted in the store, after the output.
   const bool submits = !options.IndexNowKey.empty() && !interrupted;
-  if (!submits) state.Store.reset();
+  if (!submits) CloseCliState(state);
   TInterruptPipe::EndProcessOnInterrupt(CliExit::Interrupted);
   const bool exported = ExportSitemap(options, engine.Results(), pageCount, startingUrl, extras);
   const bool listsSaved = SaveComparisonLists(options, comparison, engine.Results());
-  if (!exported || !listsSaved || changesFailed) endProcess(CliExit::OutputFailed);
+  if (!exported || !listsSaved || changesFailed || !reportsWritten) endProcess(CliExit::OutputFailed);
   if (interrupted) {
     if (!options.IndexNowKey.empty()) PrintError("not submitted to IndexNow: the crawl was interrupted");
     endProcess(CliExit::Interrupted);
   }
   TellSitemapLine(options, startingUrl);
-  const int status = submits ? SubmitChanges(options, startingUrl, state.Store.get(), engine.Results()) : CliExit::Ok;
-  state.Store.reset();
+  const int status = submits ? SubmitChanges(options, startingUrl, state.Persistent() ? state.Store.get() : nullptr,
+                                              engine.Results()) : CliExit::Ok;
+  CloseCliState(state);
   EndProcess(status);
 }

@@ -1,6 +1,10 @@
 #include "cli/CliState.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "cli/CliRun.h"
@@ -16,7 +20,37 @@ std::string Joined(const std::vector<std::string>& names) {
   return text;
 }
 
+// A store for this crawl alone, in a private folder of its own under $TMPDIR (or /tmp).
+TCliState OpenTemporaryState(const std::string& startingUrl) {
+  TCliState state;
+  const char* tmp = std::getenv("TMPDIR");
+  std::string folder = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/varnholt-sitemap-XXXXXX";
+  if (::mkdtemp(folder.data()) == nullptr) {
+    PrintError("warning: no temporary crawl store could be made; the report is not written");
+    return state;
+  }
+  TStoreOpenResult opened = TCrawlStore::Open(folder + "/crawl.sqlite");
+  if (!opened.Store) {
+    PrintError("warning: no temporary crawl store could be made (" + opened.Message + "); the report is not written");
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    return state;
+  }
+  opened.Store->BeginRun(startingUrl, {});
+  state.Store = std::move(opened.Store);
+  state.TemporaryFolder = folder;
+  return state;
+}
+
 }  // namespace
+
+void CloseCliState(TCliState& state) {
+  state.Store.reset();
+  if (state.TemporaryFolder.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(state.TemporaryFolder, ignored);
+  state.TemporaryFolder.clear();
+}
 
 std::vector<std::string> DifferingOptions(const TRunSettings& stored, const TCliOptions& options) {
   std::vector<std::string> differing;
@@ -33,7 +67,10 @@ std::vector<std::string> DifferingOptions(const TRunSettings& stored, const TCli
 
 TCliState OpenCliState(TCliOptions& options, const std::string& startingUrl) {
   TCliState state;
-  if (options.NoState) return state;
+  if (options.NoState) {
+    if (options.ReportPath.empty() && options.BrokenLinksPath.empty()) return state;
+    return OpenTemporaryState(startingUrl);
+  }
   const bool named = !options.StatePath.empty();
   const std::string path = named ? options.StatePath : DefaultStatePath(startingUrl);
   if (path.empty() || (!named && !MakeStateFolders(path))) {

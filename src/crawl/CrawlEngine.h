@@ -52,6 +52,9 @@ struct TPageAnswer {
   std::vector<std::string> RobotsTags;  // every X-Robots-Tag value
   std::string LastModified;
   std::string ETag;  // kept only when a recorder takes it
+  std::string ContentType;
+  std::int64_t Bytes = 0;                  // of the body received
+  std::optional<std::int64_t> ResponseMs;  // from the request sent to its end
 };
 
 // A page handed to the reader and not yet finished.
@@ -212,7 +215,8 @@ class TCrawlEngine : public QObject {
   // have their links tested again here.
   const std::shared_ptr<const TLinkRules>& CurrentLinkRules();
   // Moves the links admitted for one page into the queue at depth, within the limits.
-  void QueueAdmittedLinks(int depth);
+  // A link too long is settled as met on fromPage.
+  void QueueAdmittedLinks(int depth, std::string_view fromPage = {});
   // The page limit was reached: nothing more is requested or listed.
   void EndAtPageLimit();
   // The request limit was reached: nothing more is requested; the requests on their way
@@ -251,7 +255,9 @@ class TCrawlEngine : public QObject {
   // Lists the page when the listing test lets it; returns a link the test adds to the page's
   // own (a canonical URL that is another page), empty when none.
   // With a record, notes the listing decision there.
-  std::string ListPage(const TPendingPage& pending, const TPageFacts& facts, TPageRecord* record = nullptr);
+  // settled gets the verdict, its target and the row's lastmod.
+  std::string ListPage(const TPendingPage& pending, const TPageFacts& facts, TUrlFacts& settled,
+                       TPageRecord* record = nullptr);
   // Counts a page the listing test left out, by its reason (nothing for Listed).
   void CountNotListed(TListingReason reason);
   // What the recorder is told of a page that was read, before its listing and links.
@@ -286,7 +292,8 @@ class TCrawlEngine : public QObject {
   bool RedirectTargetAllowed(const std::string& target) const;
   // A refused redirect whose target is on the site: the target is queued as a link of the
   // page. False when the target is off the site or unusable (a failed request then).
-  bool AdmitRefusedRedirect(const THttpClient& sender, const TClientSlot& slot);
+  // queuedTarget gets the target queued.
+  bool AdmitRefusedRedirect(const THttpClient& sender, const TClientSlot& slot, std::string* queuedTarget = nullptr);
 
   TCrawlObserver& Observer;
   TCrawlRecorder* Recorder = nullptr;
@@ -319,6 +326,31 @@ class TCrawlEngine : public QObject {
   TSortedStringList LogoutLinks{TLetterCase::Exact};  // links left alone: they would log out
   TStringList LogoutFound;  // of one page, on the engine's thread
   void NoteLogoutLinks(const TStringList& links);
+  // What the crawl settled of each URL it met (CrawlEngineFacts.cpp).
+  // The facts of a response as the slot's request ended: URL, final URL, status, depth,
+  // content type, size and time.
+  TUrlFacts ResponseFacts(const TClientSlot& slot, const THttpClient& sender) const;
+  // Milliseconds from the slot's request going out to its end (now); none when unknown.
+  std::optional<std::int64_t> ResponseMsOf(const TClientSlot& slot, const THttpClient& sender) const;
+  // Tells the front end and the recorder.
+  void SettleUrl(const TUrlFacts& facts);
+  // A URL left out unrequested, met on the page referrer: told once a crawl, unless visited.
+  void SettleLeftOut(const std::string& url, TUrlVerdict verdict, int depth, std::string_view referrer);
+  // The links of a page the reader found kept out by the filter or the depth limit: settled,
+  // and noted in the page's record.
+  void SettleLeftOutLinks(const TCandidateDetails& details, int pageDepth, std::string_view pageUrl,
+                          TPageRecord* record);
+  // The queue's entries that a limit dropped, before they go.
+  void SettleNotReached();
+  // The facts of a page handed to the reader, as its response left them.
+  static TUrlFacts PageFactsOf(const TPendingPage& page);
+  // The text of each recorded link, when the reader gathered them.
+  static void RecordLinkTexts(const TPageDone& done, TPageRecord& record);
+  // An entry robots.txt left out (failure: its host's robots.txt request failed).
+  void SettleRobotsLeftOut(const TQueueEntry& entry, THttpFailure failure);
+  // The verdict of a page read, from its listing decision.
+  static TUrlVerdict VerdictOf(TListingReason reason);
+  TSortedStringList LeftOutSeen{TLetterCase::Exact};  // the URLs left out and settled so far
   // Of the listed pages, when the crawl gathers them (CrawlEngineExtras.cpp).
   // The extras of a page just listed, as the recorder keeps them (none when the run lists none).
   TRecordedExtras RecordPageExtras(const std::string& listedUrl, const TPendingPage& page, const TPageFacts& facts);

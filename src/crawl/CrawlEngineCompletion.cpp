@@ -66,9 +66,10 @@ void TCrawlEngine::HttpCli1RequestDone(THttpClient& sender, std::uint64_t reques
 
   // An abort by the engine itself was counted when it was made: the header test's is no
   // failure, the watchdog's is a time-out.
+  std::string redirectQueued;  // the target of a refused redirect queued in its place
   if (ended == TSlotState::AbortingHeaderTest) failure = THttpFailure::None;
   else if (ended == TSlotState::AbortingTimedOut) failure = THttpFailure::TimedOut;
-  else if (failure == THttpFailure::RedirectRefused && AdmitRefusedRedirect(sender, *slot)) ++LastReport.Counts.Redirected;
+  else if (failure == THttpFailure::RedirectRefused && AdmitRefusedRedirect(sender, *slot, &redirectQueued)) ++LastReport.Counts.Redirected;
   else if (failure != THttpFailure::None) LastReport.Counts.AddFailure(failure);
 
   // A busy answer (429, 503) waits for its retry and nothing of it is read; once its
@@ -99,6 +100,17 @@ void TCrawlEngine::HttpCli1RequestDone(THttpClient& sender, std::uint64_t reques
     return;
   }
   ReportProgress(TProgressCause::PageDone);
+  TUrlFacts facts = ResponseFacts(*slot, sender);
+  facts.Bytes.reset();  // no whole body was taken
+  if (!redirectQueued.empty()) {
+    facts.Verdict = TUrlVerdict::Redirect;
+    facts.Target = std::move(redirectQueued);
+  } else if (failure != THttpFailure::None) {
+    facts.Verdict = TUrlVerdict::Failed;
+    facts.Failure = failure;
+  } else {
+    facts.Verdict = retriesExhausted || facts.Status >= 300 ? TUrlVerdict::Status : TUrlVerdict::NotText;
+  }
   if (Recorder != nullptr) {
     TPageRecord record;
     record.Entry = slot->Entry();
@@ -106,6 +118,7 @@ void TCrawlEngine::HttpCli1RequestDone(THttpClient& sender, std::uint64_t reques
     record.Status = sender.StatusCode();
     Recorder->EntryFinished(std::move(record));
   }
+  SettleUrl(facts);
   BodyBuffers.TakeBack(slot->ReceiveStream);
   FreeSlotAndDispatch(*slot);
 }
@@ -124,6 +137,9 @@ void TCrawlEngine::ReadPage(TClientSlot& slot, const THttpClient& sender) {
   pending.Answer.Status = sender.StatusCode();
   pending.Answer.RobotsTags = sender.ResponseHeaderValues("X-Robots-Tag");
   pending.Answer.LastModified = sender.ResponseHeader("Last-Modified");
+  pending.Answer.ContentType = sender.ContentType();
+  pending.Answer.Bytes = static_cast<std::int64_t>(slot.ReceiveStream.size());
+  pending.Answer.ResponseMs = ResponseMsOf(slot, sender);
   if (Recorder != nullptr) pending.Answer.ETag = sender.ResponseHeader("ETag");
   pending.Stored = std::move(StoredOf(slot));
   StoredOf(slot).reset();
@@ -147,6 +163,7 @@ void TCrawlEngine::ReadPage(TClientSlot& slot, const THttpClient& sender) {
   }
   job.GatherAlternates = CrawlFields.Rules.ListAlternates;
   job.GatherImages = CrawlFields.Rules.ListImages;
+  job.GatherLinkFacts = Recorder != nullptr;
   slot.ReceiveStream.clear();
   PageStorage.Lend(job, slot.ReceiveStream);
   PendingPages.push_back(std::move(pending));
@@ -190,8 +207,11 @@ void TCrawlEngine::FinishPage(TPageDone& done) {
     } catch (const std::exception&) {
       // Whatever went wrong with this page, the crawl goes on.
     }
-  } else if (Recorder != nullptr) {
-    Recorder->EntryFinished(PageRecordOf(pending, done));
+  } else {
+    if (Recorder != nullptr) Recorder->EntryFinished(PageRecordOf(pending, done));
+    TUrlFacts facts = PageFactsOf(pending);
+    facts.Verdict = TUrlVerdict::NotText;  // it could not be read
+    SettleUrl(facts);
   }
   BodyBuffers.TakeBack(done.Body);
   PageStorage.TakeBack(done);
@@ -220,7 +240,10 @@ void TCrawlEngine::ProcessPage(const TPendingPage& page, const TPageDone& done) 
   std::optional<TPageRecord> record;
   if (Recorder != nullptr) record = PageRecordOf(page, done);
   std::string listingLink;
-  if (Rows.size() < PageLimit) listingLink = ListPage(page, facts, record ? &*record : nullptr);
+  TUrlFacts settled = PageFactsOf(page);
+  settled.Title = facts.Title;
+  if (Rows.size() < PageLimit) listingLink = ListPage(page, facts, settled, record ? &*record : nullptr);
+  else settled.Verdict = TUrlVerdict::NotReached;
   if (Rows.size() >= PageLimit) {
     EndAtPageLimit();
   } else {
@@ -238,17 +261,23 @@ void TCrawlEngine::ProcessPage(const TPendingPage& page, const TPageDone& done) 
       NoteLogoutLinks(LogoutFound);
     }
     if (record) {
-      if (candidatesStand) record->Links.assign(done.Links.Candidates.begin(), done.Links.Candidates.end());
-      else record->Links.assign(Admitted.begin(), Admitted.end());
+      if (candidatesStand) {
+        record->Links.assign(done.Links.Candidates.begin(), done.Links.Candidates.end());
+        SettleLeftOutLinks(done.Links.Details, page.Entry.Depth, finalUrl, &*record);
+        RecordLinkTexts(done, *record);
+      } else {
+        record->Links.assign(Admitted.begin(), Admitted.end());
+      }
     }
     if (!listingLink.empty()) AdmitLink(std::move(listingLink), finalUrl, page.Entry.Depth, facts.BaseHref);
-    QueueAdmittedLinks(page.Entry.Depth + 1);
+    QueueAdmittedLinks(page.Entry.Depth + 1, finalUrl);
   }
   if (record) Recorder->EntryFinished(std::move(*record));
+  SettleUrl(settled);
   ReportProgress(TProgressCause::PageDone);
 }
 
-void TCrawlEngine::QueueAdmittedLinks(int depth) {
+void TCrawlEngine::QueueAdmittedLinks(int depth, std::string_view fromPage) {
   const std::size_t queueLimit = PageLimit * QueuePerPageLimit;
   TCrawlCounts& counts = LastReport.Counts;
   TQueueEntry entry{depth, {}};
@@ -256,6 +285,7 @@ void TCrawlEngine::QueueAdmittedLinks(int depth) {
     entry.Url = std::move(url);
     if (entry.Url.size() > MaxUrlBytes) {
       ++counts.UrlTooLong;
+      if (Recorder != nullptr) SettleLeftOut(entry.Url, TUrlVerdict::TooLong, depth, fromPage);
     } else if (Queue.Count() >= queueLimit && !Queue.Contains(entry)) {
       ++counts.QueueFull;
       LastReport.QueueLimitReached = true;
@@ -279,6 +309,7 @@ void TCrawlEngine::EndAtRequestLimit() {
 }
 
 std::size_t TCrawlEngine::DropWaitingEntries() {
+  SettleNotReached();
   const std::size_t dropped = Queue.Count() + Retries.Size() + Pacer.DropHeldEntries();
   Queue.Clear();
   Requeued.Clear();

@@ -103,6 +103,7 @@ void TCrawlEngine::StartSiteCrawl(bool fresh) {
     ChangedUrls.Reset(urlCase);
     RobotsLeftOut.Reset(urlCase);
     LogoutLinks.Reset(urlCase);
+    LeftOutSeen.Reset(urlCase);
     LastReport = TCrawlProgress{};
     RequestsMade = 0;
     CrawlStartTick = HandOutTick();

@@ -44,6 +44,9 @@ bool TCrawlEngine::ApplyNotModified(TClientSlot& slot, const THttpClient& sender
 
   // The stored decision stands and is counted as the listing test counts it.
   CountNotListed(stored->Reason);
+  TUrlFacts settled = ResponseFacts(slot, sender);
+  settled.Verdict = VerdictOf(stored->Reason);
+  settled.Title = stored->Title;
   if (stored->Reason == TListingReason::Listed && Rows.size() < PageLimit) {
     // Listed under the URL that answered, or with every page listed, the one requested.
     const std::string& listUrl = CrawlFields.Rules.ListIndexableOnly ? finalUrl : entry.Url;
@@ -55,6 +58,7 @@ bool TCrawlEngine::ApplyNotModified(TClientSlot& slot, const THttpClient& sender
       dates.PreviousLastmod = stored->Lastmod;
       dates.PreviousFetch = stored->LastFetched;
       Rows.push_back(TResultRow{stored->Title, listUrl, DecideLastmod(CrawlFields.Lastmod, dates)});
+      settled.Lastmod = Rows.back().LastModified;
       record.Listed = true;
       KeepRecordedExtras(listUrl, stored->Extras);
       record.Extras = RecordedExtrasOf(listUrl);
@@ -82,6 +86,7 @@ bool TCrawlEngine::ApplyNotModified(TClientSlot& slot, const THttpClient& sender
   record.Links = std::move(stored->Links);
   stored.reset();
   if (Recorder != nullptr) Recorder->EntryFinished(std::move(record));
+  SettleUrl(settled);
   ReportProgress(TProgressCause::PageDone);
   BodyBuffers.TakeBack(slot.ReceiveStream);
   FreeSlotAndDispatch(slot);

@@ -40,9 +40,11 @@ TCrawlEngine::THandOut TCrawlEngine::CheckHandOut(const TQueueEntry& entry) {
         // A host that did not answer is a failure of its own, not a rule of robots.txt.
         if (const THttpFailure failure = Robots.FetchEnd(url).first; failure != THttpFailure::None) {
           LastReport.Counts.AddFailure(failure);
+          SettleRobotsLeftOut(entry, failure);
         } else {
           ++LastReport.Counts.Robots;
           if (Recorder != nullptr) RobotsLeftOut.Add(std::string(url));
+          SettleRobotsLeftOut(entry, failure);
         }
         if (entry.Depth == 0) NoteStartLeftOutByRobots(url);
         return THandOut::Drop;
@@ -128,12 +130,16 @@ bool TCrawlEngine::ScheduleRetry(const THttpClient& sender, const TClientSlot& s
   return true;
 }
 
-std::string TCrawlEngine::ListPage(const TPendingPage& pending, const TPageFacts& facts, TPageRecord* record) {
+std::string TCrawlEngine::ListPage(const TPendingPage& pending, const TPageFacts& facts, TUrlFacts& settled,
+                                   TPageRecord* record) {
   const TQueueEntry& entry = pending.Entry;
   const std::string& url = entry.Url;
   const bool listAll = !CrawlFields.Rules.ListIndexableOnly;
   TCrawlCounts& counts = LastReport.Counts;
-  if (!facts.HasText) return {};
+  if (!facts.HasText) {
+    settled.Verdict = TUrlVerdict::NotText;
+    return {};
+  }
 
   TFetchedPage page;
   page.RequestedUrl = url;
@@ -153,6 +159,10 @@ std::string TCrawlEngine::ListPage(const TPendingPage& pending, const TPageFacts
   }
   if (entry.Depth == 0 && decision.Reason != TListingReason::Listed)
     LastReport.Start.NotIndexable = ListingReasonText(decision.Reason);
+  settled.Verdict = VerdictOf(decision.Reason);
+  if (decision.Reason == TListingReason::Canonical) settled.Target = decision.Canonical;
+  else if (decision.Reason == TListingReason::Refreshed) settled.Target = decision.Target;
+  else if (settled.Verdict == TUrlVerdict::Redirect) settled.Target = pending.Answer.FinalUrl;
   if (decision.Reason != TListingReason::Listed) {
     CountNotListed(decision.Reason);
     // A refresh's target is one of its links; a canonical URL is admitted as any link of the page.
@@ -167,6 +177,7 @@ std::string TCrawlEngine::ListPage(const TPendingPage& pending, const TPageFacts
   if (Indexed.Add(decision.Url)) {
     const TPageDating dating = DatePage(pending, facts);
     Rows.push_back(TResultRow{facts.Title, decision.Url, dating.Lastmod});
+    settled.Lastmod = dating.Lastmod;
     if (dating.Changed) ChangedUrls.Add(decision.Url);
     TRecordedExtras extras = RecordPageExtras(decision.Url, pending, facts);
     if (record != nullptr) {
@@ -177,6 +188,8 @@ std::string TCrawlEngine::ListPage(const TPendingPage& pending, const TPageFacts
     Observer.RowAdded(Rows.size() - 1);
   } else if (redirected) {
     ++counts.Redirected;  // the target was listed already
+    settled.Verdict = TUrlVerdict::Redirect;
+    settled.Target = decision.Url;
   }
   return {};
 }
@@ -199,7 +212,7 @@ bool TCrawlEngine::RedirectTargetAllowed(const std::string& target) const {
   return !CrawlFields.Rules.ObeyRobots || Robots.KnownAllowed(target);
 }
 
-bool TCrawlEngine::AdmitRefusedRedirect(const THttpClient& sender, const TClientSlot& slot) {
+bool TCrawlEngine::AdmitRefusedRedirect(const THttpClient& sender, const TClientSlot& slot, std::string* queuedTarget) {
   const std::string location = sender.ResponseHeader("Location");
   if (location.empty()) return false;
   const TUrl target = ResolveUrl(sender.FinalUrl().empty() ? sender.URL : sender.FinalUrl(), location);
@@ -210,6 +223,7 @@ bool TCrawlEngine::AdmitRefusedRedirect(const THttpClient& sender, const TClient
   Admitted.Clear();
   AdmitLink(target.Text(), sender.FinalUrl().empty() ? slot.Entry().Url : sender.FinalUrl(), slot.Entry().Depth, "");
   QueueAdmittedLinks(slot.Entry().Depth + 1);
+  if (queuedTarget != nullptr) *queuedTarget = target.Text();
   return true;
 }
 

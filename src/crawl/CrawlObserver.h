@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "crawl/CrawlProgress.h"
+#include "crawl/UrlFacts.h"
 
 class TCrawlObserver {
  public:
@@ -20,4 +21,7 @@ class TCrawlObserver {
   // The dispatcher found nothing left to do: the front end returns to its idle state and
   // tells that indexing has finished when showNotice is true (once per Start).
   virtual void CrawlEnded(bool showNotice) = 0;
+  // A URL the crawl met was settled: fetched and listed or not, or left out unrequested.
+  // Told once a request (a URL fetched twice is told twice) and once a URL left out.
+  virtual void UrlSettled(const TUrlFacts& /*facts*/) {}
 };

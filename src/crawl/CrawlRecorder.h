@@ -14,6 +14,7 @@
 #include "crawl/CrawlQueue.h"
 #include "crawl/ListingRules.h"
 #include "output/PageExtras.h"
+#include "crawl/UrlFacts.h"
 #include "output/ResultRows.h"
 
 // A listed page's language versions and images as the page declared them (before the site
@@ -45,6 +46,12 @@ struct TPageRecord {
   // normal form.
   std::vector<std::string> Links;
   TRecordedExtras Extras;  // when listed
+  // The page's links on the site that the filter or the depth limit kept out (visited or
+  // not); the facts of those never requested follow through UrlSettled.
+  std::vector<std::string> LeftOutLinks;
+  // The text of each link of Links and then LeftOutLinks (bounded, UTF-8), when gathered;
+  // empty otherwise.
+  std::vector<std::string> LinkTexts;
 };
 
 // What the store holds of a URL from earlier runs (and this one so far).
@@ -95,6 +102,9 @@ class TCrawlRecorder {
   // A row was listed (its index in TCrawlEngine::Results() is the row's place), with the
   // page's extras as the site map takes them.
   virtual void RowListed(const TResultRow& row, const TRecordedExtras& extras) = 0;
+  // What the crawl settled of a URL (TCrawlObserver::UrlSettled): after EntryFinished for a
+  // URL requested, alone for one left out.
+  virtual void UrlSettled(const TUrlFacts& facts) = 0;
   // The run ended; the recorder commits everything.
   virtual void RunEnded(TRunOutcome outcome) = 0;
   // What earlier runs found of a URL; none when it was never fetched.

@@ -462,6 +462,7 @@ void TCurlHttpCli::EndRequest(THttpState state, THttpFailure failure) {
   RequestRunning = false;
   CompletionPending = true;
   LastFailure = failure;
+  LastSentTick = RequestSentTick;
   RequestSentTick = 0;
   RedirectTarget.clear();
   const std::uint64_t requestId = CurrentRequestId;

@@ -144,6 +144,8 @@ class THttpClient {
   // connection or is being connected, and when no request runs. A watchdog takes the age
   // of a request from here, so time spent in a queue for a connection never counts.
   std::uint32_t SentTick() const { return RequestSentTick; }
+  // SentTick of the last request that ended, kept until the next starts; 0 when it never went out.
+  std::uint32_t EndedSentTick() const { return LastSentTick; }
 
   // Redirect policy. A response with status 301, 302, 303, 307 or 308 and a Location field
   // is a redirect; its target is Location resolved against the response's URL (ResolveUrl,
@@ -171,6 +173,7 @@ class THttpClient {
   std::vector<THttpHeaderField> LastHeaders;
   THttpFailure LastFailure = THttpFailure::None;
   std::uint32_t RequestSentTick = 0;
+  std::uint32_t LastSentTick = 0;
 };
 
 // What every client of one pool shares. Its owner may change it at any time: each request

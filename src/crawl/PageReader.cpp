@@ -18,6 +18,7 @@ TPageDone ReadPageJob(TPageReading& reading, TPageJob&& job) {
   try {
     reading.GatherExtras(job.GatherAlternates, job.GatherImages);
     reading.RespectNofollow(job.RespectNofollow);
+    reading.GatherLinkTexts(job.GatherLinkFacts);
     reading.Read(job.Body, job.ContentType, done.Facts, job.Fingerprint);
     if (job.RespectNofollow && job.NofollowHeader) done.Facts.Links.clear();
     if (job.GatherAlternates || job.GatherImages) ResolvePageExtras(job.PageUrl, done.Facts.BaseHref, done.Facts.Extras);
@@ -25,7 +26,8 @@ TPageDone ReadPageJob(TPageReading& reading, TPageJob&& job) {
       const TLinkRules& rules = *done.Links.Rules;
       done.Links.LogoutSkipped.clear();
       FindLinkCandidates(done.Facts.Links, job.PageUrl, job.Depth, rules.Settings(), rules.SkipExtensions(),
-                         done.Links.Candidates, done.Facts.BaseHref, &done.Links.LogoutSkipped);
+                         done.Links.Candidates, done.Facts.BaseHref, &done.Links.LogoutSkipped,
+                         job.GatherLinkFacts ? &done.Links.Details : nullptr);
     }
   } catch (const std::exception&) {
     done.Failed = true;

@@ -45,6 +45,7 @@ struct TPageLinks {
   std::shared_ptr<const TLinkRules> Rules;  // the rules they were found with; null: none found
   TStringList Candidates;
   TStringList LogoutSkipped;  // candidates left alone because they log out
+  TCandidateDetails Details;  // filled when the job asks for link facts
 };
 
 struct TPageJob {
@@ -61,6 +62,9 @@ struct TPageJob {
   // The links the page marks nofollow are dropped (its X-Robots-Tag said nofollow: all).
   bool RespectNofollow = false;
   bool NofollowHeader = false;
+  // Each link's text, and the links the filter or the depth limit left out (a crawl that
+  // records what it met).
+  bool GatherLinkFacts = false;
 };
 
 struct TPageDone {

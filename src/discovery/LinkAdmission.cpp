@@ -208,15 +208,17 @@ class TPageLinkAdmission {
   TAdmissionScratch& Scratch;
 };
 
-// Calls take with the candidate of every link that is the first of its key and passes
-// every test but the visited one, in page order. The tests are independent of each other,
-// so the visited one may come last, and apart.
+// Calls take with the index and candidate of every link that is the first of its key and
+// passes every test but the visited one, in page order. The tests are independent of each
+// other, so the visited one may come last, and apart. With details, the links on the site
+// that only the URL filter or the depth limit kept out go there.
 template <class TTake>
 void ForEachAdmissible(const TPageLinkAdmission& links, std::size_t linkCount, int pageDepth,
                        const TAdmissionSettings& settings, TSortedStringLookup skipExtList, TTake take,
-                       TStringList* logoutSkipped) {
+                       TStringList* logoutSkipped, TCandidateDetails* details = nullptr) {
   const long long nextDepth = static_cast<long long>(pageDepth) + 1;
-  if (IsBeyondDepth(settings, nextDepth)) return;
+  const bool beyondDepth = IsBeyondDepth(settings, nextDepth);
+  if (beyondDepth && details == nullptr) return;
   const std::string startHost = StartingHost(settings.StartingUrl);
   for (std::size_t i = 0; i < linkCount; ++i) {
     if (!links.IsFirstOfKey(i)) continue;
@@ -225,13 +227,26 @@ void ForEachAdmissible(const TPageLinkAdmission& links, std::size_t linkCount, i
     if (HasSkippedExtensionOf(skipExtList, UrlDocument(candidate))) continue;
     if (!IsSameSite(startHost, links.Host(i))) continue;
     if (IsExcludedSite(candidate)) continue;
-    if (!PassesUrlFilter(settings, candidate)) continue;
+    if (!PassesUrlFilter(settings, candidate)) {
+      if (details != nullptr) {
+        details->Filtered.emplace_back(candidate);
+        details->FilteredLinkOf.push_back(i);
+      }
+      continue;
+    }
     if (settings.Scope) {
       const TUrlScope::TVerdict verdict = settings.Scope->Test(candidate);
-      if (verdict == TUrlScope::TVerdict::Logout && logoutSkipped != nullptr) logoutSkipped->emplace_back(candidate);
+      // Beyond the depth limit no link would have been followed: none is told as left alone.
+      if (verdict == TUrlScope::TVerdict::Logout && logoutSkipped != nullptr && !beyondDepth)
+        logoutSkipped->emplace_back(candidate);
       if (verdict != TUrlScope::TVerdict::In) continue;
     }
-    take(candidate);
+    if (beyondDepth) {
+      details->TooDeep.emplace_back(candidate);
+      details->TooDeepLinkOf.push_back(i);
+      continue;
+    }
+    take(i, candidate);
   }
 }
 
@@ -244,7 +259,8 @@ void AdmitLinks(const TPageLinkAdmission& links, std::size_t linkCount, int page
                 const TSortedStringList& skipExtList, TSortedStringList& admittedList, TStringList* logoutSkipped) {
   ForEachAdmissible(
       links, linkCount, pageDepth, settings, skipExtList,
-      [&](std::string_view candidate) { AdmitUnvisited(candidate, visitedList, admittedList); }, logoutSkipped);
+      [&](std::size_t, std::string_view candidate) { AdmitUnvisited(candidate, visitedList, admittedList); },
+      logoutSkipped);
 }
 
 }  // namespace
@@ -272,19 +288,20 @@ void AdmitPageLinks(const TStringList& pageLinkList, std::string_view pageUrl, i
 
 void FindLinkCandidates(const TStringList& pageLinkList, std::string_view pageUrl, int pageDepth,
                         const TAdmissionSettings& settings, TSortedStringLookup skipExtList,
-                        TStringList& candidateList, std::string_view baseHref, TStringList* logoutSkipped) {
+                        TStringList& candidateList, std::string_view baseHref, TStringList* logoutSkipped,
+                        TCandidateDetails* details) {
   const TScratchLease scratch;
   const TPageLinkAdmission links(pageLinkList, pageUrl, baseHref, settings, *scratch);
+  if (details != nullptr) details->Clear();
   // The strings of the list are reused: most candidates cost no allocation.
   std::size_t count = 0;
-  ForEachAdmissible(
-      links, pageLinkList.size(), pageDepth, settings, skipExtList,
-      [&](std::string_view candidate) {
-        if (count < candidateList.size()) candidateList[count].assign(candidate);
-        else candidateList.emplace_back(candidate);
-        ++count;
-      },
-      logoutSkipped);
+  auto take = [&](std::size_t link, std::string_view candidate) {
+    if (count < candidateList.size()) candidateList[count].assign(candidate);
+    else candidateList.emplace_back(candidate);
+    if (details != nullptr) details->LinkOf.push_back(link);
+    ++count;
+  };
+  ForEachAdmissible(links, pageLinkList.size(), pageDepth, settings, skipExtList, take, logoutSkipped, details);
   candidateList.resize(count);
 }
 

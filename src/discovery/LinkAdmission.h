@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "discovery/QueryStrip.h"
 #include "discovery/UrlScope.h"
@@ -42,6 +43,21 @@ void AdmitPageLinks(const TStringList& pageLinkList, std::string_view pageUrl, i
                     TSortedStringList& admittedList, std::string_view baseHref = {},
                     TStringList* logoutSkipped = nullptr);
 
+// What FindLinkCandidates tells besides the candidates, when asked: the candidates of the
+// links on the site that only the URL filter or the depth limit kept out (each key once, in
+// page order), and for each candidate of the three lists the index of the link it came from.
+struct TCandidateDetails {
+  TStringList Filtered, TooDeep;
+  std::vector<std::size_t> LinkOf, FilteredLinkOf, TooDeepLinkOf;
+  void Clear() {
+    Filtered.clear();
+    TooDeep.clear();
+    LinkOf.clear();
+    FilteredLinkOf.clear();
+    TooDeepLinkOf.clear();
+  }
+};
+
 // The two halves of AdmitPageLinks, for links resolved away from the crawl's lists: first
 // candidateList gets, in page order, the candidate of each link that passes every test but
 // the visited one (a candidate of links with the same repair key once); its strings are
@@ -53,7 +69,7 @@ void AdmitPageLinks(const TStringList& pageLinkList, std::string_view pageUrl, i
 void FindLinkCandidates(const TStringList& pageLinkList, std::string_view pageUrl, int pageDepth,
                         const TAdmissionSettings& settings, TSortedStringLookup skipExtList,
                         TStringList& candidateList, std::string_view baseHref = {},
-                        TStringList* logoutSkipped = nullptr);
+                        TStringList* logoutSkipped = nullptr, TCandidateDetails* details = nullptr);
 void AdmitUnvisitedCandidates(const TStringList& candidateList, const TSortedStringList& visitedList,
                          TSortedStringList& admittedList);
 

@@ -72,11 +72,13 @@ void TPageHandlers::LegHtmlParser1Tag(TkocHttpinterp& /*sender*/, std::string_vi
   }
   // "a", "frame" and a refresh "meta" give links, "base" the page's base; the length
   // rules out every other name at once.
+  LinkTextOpen = false;
   if (htmlTag.size() == 1) {
     if ((htmlTag[0] | 0x20) == 'a') {
       if (NotesNofollow && HasToken(LetterKeyValue(attributes, "rel"), "nofollow"))
         NofollowLinkPositions.push_back(PageLinkList.size());
       AddLink(TrimBlanks(LetterKeyValue(attributes, "href")));
+      LinkTextOpen = GatheringLinkTexts;
     }
   } else if (htmlTag.size() == 5 && EqualsLowerAscii(htmlTag, "frame")) {
     AddLink(TrimBlanks(LetterKeyValue(attributes, "src")));
@@ -87,6 +89,7 @@ void TPageHandlers::LegHtmlParser1Tag(TkocHttpinterp& /*sender*/, std::string_vi
 }
 
 void TPageHandlers::AddLink(std::string_view link) {
+  if (GatheringLinkTexts) PageLinkTexts.emplace_back();
   if (SpareLinks.empty()) {
     PageLinkList.emplace_back(link);
     return;
@@ -106,9 +109,24 @@ void TPageHandlers::ClearLinks() {
     if (link.capacity() <= MaxSpareCapacity) SpareLinks.push_back(std::move(link));
   }
   PageLinkList.clear();
+  PageLinkTexts.clear();
+}
+
+void TPageHandlers::GatherLinkTexts(TkocHttpinterp& parser, bool gather) {
+  if (gather == GatheringLinkTexts) return;
+  GatheringLinkTexts = gather;
+  PageLinkTexts.clear();
+  // Only the runs after the tags named are converted and given to the text handler.
+  if (gather) {
+    parser.ReadTextAfter("a");
+  } else {
+    parser.ReadAllText();
+    parser.ReadTextAfter("title");
+  }
 }
 
 void TPageHandlers::BeginPage() {
+  LinkTextOpen = false;
   PageBase.clear();
   NofollowLinkPositions.clear();
   HasPageBase = false;
@@ -148,6 +166,11 @@ void TPageHandlers::TakeRefresh(const TStringList& attributes) {
 }
 
 void TPageHandlers::LegHtmlParser1Text(TkocHttpinterp& /*sender*/, std::string_view token) {
+  if (LinkTextOpen && !PageLinkTexts.empty()) {
+    LinkTextOpen = false;
+    TakeLinkText(TrimBlanks(token));
+    return;
+  }
   if (EqualsLowerAscii(LastTag(), "title")) {
     PageTitle.assign(token);
     if (SawTagOnPage) TitleAfterTag = true;
@@ -156,6 +179,15 @@ void TPageHandlers::LegHtmlParser1Text(TkocHttpinterp& /*sender*/, std::string_v
     HasLeadingText = true;
     LeadingText.assign(token);
   }
+}
+
+void TPageHandlers::TakeLinkText(std::string_view text) {
+  if (text.size() > MaxLinkTextBytes) {
+    std::size_t end = MaxLinkTextBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;  // a whole UTF-8 character
+    text = text.substr(0, end);
+  }
+  PageLinkTexts.back().assign(text);
 }
 
 std::string_view TPageHandlers::LastTag() const {

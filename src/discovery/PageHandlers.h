@@ -44,6 +44,12 @@ class TPageHandlers {
   // Empties the link list, keeping its strings for the links of later pages, so that most
   // links cost no allocation.
   void ClearLinks();
+  // Whether the pages read from now on keep the text of each link (LinkTexts): the first
+  // text run after its "a" tag, converted, at most MaxLinkTextBytes; an empty text for other links.
+  void GatherLinkTexts(TkocHttpinterp& parser, bool gather);
+  static constexpr std::size_t MaxLinkTextBytes = 100;
+  // Parallel to the link list while link texts are gathered; empty otherwise.
+  TStringList& LinkTexts() { return PageLinkTexts; }
   // The href of the page's first base element that has one (trimmed, as written); empty
   // when there is none.
   const std::string& BaseHref() const { return PageBase; }
@@ -57,6 +63,7 @@ class TPageHandlers {
   void TakeBase(const TStringList& attributes);
   void TakeRefresh(const TStringList& attributes);
   void AddLink(std::string_view link);
+  void TakeLinkText(std::string_view text);
 
   std::string& PageTitle;
   TStringList& PageLinkList;
@@ -69,6 +76,9 @@ class TPageHandlers {
   std::string LongTag;
   mutable std::string LastTagCopy;
   TStringList SpareLinks;
+  bool GatheringLinkTexts = false;
+  bool LinkTextOpen = false;  // the last tag was an "a" whose link is the last of the list
+  TStringList PageLinkTexts;
   std::string PageBase;
   bool HasPageBase = false;
   bool NotesNofollow = false;

@@ -45,6 +45,8 @@ void TPageReading::Read(std::string_view body, std::string_view contentType, TPa
   facts.TextAndLinks = fingerprint ? VisibleText.TextAndLinks(Links) : TFingerprint{};
   if (NofollowRespected) DropNofollowLinks();
   facts.Links.swap(Links);
+  facts.LinkTexts.swap(Handlers.LinkTexts());
+  Handlers.LinkTexts().clear();
   facts.BaseHref = Handlers.BaseHref();
   facts.Hints = std::move(Hints);
   std::swap(facts.Extras, Extras);
@@ -58,16 +60,23 @@ void TPageReading::DropNofollowLinks() {
   }
   const std::vector<std::size_t>& marked = Handlers.NofollowLinks();
   if (marked.empty()) return;
+  // The links' texts, when gathered, stay beside their links.
+  TStringList& texts = Handlers.LinkTexts();
+  const bool withTexts = texts.size() == Links.size();
   std::size_t kept = 0, next = 0;
   for (std::size_t i = 0; i < Links.size(); ++i) {
     if (next < marked.size() && marked[next] == i) {
       ++next;
       continue;
     }
-    if (kept != i) std::swap(Links[kept], Links[i]);
+    if (kept != i) {
+      std::swap(Links[kept], Links[i]);
+      if (withTexts) std::swap(texts[kept], texts[i]);
+    }
     ++kept;
   }
   Links.resize(kept);
+  if (withTexts) texts.resize(kept);
 }
 
 void TPageCarry::Apply(TPageFacts& facts) {

@@ -22,6 +22,7 @@ struct TPageFacts {
   bool HasText = false;    // the page held text before its first NUL byte
   std::string Title;       // "Untitled" when the page gave none
   TStringList Links;       // the raw links, in page order
+  TStringList LinkTexts;   // each link's text when GatherLinkTexts asked for them (PageHandlers.h)
   std::string BaseHref;    // the href of its first base element, trimmed; empty when none
   TIndexingHints Hints;
   TPageCarryFacts Carry;
@@ -53,6 +54,7 @@ class TPageReading {
     NofollowRespected = on;
     Handlers.NoteNofollowLinks(on);
   }
+  void GatherLinkTexts(bool gather) { Handlers.GatherLinkTexts(Parser, gather); }
 
  private:
   std::string Title;

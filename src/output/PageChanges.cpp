@@ -1,5 +1,6 @@
 #include "output/PageChanges.h"
 
+#include "output/CsvField.h"
 #include "output/HttpDate.h"
 
 const char* ChangeKindText(TChangeKind kind) {
@@ -43,20 +44,6 @@ TGoneReason GoneReasonOf(const TPageComparison& page) {
   return TGoneReason::NotReached;  // a server error or another status: its column says which
 }
 
-// A field of the CSV file, quoted when it holds a comma, a quote or a line end.
-void AppendField(std::string& out, std::string_view field) {
-  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
-    out += field;
-    return;
-  }
-  out += '"';
-  for (const char c : field) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
-}
-
 std::string DateField(const std::optional<std::int64_t>& date) { return date ? FormatW3cDatetime(*date) : std::string(); }
 
 }  // namespace
@@ -97,11 +84,11 @@ std::string ChangeSummaryText(const TChangeCounts& counts) {
 std::string ChangesCsv(const std::vector<TPageChange>& changes) {
   std::string out = "url,change,reason,previous_lastmod,lastmod,status\r\n";
   for (const TPageChange& change : changes) {
-    AppendField(out, change.Url);
+    AppendCsvField(out, change.Url);
     out += ',';
     out += ChangeKindText(change.Change.Kind);
     out += ',';
-    AppendField(out, GoneReasonText(change.Change.Reason));
+    AppendCsvField(out, GoneReasonText(change.Change.Reason));
     out += ',';
     out += DateField(change.PreviousLastmod);
     out += ',';

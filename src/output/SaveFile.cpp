@@ -11,6 +11,7 @@
 #include <cstring>
 #include <random>
 
+#include "output/SaveSteps.h"
 #include "output/SaveTarget.h"
 
 namespace {
@@ -19,16 +20,17 @@ void (*AfterRename)(std::size_t) = nullptr;
 
 constexpr std::size_t TemporaryNameLimit = 100;  // keeps temporary names within the file system's limit
 
-std::string SaveError(const std::string& path, int error) {
-  return "Cannot save \"" + path + "\": " + std::strerror(error);
-}
-
 std::string NameOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Creates a new file with a unique name beside the target; returns its descriptor or -1.
+}  // namespace
+
+std::string SaveError(const std::string& path, int error) {
+  return "Cannot save \"" + path + "\": " + std::strerror(error);
+}
+
 int CreateTemporary(const std::string& target, std::string& tempPath) {
   std::random_device seed;
   std::mt19937_64 random(seed());
@@ -53,7 +55,6 @@ void SyncFolder(const std::string& folder) {
   close(fd);
 }
 
-// Removes the caller's temporary files of the target's name that a killed save left behind.
 void RemoveLeftoverTemporaries(const std::string& target) {
   const std::string folder = FolderOf(target), name = NameOf(target);
   DIR* dir = opendir(folder.c_str());
@@ -65,6 +66,8 @@ void RemoveLeftoverTemporaries(const std::string& target) {
   closedir(dir);
   for (const std::string& leftover : leftovers) RemoveOwnFile(leftover);
 }
+
+namespace {
 
 // A device, pipe or another owner's file behind a link is written into through the path, as
 // open() follows it: renaming a file over it would replace the device, or the other

@@ -41,7 +41,14 @@ struct TCrawlStore::TStatements {
         UpdateNotModified(db.Prepare("UPDATE urls SET depth = ?2, last_fetched = ?3, listed = ?4, "
                                      "etag = coalesce(?5, etag), last_modified = coalesce(?6, last_modified), "
                                      "extras = coalesce(?7, extras) WHERE id = ?1")),
-        SetLinks(db.Prepare("INSERT OR REPLACE INTO links(from_id, to_ids) VALUES(?1, ?2)")),
+        SetLinks(db.Prepare("INSERT OR REPLACE INTO links(from_id, to_ids, left_out_ids, link_texts) "
+                            "VALUES(?1, ?2, ?3, ?4)")),
+        // A URL left out unrequested is settled once a run; an entry a limit dropped only when
+        // the run settled nothing else of it.
+        UpdateSettled(db.Prepare("UPDATE urls SET verdict = ?2, verdict_target = coalesce(?3, CASE WHEN verdict = ?2 "
+                                 "THEN verdict_target END), failure = ?4, content_type = ?5, bytes = ?6, "
+                                 "response_ms = ?7, settled_run = ?8, depth = ?9 "
+                                 "WHERE id = ?1 AND (?2 != ?10 OR settled_run IS NOT ?8)")),
         ClearLinks(db.Prepare("DELETE FROM links WHERE from_id = ?1")),
         LastRun(db.Prepare("SELECT id, starting_url, started, ended, outcome FROM runs ORDER BY id DESC LIMIT 1")),
         PreviousComplete(db.Prepare("SELECT id, starting_url, started, ended, outcome FROM runs WHERE id < ?1 AND "
@@ -66,7 +73,7 @@ struct TCrawlStore::TStatements {
         DropOldListed(db.Prepare("DELETE FROM listed WHERE run_id < (SELECT coalesce(max(id), ?1) FROM runs "
                                  "WHERE id < ?1 AND outcome = 0)")) {}
 
-  TSqliteStatement AddUrl, AllUrls, AddQueued, RemoveQueued, AddVisited, AddListed, UpdateFetched, UpdateNotModified, SetLinks, ClearLinks, LastRun, PreviousComplete, RunSettings,
+  TSqliteStatement AddUrl, AllUrls, AddQueued, RemoveQueued, AddVisited, AddListed, UpdateFetched, UpdateNotModified, SetLinks, UpdateSettled, ClearLinks, LastRun, PreviousComplete, RunSettings,
       CountListed, CountQueued, Listed, Queued, Visited, AddRun, AddSetting, EndRun, DropQueue, DropVisited,
       DropOldListed;
 };
@@ -408,6 +415,8 @@ void TCrawlStore::Apply(TCommand& command) {
           Write([&] { Sql->AddVisited.Bind(1, RunId).Bind(2, UrlId(what.Url)).Run(); });
         } else if constexpr (std::is_same_v<T, TFinished>) {
           ApplyFinished(what.Page, what.At);
+        } else if constexpr (std::is_same_v<T, TUrlFacts>) {
+          ApplySettled(what);
         } else if constexpr (std::is_same_v<T, TListed>) {
           Write([&] {
             const TResultRow& row = what.Row;
@@ -477,15 +486,42 @@ void TCrawlStore::ApplyFinished(const TPageRecord& page, std::int64_t now) {
       update.BindBlob(11, page.Fingerprint).Bind(12, now).Bind(13, page.Lastmod);
       update.BindBlob(14, PackExtras(page.Extras)).Run();
       if (page.HasText) {
-        std::vector<std::int64_t> ids;
+        std::vector<std::int64_t> ids, leftOut;
         ids.reserve(page.Links.size());
         for (const std::string& link : page.Links) ids.push_back(UrlId(link));
-        if (ids.empty()) Sql->ClearLinks.Bind(1, id).Run();
-        else Sql->SetLinks.Bind(1, id).BindBlob(2, PackLinkIds(ids)).Run();
+        for (const std::string& link : page.LeftOutLinks) leftOut.push_back(UrlId(link));
+        if (ids.empty() && leftOut.empty()) {
+          Sql->ClearLinks.Bind(1, id).Run();
+        } else {
+          TSqliteStatement& set = Sql->SetLinks;
+          set.Bind(1, id);
+          if (ids.empty()) set.Bind(2, std::string_view("", 0));  // none read, only left out: no NULL
+          else set.BindBlob(2, PackLinkIds(ids));
+          if (leftOut.empty()) set.BindNull(3);
+          else set.BindBlob(3, PackLinkIds(leftOut));
+          if (page.LinkTexts.size() == ids.size() + leftOut.size() && !page.LinkTexts.empty())
+            set.BindBlob(4, PackLinkTexts(page.LinkTexts));
+          else set.BindNull(4);
+          set.Run();
+        }
       }
     }
     Sql->RemoveQueued.Bind(1, RunId).Bind(2, id).Bind(3, std::int64_t{page.Entry.Depth}).Run();
     ++BatchPageCount;
+  });
+}
+
+void TCrawlStore::ApplySettled(const TUrlFacts& facts) {
+  Write([&] {
+    TSqliteStatement& update = Sql->UpdateSettled;
+    update.Bind(1, UrlId(facts.Url)).Bind(2, static_cast<std::int64_t>(facts.Verdict));
+    if (facts.Target.empty()) update.BindNull(3);
+    else update.Bind(3, facts.Target);
+    update.Bind(4, static_cast<std::int64_t>(facts.Failure));
+    if (facts.ContentType.empty()) update.BindNull(5);
+    else update.Bind(5, facts.ContentType);
+    update.Bind(6, facts.Bytes).Bind(7, facts.ResponseMs).Bind(8, RunId).Bind(9, std::int64_t{facts.Depth});
+    update.Bind(10, static_cast<std::int64_t>(TUrlVerdict::NotReached)).Run();
   });
 }
 
@@ -501,6 +537,8 @@ void TCrawlStore::EntryFinished(TPageRecord page) {
 void TCrawlStore::RowListed(const TResultRow& row, const TRecordedExtras& extras) {
   HandOver(TListed{row, extras}, false);
 }
+
+void TCrawlStore::UrlSettled(const TUrlFacts& facts) { HandOver(facts, false); }
 
 void TCrawlStore::RunEnded(TRunOutcome outcome) {
   if (!HandOver(TEnded{outcome, Options.NowUnix()}, true)) return;

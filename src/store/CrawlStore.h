@@ -73,7 +73,7 @@ struct TStoreOpenResult;
 
 class TCrawlStore final : public TCrawlRecorder {
  public:
-  static constexpr int SchemaVersion = 3;
+  static constexpr int SchemaVersion = 4;
   static constexpr std::size_t BatchPages = 1000;
   // The writer commits this often, so the crawl seldom meets BatchPages uncommitted and waits.
   static constexpr std::size_t CommitPages = BatchPages / 2;
@@ -131,6 +131,7 @@ class TCrawlStore final : public TCrawlRecorder {
   void UrlVisited(std::string_view url) override;
   void EntryFinished(TPageRecord page) override;
   void RowListed(const TResultRow& row, const TRecordedExtras& extras) override;
+  void UrlSettled(const TUrlFacts& facts) override;
   void RunEnded(TRunOutcome outcome) override;
   std::optional<TStoredPage> RecallPage(std::string_view url) override;
 
@@ -159,7 +160,7 @@ class TCrawlStore final : public TCrawlRecorder {
     std::int64_t At = 0;
   };
   struct TCommitNow {};
-  using TCommand = std::variant<TQueued, TVisited, TFinished, TListed, TEnded, TCommitNow>;
+  using TCommand = std::variant<TQueued, TVisited, TFinished, TListed, TUrlFacts, TEnded, TCommitNow>;
 
   // Hands a command to the writer; false when the store is off.
   bool HandOver(TCommand command, bool urgent);
@@ -182,6 +183,7 @@ class TCrawlStore final : public TCrawlRecorder {
   std::optional<TStoredRun> ReadRun(TSqliteStatement& query);
   std::vector<TListedPage> ReadListed(std::int64_t runId);
   void ApplyFinished(const TPageRecord& page, std::int64_t now);
+  void ApplySettled(const TUrlFacts& facts);
   // Runs work with the writer's connection on the opener's thread; a failure switches the
   // store off and gives fallback.
   template <typename Result, typename Work>

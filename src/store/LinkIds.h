@@ -11,3 +11,9 @@
 std::string PackLinkIds(const std::vector<std::int64_t>& ids);
 // The ids of a packed value; a cut-off last number is left out.
 std::vector<std::int64_t> UnpackLinkIds(std::string_view packed);
+
+// The texts of a page's links, one a link of to_ids: each its length as an unsigned LEB128
+// number, then its bytes.
+std::string PackLinkTexts(const std::vector<std::string>& texts);
+// The texts of a packed value; a cut-off last text is left out.
+std::vector<std::string_view> UnpackLinkTexts(std::string_view packed);

@@ -121,9 +121,26 @@ PRAGMA user_version = 3;
 )sql");
 }
 
+// Version 4: what each URL met came to (TUrlFacts) for the audit report, and the links a page
+// had left out unrequested (filter, depth) and the texts of its links, packed as to_ids.
+void AddReportFacts(TSqliteDatabase& db) {
+  db.Execute(R"sql(
+ALTER TABLE urls ADD COLUMN verdict INTEGER;      -- TUrlVerdict, as settled last
+ALTER TABLE urls ADD COLUMN verdict_target TEXT;  -- canonical or redirect: where it leads
+ALTER TABLE urls ADD COLUMN failure INTEGER;      -- THttpFailure
+ALTER TABLE urls ADD COLUMN content_type TEXT;
+ALTER TABLE urls ADD COLUMN bytes INTEGER;
+ALTER TABLE urls ADD COLUMN response_ms INTEGER;
+ALTER TABLE urls ADD COLUMN settled_run INTEGER;  -- the run that settled it last
+ALTER TABLE links ADD COLUMN left_out_ids BLOB;
+ALTER TABLE links ADD COLUMN link_texts BLOB;     -- LinkIds.h: one text a link of to_ids, then of left_out_ids
+PRAGMA user_version = 4;
+)sql");
+}
+
 // Each step takes the schema from its index to the next version: step 0 creates version 1.
 using TSchemaStep = void (*)(TSqliteDatabase&);
-const TSchemaStep SchemaSteps[] = {CreateFirstSchema, AddSubmissions, UnindexUrlsKeepExtras};
+const TSchemaStep SchemaSteps[] = {CreateFirstSchema, AddSubmissions, UnindexUrlsKeepExtras, AddReportFacts};
 static_assert(std::size(SchemaSteps) == TCrawlStore::SchemaVersion);
 
 }  // namespace

@@ -254,12 +254,13 @@ TEST_F(TWindowCrawlTest, CopyAndOpenActOnTheSelectedRowOnly) {
   ASSERT_EQ(TUrlRecorder::Instance().Opened.size(), 1u);
   EXPECT_EQ(TUrlRecorder::Instance().Opened[0].toString(), url);
 
-  // The menu opens on a right click and separates its two entries.
+  // The menu opens on a right click and separates its first two entries.
   const QList<QAction*> entries = Form->PopupMenu1->actions();
-  ASSERT_EQ(entries.size(), 3);
+  ASSERT_EQ(entries.size(), 4);
   EXPECT_EQ(entries[0]->text(), "Copy URL");
   EXPECT_TRUE(entries[1]->isSeparator());
   EXPECT_EQ(entries[2]->text(), "Open URL");
+  EXPECT_EQ(entries[3]->text(), "Show the pages that link here");
   emit Form->ListView1->customContextMenuRequested(QPoint(5, 5));
   EXPECT_TRUE(WaitFor([&] { return Form->PopupMenu1->isVisible(); }, 2000));
   Form->PopupMenu1->close();

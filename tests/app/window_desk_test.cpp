@@ -220,9 +220,10 @@ TEST_F(TWindowDeskTest, MnemonicsAreUniqueOnEveryPage) {
   MakeWindow();
   QStringList windowCaptions;
   for (int k = 0; k < Form->PageControl1->count(); ++k) windowCaptions << Form->PageControl1->tabText(k);
-  // The bar's own buttons (the filter field's clear button is the field's).
+  // The bar's own buttons (the filter field's clear button is the field's); one with a
+  // shortcut of its own ("Report…": every letter of it is taken) needs no mnemonic.
   for (QAbstractButton* button : Form->Panel2->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly))
-    windowCaptions << button->text();
+    if (button->shortcut().isEmpty()) windowCaptions << button->text();
   windowCaptions << "&Continue";  // "Stop/Pause" while paused
   for (QWidget* page : {Form->TabSheet3, Form->TabSheet4}) {
     QStringList captions = windowCaptions;

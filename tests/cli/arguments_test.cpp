@@ -28,7 +28,7 @@ TEST(CliArguments, VersionAndHelp) {
   TProgramRun help = RunCli({"--help"});
   EXPECT_EQ(help.ExitCode, 0);
   for (const char* option : {"--depth", "--threads", "--timeout", "--agent", "--must-contain", "--must-not-contain-all",
-                             "--proxy-user", "VARNHOLT_PROXY_PASSWORD", "--format", "--sort", "--lastmod", "--changes", "-o", "--quiet", "--max-pages", "4    nothing indexed"})
+                             "--proxy-user", "VARNHOLT_PROXY_PASSWORD", "--format", "--sort", "--lastmod", "--changes", "--report", "--broken-links", "-o", "--quiet", "--max-pages", "4    nothing indexed"})
     EXPECT_TRUE(help.Out.contains(option)) << option;
 }
 
@@ -65,6 +65,8 @@ TEST(CliArguments, BadArgumentsExitTwoNamingTheOptionAndWhatItAllows) {
       {{"--lastmod", "server", Unreachable}, "--lastmod", "content, header or none"},
       {{"--changes=", Unreachable}, "--changes", "a file path"},
       {{"--changes", "c.csv", "--no-state", Unreachable}, "--changes", "--no-state"},
+      {{"--report=", Unreachable}, "--report", "a file path"},
+      {{"--broken-links=", Unreachable}, "--broken-links", "a file path"},
       {{"--proxy", "127.0.0.1", "--proxy-port", "99999", Unreachable}, "--proxy-port", "65535"},
       {{"--proxy-user", "bob", Unreachable}, "--proxy-user", "--proxy"},
       {{"--bogus", Unreachable}, "--bogus", "unknown option"},

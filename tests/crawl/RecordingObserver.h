@@ -15,10 +15,12 @@ class TRecordingObserver : public TCrawlObserver {
     Last[cause] = progress;
   }
   void CrawlEnded(bool showNotice) override { Ended.push_back(showNotice); }
+  void UrlSettled(const TUrlFacts& facts) override { Settled.push_back(facts); }
 
   std::vector<std::size_t> AddedRows;
   int ClearedCount = 0;
   std::vector<TProgressCause> Causes;
   std::map<TProgressCause, TCrawlProgress> Last;  // the last report of each cause
   std::vector<bool> Ended;
+  std::vector<TUrlFacts> Settled;
 };

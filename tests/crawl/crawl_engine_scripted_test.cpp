@@ -437,3 +437,45 @@ TEST_F(ScriptedCrawlTest, WatchdogAgesSurviveTheTickWrap) {
 }
 
 }  // namespace
+
+// The front end is told what became of every URL requested, once a request, with its reason
+// in the report's words; without a store nothing unrequested is told.
+TEST_F(ScriptedCrawlTest, EachUrlRequestedIsSettledWithItsFacts) {
+  Page("/", TFakeResponse::Html("<title>Home</title>" + Link("/missing") + Link("/pic") + Link("/error") +
+                                Link("/hidden") + Link("/skip")));
+  Page("/pic", TFakeResponse::WithType(200, "image/png", "PNGDATA"));
+  Page("/error", TFakeResponse::Html("<title>Oops</title>", 500));
+  Page("/hidden", TFakeResponse::Html("<title>H</title><meta name=\"robots\" content=\"noindex\">"));
+  Rules.ListIndexableOnly = true;
+  TCrawlSettings crawl;
+  crawl.Rules = Rules;
+  crawl.StartingUrl = Url("/");
+  crawl.MustNotContain = "skip";
+  Engine->Start(crawl, THttpSettings{});
+  ASSERT_TRUE(Pool.Run());
+
+  std::map<std::string, TUrlFacts> settled;
+  for (const TUrlFacts& facts : Observer.Settled) {
+    EXPECT_TRUE(settled.emplace(facts.Url.substr(Site.size()), facts).second) << facts.Url << " told twice";
+  }
+  ASSERT_EQ(settled.size(), 5u);
+  const struct {
+    const char* Path;
+    int Status;
+    const char* Reason;
+    const char* Title;
+  } cases[] = {{"/", 200, "", "Home"},         {"/missing", 404, "status", ""}, {"/pic", 200, "not text", ""},
+               {"/error", 500, "status", "Oops"}, {"/hidden", 200, "noindex", "H"}};
+  for (const auto& c : cases) {
+    const TUrlFacts& facts = settled[c.Path];
+    EXPECT_EQ(facts.Status, c.Status) << c.Path;
+    EXPECT_EQ(NotListedReason(facts), c.Reason) << c.Path;
+    EXPECT_EQ(facts.Listed(), std::string(c.Reason).empty()) << c.Path;
+    EXPECT_EQ(facts.Title, c.Title) << c.Path;
+    EXPECT_EQ(facts.Depth, std::string(c.Path) == "/" ? 0 : 1) << c.Path;
+    EXPECT_TRUE(facts.ResponseMs.has_value()) << c.Path;
+  }
+  EXPECT_EQ(settled["/pic"].ContentType, "image/png");
+  EXPECT_FALSE(settled["/pic"].Bytes.has_value());  // ended at its header
+  EXPECT_GT(settled["/"].Bytes.value_or(0), 0);
+}

@@ -281,3 +281,31 @@ TEST(CountFilterMatches, CountsEachItemOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the filter or the depth limit kept out is told apart, each with the link it came
+// from; links off the site, mail links and skipped files are no such links.
+TEST_F(AdmitPageLinksTest, TellsTheLinksTheFilterOrTheDepthKeptOut) {
+  Settings.MustNotContainList = {"skip"};
+  const TStringList links = {"a.html", "skip.html", "mailto:x@example.com", "http://other.test/",
+                             "b.png", "a.html#top", "c.html"};
+  TCandidateDetails details;
+  TStringList candidates;
+  FindLinkCandidates(links, "http://example.com/dir/p.html", 0, Settings, SkipExt, candidates, {}, nullptr, &details);
+  EXPECT_EQ(candidates, (TStringList{"http://example.com/dir/a.html", "http://example.com/dir/c.html"}));
+  EXPECT_EQ(details.LinkOf, (std::vector<std::size_t>{0, 6}));
+  EXPECT_EQ(details.Filtered, (TStringList{"http://example.com/dir/skip.html"}));
+  EXPECT_EQ(details.FilteredLinkOf, (std::vector<std::size_t>{1}));
+  EXPECT_TRUE(details.TooDeep.empty());
+
+  Settings.NoDepthLimit = false;
+  Settings.DepthLimit = 1;
+  FindLinkCandidates(links, "http://example.com/dir/p.html", 1, Settings, SkipExt, candidates, {}, nullptr, &details);
+  EXPECT_TRUE(candidates.empty());
+  EXPECT_EQ(details.TooDeep, (TStringList{"http://example.com/dir/a.html", "http://example.com/dir/c.html"}));
+  EXPECT_EQ(details.TooDeepLinkOf, (std::vector<std::size_t>{0, 6}));
+  EXPECT_EQ(details.Filtered.size(), 1u);
+}
+
+}  // namespace

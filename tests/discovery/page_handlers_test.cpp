@@ -157,3 +157,28 @@ TEST(AttributeValue, FirstMatchingKeyIgnoringCase) {
 }
 
 }  // namespace
+
+namespace {
+
+// The text of each link when asked for: the first run after its "a" tag, converted and
+// trimmed, at most MaxLinkTextBytes cut at a whole character; other links have none.
+TEST(PageLinkTexts, TheFirstTextAfterEachLinkBounded) {
+  TPageRun run;
+  run.Read("<a href=\"/x\">x</a>");
+  EXPECT_TRUE(run.Handlers.LinkTexts().empty());  // not gathered unless asked
+
+  run.Handlers.GatherLinkTexts(run.Parser, true);
+  const std::string longText = std::string(99, 'a') + "\xc3\xa9" + "tail";
+  run.Read("<title>T</title><a href=\"/a\"> Caf&eacute;  au lait </a><frame src=\"/f\">"
+           "<a href=\"/b\"><img src=\"i.png\">after</a><a href=\"/c\">" + longText + "</a>");
+  EXPECT_EQ(run.PageLinkList, (TStringList{"/a", "/f", "/b", "/c"}));
+  EXPECT_EQ(run.Handlers.LinkTexts(), (TStringList{"Caf\xc3\xa9 au lait", "", "", std::string(99, 'a')}));
+  EXPECT_EQ(run.PageTitle, "T");
+
+  run.Handlers.GatherLinkTexts(run.Parser, false);
+  run.Read("<title>U</title><a href=\"/x\">x</a>");
+  EXPECT_TRUE(run.Handlers.LinkTexts().empty());
+  EXPECT_EQ(run.PageTitle, "U");
+}
+
+}  // namespace

@@ -136,6 +136,14 @@ TEST(Nofollow, RelMetaRobotsAndTheirAbsenceSetTheLinksFollowed) {
     reading.Read(c.Page, "text/html", facts);
     EXPECT_EQ(facts.Links, c.Expected) << c.Page;
   }
+  // Gathered link texts stay beside their links when nofollow ones go.
+  TPageFacts facts;
+  reading.RespectNofollow(true);
+  reading.GatherLinkTexts(true);
+  reading.Read("<a href=a rel=nofollow>A</a><a href=b>B</a><a href=c rel=nofollow>C</a><a href=d>D</a>", "text/html",
+               facts);
+  EXPECT_EQ(facts.Links, (TStringList{"b", "d"}));
+  EXPECT_EQ(facts.LinkTexts, (TStringList{"B", "D"}));
   EXPECT_TRUE(ReadRobotsDirectives("noarchive, NOFOLLOW").NoFollow);
   EXPECT_FALSE(ReadRobotsDirectives("otherbot: nofollow").NoFollow);
 }
