@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the include direction of the layers: every #include "layer/..." in src/ must name
 # the file's own layer or one below it, and no layer below crawl includes Qt.
-#   text < discovery < output < crawl < store < cli, app      (cli and app never include each other)
+#   text < discovery < output < crawl < render, store < cli, app   (cli and app never include each other;
+#   render and store neither)
 # Usage: scripts/check-layers.sh [SRC_DIR]     exit 0: clean; 1: lists every wrong include.
 set -euo pipefail
 src="${1:-$(cd "$(dirname "$0")/.." && pwd)/src}"
@@ -13,13 +14,14 @@ allowed() {
     discovery) echo "discovery text" ;;
     output) echo "output discovery text" ;;
     crawl) echo "crawl output discovery text" ;;
+    render) echo "render crawl output discovery text" ;;
     store) echo "store crawl output discovery text" ;;
-    cli) echo "cli store crawl output discovery text" ;;
-    app) echo "app store crawl output discovery text" ;;
+    cli) echo "cli store render crawl output discovery text" ;;
+    app) echo "app store render crawl output discovery text" ;;
     *) echo "" ;;
   esac
 }
-layers="text discovery output crawl store cli app"
+layers="text discovery output crawl render store cli app"
 
 status=0
 for layer in $layers; do

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "crawl/StartingUrl.h"
+#include "text/AsciiText.h"
 
 namespace {
 
@@ -86,6 +87,10 @@ const std::vector<TOptionInfo>& KnownOptions() {
       {"--hreflang", false, ""},
       {"--images", false, ""},
       {"--delay", true, "a whole number of milliseconds " + FromTo(DelayMsRange)},
+      {"--render-js", true, "never, auto or always"},
+      {"--render-timeout", true, "a whole number of seconds " + FromTo(RenderTimeoutRange)},
+      {"--render-clients", true, "a whole number " + FromTo(RenderClientsRange)},
+      {"--render-allow-host", true, "a host name or address"},
       {"--sitemap-url", true, "an http or https URL"},
       {"--format", true, "xml, html-url, html-title or txt"},
       {"--sort", true, "none, title or url"},
@@ -167,6 +172,20 @@ Search engines:
                             site map; what is left out is reported
   --images                  list the images each page shows (at most 1,000)
                             in the XML site map
+
+Pages that need JavaScript:
+  --render-js never|auto|always
+                            render pages in headless Chromium and read their
+                            links from the DOM: never (the default), auto
+                            (pages whose HTML looks like a shell built by
+                            scripts) or always
+)USAGE";
+  text += HelpLine("--render-timeout " + Span(RenderTimeoutRange),
+                   "seconds a page may take to render (" + Number(RenderTimeoutRange.Default) + ")");
+  text += HelpLine("--render-clients " + Span(RenderClientsRange),
+                   "pages rendered at once (" + Number(RenderClientsRange.Default) + ")");
+  text += R"USAGE(  --render-allow-host HOST  a host besides the site whose scripts and data a
+                            rendered page may fetch (repeatable)
 
 State:
   --state FILE              keep this site's crawl state in FILE (by default
@@ -331,6 +350,22 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& args, const ch
       auto delay = ParseWholeNumber(value, DelayMsRange);
       if (!delay) return fail(Refused(name, value, info->Allowed));
       options.Crawl.Rules.DelayMs = *delay;
+    } else if (name == "--render-js") {
+      if (value == "never") options.Crawl.Render.Mode = TRenderMode::Never;
+      else if (value == "auto") options.Crawl.Render.Mode = TRenderMode::Auto;
+      else if (value == "always") options.Crawl.Render.Mode = TRenderMode::Always;
+      else return fail(Refused(name, value, info->Allowed));
+    } else if (name == "--render-timeout") {
+      auto seconds = ParseWholeNumber(value, RenderTimeoutRange);
+      if (!seconds) return fail(Refused(name, value, info->Allowed));
+      options.Crawl.Render.TimeoutSeconds = *seconds;
+    } else if (name == "--render-clients") {
+      auto clients = ParseWholeNumber(value, RenderClientsRange);
+      if (!clients) return fail(Refused(name, value, info->Allowed));
+      options.Crawl.Render.Clients = *clients;
+    } else if (name == "--render-allow-host") {
+      if (!ProxyHostProblem(value).empty()) return fail(Refused(name, value, info->Allowed));
+      options.Crawl.Render.AllowHosts.push_back(LowerAscii(value));
     } else if (name == "--sitemap-url") {
       TStartingUrlCheck check = CheckSitemapUrl(value);
       if (!check.Usable()) return fail(Refused(name, value, info->Allowed));

@@ -19,6 +19,8 @@
 #include "crawl/CrawlEngine.h"
 #include "crawl/CrawlOutcome.h"
 #include "crawl/StartingUrl.h"
+#include "render/BrowserLocation.h"
+#include "render/ChromiumRenderer.h"
 
 namespace {
 
@@ -62,6 +64,14 @@ int RunCliCrawl(const TCliOptions& givenOptions) {
     PrintError(problem);
     return CliExit::OutputFailed;
   }
+  TCrawlServices services;
+  if (options.Crawl.Render.Mode != TRenderMode::Never) {
+    services.MakeRenderer = ChromiumRendererFactory();
+    if (!services.MakeRenderer) {
+      PrintError(NoBrowserEngineMessage);
+      return CliExit::BadArguments;
+    }
+  }
   std::signal(SIGPIPE, SIG_IGN);  // a closed standard output is reported as a write error
 
   TCliState state = OpenCliState(options, startingUrl);
@@ -74,7 +84,7 @@ int RunCliCrawl(const TCliOptions& givenOptions) {
   };
 
   TCliObserver observer;
-  TCrawlEngine engine(observer);
+  TCrawlEngine engine(observer, DefaultSkipExtensionsText, std::move(services));
   engine.SetRecorder(store);
   engine.SetTimeoutSeconds(options.TimeoutSeconds);
   engine.SetClientCount(options.Threads);
@@ -165,6 +175,9 @@ int RunCliCrawl(const TCliOptions& givenOptions) {
                  changesText.c_str());
     if (const std::string note = LimitNote(progress, engine.MaxPages()); !note.empty())
       std::fprintf(stderr, "Note: %s\n", note.c_str());
+    for (const std::string& message : engine.RenderMessages()) PrintError(message);
+    if (const std::string note = RenderingNote(progress.Counts, options.Crawl.Render.Mode); !note.empty())
+      std::fprintf(stderr, "%s\n", note.c_str());
     std::fflush(stderr);
   }
 

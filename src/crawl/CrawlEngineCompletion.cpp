@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "crawl/CrawlEngine.h"
 #include "crawl/MediaType.h"
@@ -176,9 +177,12 @@ void TCrawlEngine::FinishAllPages() {
 
 void TCrawlEngine::FinishPage(TPageDone& done) {
   if (PendingPages.empty() || PendingPages.front().Ticket != done.Ticket) return;  // results come in order
-  const TPendingPage pending = std::move(PendingPages.front());
+  TPendingPage pending = std::move(PendingPages.front());
   PendingPages.pop_front();
-  if (!done.Failed) {
+  TClientSlot* const heldSlot = std::exchange(pending.HeldSlot, nullptr);
+  if (!done.Failed && WantsRendering(done.Facts)) {
+    QueueRendering(std::move(pending), done);
+  } else if (!done.Failed) {
     try {
       ProcessPage(pending, done);
     } catch (const std::exception&) {
@@ -189,7 +193,7 @@ void TCrawlEngine::FinishPage(TPageDone& done) {
   }
   BodyBuffers.TakeBack(done.Body);
   PageStorage.TakeBack(done);
-  if (pending.HeldSlot != nullptr) pending.HeldSlot->PageRead();  // free again; the caller hands out work
+  if (heldSlot != nullptr) heldSlot->PageRead();  // free again; the caller hands out work
 }
 
 TPageRecord TCrawlEngine::PageRecordOf(const TPendingPage& page, const TPageDone& done) const {

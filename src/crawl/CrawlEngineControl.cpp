@@ -64,7 +64,10 @@ void TCrawlEngine::StartSiteCrawl(bool fresh) {
   // Requests of an earlier crawl (aborted by a pause, or still running) must not list
   // their pages in this one.
   FinishAllPages();
-  if (fresh) DiscardRequestsInFlight();
+  if (fresh) {
+    DiscardRequestsInFlight();
+    EndRenderings(false);
+  }
   Stopped = false;
   CrawlRunning = true;
   if (fresh) {
@@ -77,6 +80,8 @@ void TCrawlEngine::StartSiteCrawl(bool fresh) {
     ChangedUrls.Reset(urlCase);
     RobotsLeftOut.Reset(urlCase);
     LastReport = TCrawlProgress{};
+    RenderFailures.clear();
+    PrepareRenderer();
     RequestsMade = 0;
     CrawlStartTick = HandOutTick();
     ResetSearchEngineRules();
@@ -114,6 +119,7 @@ void TCrawlEngine::StopAllClients() {
     Requeued.Add(slot.Entry());
     slot.Client->Abort();
   }
+  EndRenderings(true);
   Timer1.stop();
 }
 

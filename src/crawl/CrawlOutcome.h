@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "crawl/CrawlProgress.h"
+#include "crawl/PageRenderer.h"
 
 // Why not a single page was indexed, from how the starting URL's request ended, without a
 // final full stop: "connection refused by 127.0.0.1:9", "host not found: example.invalid".
@@ -30,3 +31,8 @@ std::string CrawlSummaryText(std::size_t listed, const TCrawlCounts& counts,
 // "The page limit of 100 pages was reached; 250 URLs were left out." The request limit is
 // told as "The request limit of 1000 requests was reached; 3 URLs were left out."
 std::string LimitNote(const TCrawlProgress& progress, std::size_t maxPages);
+
+// What rendering did, one sentence each; empty when there is nothing to tell. Without
+// rendering: "12 pages seem to need JavaScript: --render-js auto renders them"; with it:
+// "5 pages rendered; 40 requests of rendered pages blocked".
+std::string RenderingNote(const TCrawlCounts& counts, TRenderMode mode);
