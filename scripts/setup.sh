@@ -18,6 +18,7 @@ packages=(
   dpkg-dev file lintian desktop-file-utils appstream
   libxml2-utils
   openssl
+  chromium                  # the rendering tests (--render-js); a Recommends of the package
 )
 
 missing=()
