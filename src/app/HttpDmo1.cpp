@@ -24,12 +24,14 @@
 #include "app/Glyphs.h"
 #include "app/LinkLabel.h"
 #include "app/ResultColumns.h"
+#include "app/RenderChoice.h"
 #include "app/ResultsModel.h"
 #include "app/SpinEdit.h"
 #include "app/StatusBar.h"
 #include "app/TemplateEdit.h"
 #include "app/WidthFollower.h"
 #include "discovery/LinkAdmission.h"
+#include "render/ChromiumRenderer.h"
 #include "varnholt/ProductInfo.h"
 
 namespace {
@@ -105,7 +107,10 @@ Tform1::Tform1(std::string programFolder, QWidget* parent)
   BuildWindow();
 
   // The extension list is read once, now; later edits of Memo5 change nothing.
-  Crawl = std::make_unique<TCrawlEngine>(*this, TemplateText(Memo5));
+  TCrawlServices services;
+  services.MakeRenderer = ChromiumRendererFactory();
+  RenderJsBox = AddRenderChoice(TabSheet4, 28, 304, static_cast<bool>(services.MakeRenderer));
+  Crawl = std::make_unique<TCrawlEngine>(*this, TemplateText(Memo5), std::move(services));
   CrawlStore = std::make_unique<TWindowCrawlStore>(*Crawl);
   Recent.Load(Folder + "recent.dat");
   Model = new TResultsModel(Crawl->Results(), this);

@@ -145,6 +145,7 @@ class Tform1 : public QWidget, public TCrawlObserver {
   QCheckBox* FoldCaseBox = nullptr;       // "Treat URLs that differ only in letter case as one page"
   QCheckBox* HreflangBox = nullptr;       // "List language versions (hreflang)"
   QCheckBox* ImagesBox = nullptr;         // "List images"
+  QCheckBox* RenderJsBox = nullptr;       // "Render pages that need JavaScript" (RenderChoice.h)
   // The limits a saved XML or text site map is split at (tests lower them).
   TSitemapLimits SitemapLimits;
   QFrame* Panel2 = nullptr;

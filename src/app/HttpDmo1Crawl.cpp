@@ -17,6 +17,7 @@
 #include "app/DisplayText.h"
 #include "app/HttpDmo1.h"
 #include "app/LinkLabel.h"
+#include "app/RenderChoice.h"
 #include "app/ResultsModel.h"
 #include "app/SpinEdit.h"
 #include "app/StatusBar.h"
@@ -58,6 +59,7 @@ void Tform1::BitBtn5Click() {
   crawl.Rules.DelayMs = DelayEdit->value();
   crawl.Rules.ListAlternates = HreflangBox->isChecked();
   crawl.Rules.ListImages = ImagesBox->isChecked();
+  crawl.Render.Mode = RenderModeOf(RenderJsBox);
   http.Agent = UserBytes(ComboBox1->currentText());
   TakeTrustedCertificatesFromEnvironment(http, [](const char* name) { return std::getenv(name); });
   std::optional<TCrawlSeed> seed;
