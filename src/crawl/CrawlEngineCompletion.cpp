@@ -263,6 +263,7 @@ void TCrawlEngine::QueueAdmittedLinks(int depth) {
 void TCrawlEngine::EndAtPageLimit() {
   if (LastReport.PageLimitReached) return;
   LastReport.PageLimitReached = true;
+  EndRenderings(false);  // nothing more is listed
   const std::size_t dropped = DropWaitingEntries();
   LastReport.Counts.PageLimit += dropped + DiscardRequestsInFlight();
 }

@@ -14,6 +14,7 @@
 bool TCrawlEngine::WantsRendering(const TPageFacts& facts) {
   const bool shell = LooksLikeShell(facts.Shell, facts.Links.size());
   if (shell) ++LastReport.Counts.ShellPages;
+  if (Rows.size() >= PageLimit) return false;  // nothing more is listed
   switch (CrawlFields.Render.Mode) {
     case TRenderMode::Never: return false;
     case TRenderMode::Auto: return shell && Renderer != nullptr;

@@ -41,72 +41,106 @@ void TChromiumRenderer::Render(TRenderJob job) {
     }, Qt::QueuedConnection);
     return;
   }
-  auto tab = std::make_unique<TTab>();
-  tab->Job = std::move(job);
-  TTab& opened = *tab;
-  Tabs[ticket] = std::move(tab);
-  opened.Quiet.setSingleShot(true);
-  opened.Quiet.setInterval(QuietMs);
-  connect(&opened.Quiet, &QTimer::timeout, this, [this, ticket] {
-    if (auto found = Tabs.find(ticket); found != Tabs.end()) Serialise(*found->second);
-  });
-  opened.Deadline.setSingleShot(true);
-  opened.Deadline.setInterval(Settings.TimeoutSeconds * 1000);
-  connect(&opened.Deadline, &QTimer::timeout, this, [this, ticket] {
-    // Not settled in time: the DOM as it stands, if the page still answers.
-    if (auto found = Tabs.find(ticket); found != Tabs.end()) Serialise(*found->second);
-  });
-  opened.Grace.setSingleShot(true);
-  opened.Grace.setInterval(Settings.TimeoutSeconds * 1000 + SerialiseGraceMs);
-  connect(&opened.Grace, &QTimer::timeout, this, [this, ticket] {
-    Finish(ticket, false, "timed out after " + std::to_string(Settings.TimeoutSeconds) + " s");
-    CheckBrowserAnswers();
-  });
-  opened.Deadline.start();
-  opened.Grace.start();
-  OpenTab(opened);
+  TTab* spare = nullptr;
+  for (auto& [id, tab] : Tabs) {
+    if (tab->HasJob) continue;
+    if (spare == nullptr || (tab->Ready && !spare->Ready)) spare = tab.get();
+  }
+  GiveJob(spare != nullptr ? *spare : OpenTab(), std::move(job));
+  TopUpSpares();
 }
 
-void TChromiumRenderer::OpenTab(TTab& tab) {
-  const std::uint64_t ticket = tab.Job.Ticket;
-  // Each step's answer finds the tab by its ticket: it may have ended meanwhile.
-  auto tabOf = [this](std::uint64_t t) -> TTab* {
-    auto found = Tabs.find(t);
-    return found == Tabs.end() ? nullptr : found->second.get();
+void TChromiumRenderer::TopUpSpares() {
+  if (!Browser.Running()) return;
+  std::size_t spares = 0;
+  for (const auto& [id, tab] : Tabs)
+    if (!tab->HasJob) ++spares;
+  for (; spares < static_cast<std::size_t>(Settings.Clients); ++spares) OpenTab();
+}
+
+void TChromiumRenderer::GiveJob(TTab& tab, TRenderJob job) {
+  tab.HasJob = true;
+  tab.Job = std::move(job);
+  const int id = tab.Id;
+  tab.Quiet.setSingleShot(true);
+  tab.Quiet.setInterval(QuietMs);
+  connect(&tab.Quiet, &QTimer::timeout, this, [this, id] {
+    if (TTab* t = TabOf(id)) Serialise(*t);
+  });
+  tab.Deadline.setSingleShot(true);
+  tab.Deadline.setInterval(Settings.TimeoutSeconds * 1000);
+  connect(&tab.Deadline, &QTimer::timeout, this, [this, id] {
+    // Not settled in time: the DOM as it stands, if the page still answers.
+    if (TTab* t = TabOf(id)) Serialise(*t);
+  });
+  tab.Grace.setSingleShot(true);
+  tab.Grace.setInterval(Settings.TimeoutSeconds * 1000 + SerialiseGraceMs);
+  connect(&tab.Grace, &QTimer::timeout, this, [this, id] {
+    Finish(id, false, "timed out after " + std::to_string(Settings.TimeoutSeconds) + " s");
+    CheckBrowserAnswers();
+  });
+  tab.Deadline.start();
+  tab.Grace.start();
+  if (tab.Ready) Navigate(tab);
+}
+
+TChromiumRenderer::TTab* TChromiumRenderer::TabOf(int id) {
+  auto found = Tabs.find(id);
+  return found == Tabs.end() ? nullptr : found->second.get();
+}
+
+TChromiumRenderer::TTab& TChromiumRenderer::OpenTab() {
+  auto made = std::make_unique<TTab>();
+  TTab& tab = *made;
+  tab.Id = ++LastTabId;
+  const int id = tab.Id;
+  Tabs[id] = std::move(made);
+  // Each step's answer finds the tab by its id: it may have ended meanwhile.
+  auto failed = [this](int tabId, const char* why) {
+    TTab* t = TabOf(tabId);
+    if (t == nullptr) return;
+    if (t->HasJob) return Finish(tabId, false, why);
+    Tabs.erase(tabId);  // a spare: the next page opens its own
   };
   Browser.Send("Target.createBrowserContext", {{"disposeOnDetach", true}}, {}, [=, this](const QJsonObject& answer) {
-    TTab* t = tabOf(ticket);
+    TTab* t = TabOf(id);
     if (t == nullptr) return;
     t->Context = answer["result"]["browserContextId"].toString();
-    if (t->Context.isEmpty()) return Finish(ticket, false, "the browser made no context for the page");
+    if (t->Context.isEmpty()) return failed(id, "the browser made no context for the page");
     Browser.Send("Target.createTarget", {{"url", "about:blank"}, {"browserContextId", t->Context}}, {},
                  [=, this](const QJsonObject& created) {
-      TTab* t = tabOf(ticket);
+      TTab* t = TabOf(id);
       if (t == nullptr) return;
       t->Target = created["result"]["targetId"].toString();
-      if (t->Target.isEmpty()) return Finish(ticket, false, "the browser opened no page");
+      if (t->Target.isEmpty()) return failed(id, "the browser opened no page");
       Browser.Send("Target.attachToTarget", {{"targetId", t->Target}, {"flatten", true}}, {},
                    [=, this](const QJsonObject& attached) {
-        TTab* t = tabOf(ticket);
+        TTab* t = TabOf(id);
         if (t == nullptr) return;
         t->Session = attached["result"]["sessionId"].toString();
-        if (t->Session.isEmpty()) return Finish(ticket, false, "the browser gave no session for the page");
+        if (t->Session.isEmpty()) return failed(id, "the browser gave no session for the page");
         const QJsonArray patterns{QJsonObject{{"urlPattern", "*"}}};
         Browser.Send("Network.enable", {}, t->Session);
         Browser.Send("Page.enable", {}, t->Session);
         Browser.Send("Fetch.enable", {{"patterns", patterns}}, t->Session, [=, this](const QJsonObject&) {
-          TTab* t = tabOf(ticket);
+          TTab* t = TabOf(id);
           if (t == nullptr) return;
-          Browser.Send("Page.navigate", {{"url", QString::fromStdString(t->Job.Url)}}, t->Session);
+          t->Ready = true;
+          if (t->HasJob) Navigate(*t);
         });
       });
     });
   });
+  return tab;
+}
+
+void TChromiumRenderer::Navigate(TTab& tab) {
+  Browser.Send("Page.navigate", {{"url", QString::fromStdString(tab.Job.Url)}}, tab.Session);
 }
 
 TChromiumRenderer::TTab* TChromiumRenderer::TabOfSession(const QString& session) {
   if (session.isEmpty()) return nullptr;
-  for (auto& [ticket, tab] : Tabs)
+  for (auto& [id, tab] : Tabs)
     if (tab->Session == session) return tab.get();
   return nullptr;
 }
@@ -115,12 +149,14 @@ void TChromiumRenderer::OnEvent(const QJsonObject& message) {
   const QString method = message["method"].toString();
   const QJsonObject params = message["params"].toObject();
   if (method == "Target.detachedFromTarget") {
-    if (TTab* tab = TabOfSession(params["sessionId"].toString()); tab != nullptr)
-      Finish(tab->Job.Ticket, false, "the page was closed");
+    if (TTab* tab = TabOfSession(params["sessionId"].toString()); tab != nullptr) {
+      if (tab->HasJob) Finish(tab->Id, false, "the page was closed");
+      else Tabs.erase(tab->Id);
+    }
     return;
   }
   TTab* tab = TabOfSession(message["sessionId"].toString());
-  if (tab == nullptr) return;
+  if (tab == nullptr || !tab->HasJob) return;
   if (method == "Fetch.requestPaused") {
     RequestPaused(*tab, params);
   } else if (method == "Network.requestWillBeSent") {
@@ -133,7 +169,7 @@ void TChromiumRenderer::OnEvent(const QJsonObject& message) {
     tab->Loaded = true;
     CheckQuiet(*tab);
   } else if (method == "Inspector.targetCrashed") {
-    Finish(tab->Job.Ticket, false, "the page's renderer crashed");
+    Finish(tab->Id, false, "the page's renderer crashed");
   }
 }
 
@@ -176,20 +212,25 @@ void TChromiumRenderer::Serialise(TTab& tab) {
   tab.Serialising = true;
   tab.Quiet.stop();
   tab.Deadline.stop();
-  const std::uint64_t ticket = tab.Job.Ticket;
+  const int id = tab.Id;
   Browser.Send("Runtime.evaluate", {{"expression", SerialiseDom()}, {"returnByValue", true}}, tab.Session,
-               [this, ticket](const QJsonObject& answer) {
+               [this, id](const QJsonObject& answer) {
     const QJsonValue value = answer["result"]["result"]["value"];
-    if (!value.isString()) return Finish(ticket, false, "the page's DOM could not be read");
-    Finish(ticket, true, value.toString().toStdString());
+    if (!value.isString()) return Finish(id, false, "the page's DOM could not be read");
+    Finish(id, true, value.toString().toStdString());
   });
 }
 
-void TChromiumRenderer::Finish(std::uint64_t ticket, bool ok, std::string htmlOrWhy) {
-  auto found = Tabs.find(ticket);
-  if (found == Tabs.end()) return;
+void TChromiumRenderer::Finish(int tabId, bool ok, std::string htmlOrWhy) {
+  auto found = Tabs.find(tabId);
+  if (found == Tabs.end() || !found->second->HasJob) return;
   std::unique_ptr<TTab> tab = std::move(found->second);
   Tabs.erase(found);
+  const std::uint64_t ticket = tab->Job.Ticket;
+  // One of its timers may be the caller: the tab goes once the event loop is back.
+  tab->Quiet.stop();
+  tab->Deadline.stop();
+  tab->Grace.stop();
   // Its context goes with every page, cookie and storage in it.
   if (!tab->Context.isEmpty()) Browser.Send("Target.disposeBrowserContext", {{"browserContextId", tab->Context}});
   TRenderResult result;
@@ -197,7 +238,9 @@ void TChromiumRenderer::Finish(std::uint64_t ticket, bool ok, std::string htmlOr
   result.Ok = ok;
   (ok ? result.Html : result.Failure) = std::move(htmlOrWhy);
   result.Blocked = tab->Blocked;
+  Retired.push_back(std::move(tab));
   QMetaObject::invokeMethod(this, [this, result = std::move(result)]() mutable {
+    Retired.clear();
     if (OnRendered) OnRendered(std::move(result));
   }, Qt::QueuedConnection);
 }
@@ -213,15 +256,23 @@ void TChromiumRenderer::CheckBrowserAnswers() {
 }
 
 void TChromiumRenderer::BrowserEnded(const QString& why) {
-  std::vector<std::uint64_t> tickets;
-  for (const auto& [ticket, tab] : Tabs) tickets.push_back(ticket);
-  for (std::uint64_t ticket : tickets) Finish(ticket, false, why.toStdString());
+  std::vector<int> pages;
+  for (const auto& [id, tab] : Tabs)
+    if (tab->HasJob) pages.push_back(id);
+  for (int id : pages) Finish(id, false, why.toStdString());
+  Tabs.clear();  // the spares went with the browser
 }
 
 void TChromiumRenderer::AbortAll() {
-  for (auto& [ticket, tab] : Tabs)
-    if (!tab->Context.isEmpty()) Browser.Send("Target.disposeBrowserContext", {{"browserContextId", tab->Context}});
-  Tabs.clear();
+  for (auto it = Tabs.begin(); it != Tabs.end();) {
+    TTab& tab = *it->second;
+    if (!tab.HasJob) {
+      ++it;
+      continue;
+    }
+    if (!tab.Context.isEmpty()) Browser.Send("Target.disposeBrowserContext", {{"browserContextId", tab.Context}});
+    it = Tabs.erase(it);
+  }
 }
 
 TPageRendererFactory ChromiumRendererFactory() {

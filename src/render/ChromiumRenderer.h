@@ -7,6 +7,10 @@
 // robots.txt, the allowed hosts). A page is done once it has loaded and its network has been
 // quiet for QuietMs, or at the time limit; its DOM is then serialised. A browser that ends
 // fails the pages it had and is started again for the next page.
+//
+// Opening a page's context costs a renderer process; a spare one is kept open for each of
+// the pages that may render at once, so that a page starts at once. A spare was never used
+// by a page, so it is as fresh as one opened for it.
 
 #include <QObject>
 #include <QTimer>
@@ -14,6 +18,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "crawl/PageRenderer.h"
 #include "render/DevToolsPipe.h"
@@ -37,6 +42,9 @@ class TChromiumRenderer : public QObject, public TPageRenderer {
 
  private:
   struct TTab {
+    int Id = 0;
+    bool Ready = false;   // its context, page and session are open, the domains enabled
+    bool HasJob = false;
     TRenderJob Job;
     QString Context, Target, Session;
     bool DocumentServed = false;
@@ -47,20 +55,27 @@ class TChromiumRenderer : public QObject, public TPageRenderer {
     QTimer Quiet, Deadline, Grace;
   };
 
-  void OpenTab(TTab& tab);
+  // Opens a tab; one with a job navigates once ready, one without waits as a spare.
+  TTab& OpenTab();
+  void TopUpSpares();
+  void GiveJob(TTab& tab, TRenderJob job);
+  void Navigate(TTab& tab);
+  TTab* TabOf(int id);
   void OnEvent(const QJsonObject& message);
   void RequestPaused(TTab& tab, const QJsonObject& params);
   void CheckQuiet(TTab& tab);
   void Serialise(TTab& tab);
-  // Reports the tab's end and closes its context.
-  void Finish(std::uint64_t ticket, bool ok, std::string htmlOrWhy);
+  // Reports the end of the tab's page and closes its context.
+  void Finish(int tabId, bool ok, std::string htmlOrWhy);
   void BrowserEnded(const QString& why);
   void CheckBrowserAnswers();
   TTab* TabOfSession(const QString& session);
 
   TRenderSettings Settings;
   TDevToolsPipe Browser;
-  std::map<std::uint64_t, std::unique_ptr<TTab>> Tabs;
+  std::map<int, std::unique_ptr<TTab>> Tabs;  // by id: spares and pages
+  int LastTabId = 0;
+  std::vector<std::unique_ptr<TTab>> Retired;  // finished, deleted from the event loop
 };
 
 // Makes Chromium renderers, or none when Chromium is not installed.
