@@ -4,7 +4,8 @@
 Every route (/, /r/1 ... /r/N-1) answers the same shell: a title, an empty mount point, a
 style sheet, an image and /app.js. The script asks /api/links.json?from=K for the route's
 links (K*2 and K*2+1, a binary tree, so every route is reachable) and writes them, with the
-route's title. Usage: spa_server.py PORT [ROUTES]
+route's title. With "wide" the starting page links every route instead, so that as many
+pages can render at once as are allowed. Usage: spa_server.py PORT [ROUTES [wide]]
 """
 import json
 import sys
@@ -12,6 +13,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlparse
 
 ROUTES = int(sys.argv[2]) if len(sys.argv) > 2 else 500
+WIDE = len(sys.argv) > 3 and sys.argv[3] == "wide"
 
 SHELL = b"""<!doctype html><html><head><title>Loading</title>
 <link rel="stylesheet" href="/style.css"></head>
@@ -51,7 +53,10 @@ class Handler(BaseHTTPRequestHandler):
             return self.send(200, "text/javascript", APP)
         if url.path == "/api/links.json":
             here = int(parse_qs(url.query).get("from", ["0"])[0])
-            links = ["/r/%d" % k for k in (here * 2, here * 2 + 1) if 0 < k < ROUTES]
+            if WIDE:
+                links = ["/r/%d" % k for k in range(1, ROUTES)] if here == 0 else []
+            else:
+                links = ["/r/%d" % k for k in (here * 2, here * 2 + 1) if 0 < k < ROUTES]
             return self.send(200, "application/json", json.dumps(links).encode())
         if url.path in ("/style.css", "/logo.png", "/robots.txt"):
             return self.send(404, "text/plain", b"")
