@@ -13,6 +13,7 @@ packages=(
   liburiparser-dev
   libxxhash-dev
   libsqlite3-dev
+  libre2-dev libpsl-dev
   zlib1g-dev
   fonts-dejavu-core
   dpkg-dev file lintian desktop-file-utils appstream

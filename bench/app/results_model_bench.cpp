@@ -67,9 +67,9 @@ void BM_AddRowsThroughModel(benchmark::State& state) {
 }
 BENCHMARK(BM_AddRowsThroughModel)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// A header click on 100,000 unsorted rows, by title and by URL.
+// A header click on 100,000 unsorted rows, by title and by URL, until the order is shown.
 void BM_SortRowsThroughModel(benchmark::State& state) {
-  const TSortOrder order = state.range(0) == 0 ? TSortOrder::Title : TSortOrder::Url;
+  const int column = static_cast<int>(state.range(0));
   const TResultRows source = MakeRows();
   TView view;
   for (auto _ : state) {
@@ -80,9 +80,10 @@ void BM_SortRowsThroughModel(benchmark::State& state) {
     view.Model.FlushPendingRows();
     QCoreApplication::processEvents();
     state.ResumeTiming();
-    view.Model.SortRows(order);
+    view.Model.sort(column, Qt::AscendingOrder);
+    while (view.Model.Busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     QCoreApplication::processEvents();
-    benchmark::DoNotOptimize(view.Model.RowsInDisplayOrder().Title(0).data());
+    benchmark::DoNotOptimize(view.Model.RowIndex(0));
   }
 }
 BENCHMARK(BM_SortRowsThroughModel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -8,6 +8,7 @@
 #include "app/ProgramIcon.h"
 #include "app/SitemapApplication.h"
 #include "app/Unit4.h"
+#include "app/WindowSettings.h"
 #include "varnholt/ProductInfo.h"
 
 int RunWindow(int argc, char** argv) {
@@ -21,7 +22,9 @@ int RunWindow(int argc, char** argv) {
 
   Tform1 form1(programFolder.toStdString());
   form1.Form4 = new TForm4(&form1);  // hidden until "About" is clicked
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+  // A window with a kept place opens there; a new one in the middle of the screen.
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen && !form1.Settings().PlaceRestored()) {
     const QRect area = screen->availableGeometry();
     form1.move(area.center() - QPoint(form1.width() / 2, form1.height() / 2));
   }

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -13,23 +14,31 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTableView>
 #include <QUrl>
+#include <algorithm>
 #include <utility>
 
 #include "app/BusySpinner.h"
 #include "app/DisplayText.h"
 #include "app/Glyphs.h"
 #include "app/LinkLabel.h"
-#include "app/ResultColumns.h"
 #include "app/RenderChoice.h"
+#include "app/ResultColumns.h"
+#include "app/ResultsFinder.h"
+#include "app/ResultsHeader.h"
 #include "app/ResultsModel.h"
+#include "app/LoginGroup.h"
+#include "app/ScopeGroup.h"
+#include "app/SiteTreePage.h"
 #include "app/SpinEdit.h"
 #include "app/StatusBar.h"
 #include "app/TemplateEdit.h"
 #include "app/WidthFollower.h"
+#include "app/WindowSettings.h"
 #include "discovery/LinkAdmission.h"
 #include "render/ChromiumRenderer.h"
 #include "varnholt/ProductInfo.h"
@@ -54,14 +63,16 @@ QLabel* AddLabel(QWidget* parent, const QString& text, int x, int y, int width =
 
 // A group box whose caption is drawn in the group colour while its contents keep the
 // normal text colour.
-QGroupBox* AddGroup(QWidget* parent, const QString& caption, const QRect& geometry) {
-  auto* group = new QGroupBox(caption, parent);
+QGroupBox* StyledGroup(QGroupBox* group, const QRect& geometry) {
   group->setGeometry(geometry);
   group->setStyleSheet(QStringLiteral("QGroupBox { color: rgb(%1, %2, %3); }")
                            .arg(GroupCaptionColour.red())
                            .arg(GroupCaptionColour.green())
                            .arg(GroupCaptionColour.blue()));
   return group;
+}
+QGroupBox* AddGroup(QWidget* parent, const QString& caption, const QRect& geometry) {
+  return StyledGroup(new QGroupBox(caption, parent), geometry);
 }
 
 template <class TControl>
@@ -109,15 +120,18 @@ Tform1::Tform1(std::string programFolder, QWidget* parent)
   // The extension list is read once, now; later edits of Memo5 change nothing.
   TCrawlServices services;
   services.MakeRenderer = ChromiumRendererFactory();
-  RenderJsBox = AddRenderChoice(TabSheet4, 28, 304, static_cast<bool>(services.MakeRenderer));
+  // On the Connection group's row of "Use proxy", in line with the fields below it.
+  RenderJsChoice = AddRenderChoice(findChild<QGroupBox*>("GroupBox3"), 140, 102, static_cast<bool>(services.MakeRenderer));
   Crawl = std::make_unique<TCrawlEngine>(*this, TemplateText(Memo5), std::move(services));
   CrawlStore = std::make_unique<TWindowCrawlStore>(*Crawl);
   Recent.Load(Folder + "recent.dat");
   Model = new TResultsModel(Crawl->Results(), this);
   ListView1->setModel(Model);
-  ListView1->setColumnWidth(0, 200);
-  ListView1->setColumnWidth(1, 250);
-  new TResultColumns(ListView1, DesignClientWidth);
+  ListHeader = new TResultsHeader(ListView1);
+  Finder = new TResultsFinder(this, Panel2, ListView1, Model);
+  SiteTreeTab = new TSiteTreePage(Crawl->Results(), Model, PageControl1);
+  SiteTreeTab->setObjectName("SiteTreeTab");
+  PageControl1->insertTab(PageControl1->indexOf(TabSheet4) + 1, SiteTreeTab, "Site brea&kdown");
   ShowRecentAddresses();
 
   connect(SpinEdit1, &QSpinBox::valueChanged, this, &Tform1::SpinEdit1Change);
@@ -128,8 +142,10 @@ Tform1::Tform1(std::string programFolder, QWidget* parent)
   SpinEdit3Change(SpinEdit3->value());
 
   setMinimumSize(DesignClientWidth, DesignClientHeight);
-  resize(DesignClientWidth, DesignClientHeight);
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  resize(screen ? DefaultSize(screen->availableGeometry()) : QSize(DesignClientWidth, DesignClientHeight));
   FormResize();
+  BuildDesk();
 }
 
 Tform1::~Tform1() {
@@ -145,7 +161,7 @@ void Tform1::BuildWindow() {
   Label33->adjustSize();
   connect(Label33, &TLinkLabel::clicked, this, &Tform1::Label33Click);
 
-  PageControl1 = Named(new QTabWidget(this), "PageControl1", {10, 11, 697, 325});
+  PageControl1 = Named(new QTabWidget(this), "PageControl1", {10, 11, 697, DesignTabHeight});
   const std::pair<QWidget**, const char*> pages[] = {{&TabSheet3, "TabSheet3"}, {&TabSheet7, "TabSheet7"},
                                                      {&TabSheet6, "TabSheet6"}, {&TabSheet5, "TabSheet5"},
                                                      {&TabSheet4, "TabSheet4"}, {&TabSheet1, "TabSheet1"},
@@ -163,8 +179,8 @@ void Tform1::BuildWindow() {
   // mouse wheel over the tab bar can reach the others. The keyword search, list search and
   // options belong to features not offered here; the developer pages need developer mode.
   // A page left out stays hidden with its design values.
-  PageControl1->addTab(TabSheet3, "Site Map ");
-  PageControl1->addTab(TabSheet4, "Settings");
+  PageControl1->addTab(TabSheet3, "Site &Map ");
+  PageControl1->addTab(TabSheet4, "Se&ttings");
   if (ShowAllTabs) {
     PageControl1->addTab(TabSheet1, "Search on site");
     PageControl1->addTab(TabSheet2, "TabSheet2");
@@ -181,7 +197,7 @@ void Tform1::BuildWindow() {
 
 void Tform1::BuildSiteMapTab() {
   QWidget* page = TabSheet3;
-  AddLabel(page, "Starting URL:", 16, 14);
+  QLabel* startingCaption = AddLabel(page, "Starting &URL:", 16, 14);
   ComboBox4 = Named(new QComboBox(page), "ComboBox4", {16, 30, 520, 22});
   ComboBox4->setEditable(true);
   ComboBox4->setInsertPolicy(QComboBox::NoInsert);  // the recent list is the engine's
@@ -189,15 +205,17 @@ void Tform1::BuildSiteMapTab() {
   ComboBox4->setMaxVisibleItems(12);
   ComboBox4->lineEdit()->setObjectName("Edit1");
   ComboBox4->installEventFilter(this);
+  startingCaption->setBuddy(ComboBox4);
 
   QGroupBox* limits = AddGroup(page, "Search limitations", {16, 66, 290, 110});
   limits->setObjectName("GroupBox1");
-  AddLabel(limits, "Searching depth:", 12, 24);
+  QLabel* depthCaption = AddLabel(limits, "Searching &depth:", 12, 24);
   ComboBox2 = Named(new QComboBox(limits), "ComboBox2", {12, 42, 220, 22});
   ComboBox2->addItems({"All pages (no depth limit)", "Only first page (depth 0)", "First page and sublinks (depth 1)"});
   for (int depth = 2; depth <= MaxDepthLimit; ++depth) ComboBox2->addItem(QStringLiteral("Depth %1").arg(depth));
   ComboBox2->setCurrentIndex(0);
   ComboBox2->setMaxVisibleItems(12);
+  depthCaption->setBuddy(ComboBox2);
   AddHint(limits, ComboBox2, "Set how deep to go with indexing ", {12, 72, 276, 16});
 
   QGroupBox* filter = AddGroup(page, "URL filter", {322, 66, 354, 222});
@@ -206,12 +224,11 @@ void Tform1::BuildSiteMapTab() {
       filter, "Limit indexing to specific pages or skip some of them.Multiple items are separated by space or coma.", 12,
       18, 330, 50);
   about->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  AddLabel(filter, "URL must contain:", 12, 72);
-  Edit10 = AddEdit(filter, "Edit10", {12, 90, 330, 22});
-  CheckBox4 = Named(new QCheckBox("All words (checked)    Any (unchecked)", filter), "CheckBox4", {12, 114, 330, 20});
-  AddLabel(filter, "URL must not contain:", 12, 146);
-  Edit11 = AddEdit(filter, "Edit11", {12, 164, 330, 22});
-  CheckBox5 = Named(new QCheckBox("All words (checked)    Any (unchecked)", filter), "CheckBox5", {12, 188, 330, 20});
+  AddLabel(filter, "U&RL must contain:", 12, 72)->setBuddy(Edit10 = AddEdit(filter, "Edit10", {12, 90, 330, 22}));
+  CheckBox4 = Named(new QCheckBox("&All words (checked)    Any (unchecked)", filter), "CheckBox4", {12, 114, 330, 20});
+  AddLabel(filter, "URL must &not contain:", 12, 146)->setBuddy(Edit11 = AddEdit(filter, "Edit11", {12, 164, 330, 22}));
+  CheckBox5 = Named(new QCheckBox("All &words (checked)    Any (unchecked)", filter), "CheckBox5", {12, 188, 330, 20});
+  ScopeGroup = static_cast<TScopeGroup*>(StyledGroup(new TScopeGroup(page), {16, 180, 290, 112}));
 
   // An enlarged window gives its extra width to the address and the URL filter; the tab
   // control has its design width now.
@@ -225,18 +242,18 @@ void Tform1::BuildSettingsTab() {
   connection->setObjectName("GroupBox3");
   QWidget* g = connection;
 
-  AddLabel(g, "Timeout (seconds):", 12, 24);
   SpinEdit1 = Named(new TSpinEdit(TimeoutSecondsRange, g), "SpinEdit1", {140, 20, 64, 22});
+  AddLabel(g, "Tim&eout (seconds):", 12, 24)->setBuddy(SpinEdit1);
   AddHint(g, SpinEdit1, "To abort thread that show no activity for longer time", {216, 24, 428, 16});
 
-  AddLabel(g, "Max threads to run:", 12, 50);
   SpinEdit2 = Named(new TSpinEdit(ClientCountRange, g), "SpinEdit2", {140, 46, 64, 22});
+  AddLabel(g, "Max t&hreads to run:", 12, 50)->setBuddy(SpinEdit2);
   AddHint(g, SpinEdit2,
           "How many pages are processed simultaneously.Too many threads can slowdown computer.Optimal is 10 threads",
           {216, 44, 428, 28});
 
-  AddLabel(g, "Identify as:", 12, 78);
   ComboBox1 = Named(new QComboBox(g), "ComboBox1", {140, 74, 340, 22});
+  AddLabel(g, "&Identify as:", 12, 78)->setBuddy(ComboBox1);
   ComboBox1->setEditable(true);
   ComboBox1->setInsertPolicy(QComboBox::NoInsert);
   ComboBox1->setCompleter(nullptr);
@@ -246,58 +263,59 @@ void Tform1::BuildSettingsTab() {
   ComboBox1->setCurrentIndex(0);
   AddHint(g, ComboBox1, "How web server sees you", {490, 78, 158, 16});
 
-  CheckBox6 = Named(new QCheckBox("Use proxy", g), "CheckBox6", {12, 102, 96, 20});
+  CheckBox6 = Named(new QCheckBox("&Use proxy", g), "CheckBox6", {12, 102, 96, 20});
   AddHint(g, CheckBox6, "To connect to Internet via proxy server.Leave unchecked to connect directly to Internet",
           {112, 104, 532, 16});
 
-  AddLabel(g, "Proxy:", 12, 132);
-  Edit12 = AddEdit(g, "Edit12", {140, 128, 240, 22});
-  AddLabel(g, "Port", 392, 132);
-  Edit13 = AddEdit(g, "Edit13", {424, 128, 64, 22}, "80");
-  AddLabel(g, "Proxy username:", 12, 158);
-  Edit14 = AddEdit(g, "Edit14", {140, 154, 160, 22});
-  AddLabel(g, "Proxy password:", 316, 158);
-  Edit15 = AddEdit(g, "Edit15", {424, 154, 160, 22});
+  AddLabel(g, "Pro&xy:", 12, 132)->setBuddy(Edit12 = AddEdit(g, "Edit12", {140, 128, 240, 22}));
+  AddLabel(g, "P&ort", 392, 132)->setBuddy(Edit13 = AddEdit(g, "Edit13", {424, 128, 64, 22}, "80"));
+  AddLabel(g, "Prox&y username:", 12, 158)->setBuddy(Edit14 = AddEdit(g, "Edit14", {140, 154, 160, 22}));
+  AddLabel(g, "Proxy pass&word:", 316, 158)->setBuddy(Edit15 = AddEdit(g, "Edit15", {424, 154, 160, 22}));
   Edit15->setEchoMode(QLineEdit::Password);
 
-  AddLabel(g, "Max pages:", 12, 184);
   SpinEdit3 = Named(new TSpinEdit(MaxPagesRange, g), "SpinEdit3", {140, 180, 96, 22});
-  AddHint(g, SpinEdit3, "The crawl ends when this many pages are listed", {248, 184, 396, 16});
+  AddLabel(g, "M&ax pages:", 12, 184)->setBuddy(SpinEdit3);
+  AddHint(g, SpinEdit3, "The crawl ends when this many pages are listed", {248, 178, 240, 28});
+  // Back to the design values, once the user agrees (TWindowSettings).
+  ResetSettingsButton = Named(new QPushButton("&Reset settings", g), "ButtonResetSettings", {532, 178, 112, 25});
 
   BuildSearchEnginesGroup();
+  LoginGroup = static_cast<TLoginGroup*>(StyledGroup(new TLoginGroup(TabSheet4), {16, 298, 656, TLoginGroup::Height}));
 }
 
-// The rules for a site map that search engines accept; nothing of it is kept between runs.
+// The rules for a site map that search engines accept.
 void Tform1::BuildSearchEnginesGroup() {
   QGroupBox* group = AddGroup(TabSheet4, "Search engines", {16, 216, 656, 82});
   group->setObjectName("GroupBoxSearchEngines");
   QWidget* g = group;
-  ObeyRobotsBox = Named(new QCheckBox("Obey robots.txt", g), "CheckBoxObeyRobots", {12, 17, 180, 20});
-  ListIndexableBox = Named(new QCheckBox("List only pages that search engines index", g), "CheckBoxListIndexable",
+  ObeyRobotsBox = Named(new QCheckBox("O&bey robots.txt", g), "CheckBoxObeyRobots", {12, 17, 180, 20});
+  ListIndexableBox = Named(new QCheckBox("List only pa&ges that search engines index", g), "CheckBoxListIndexable",
                            {200, 17, 420, 20});
   ObeyRobotsBox->setChecked(true);
   ListIndexableBox->setChecked(true);
   // Each field follows its caption, whatever width the font gives the caption.
-  const QLabel* delayCaption = AddLabel(g, "Delay between requests (ms)", 12, 43);
+  QLabel* delayCaption = AddLabel(g, "Delay between re&quests (ms)", 12, 43);
   const int delayLeft = delayCaption->geometry().right() + 8;
   DelayEdit = Named(new TSpinEdit(DelayMsRange, g), "SpinEditDelay", {delayLeft, 39, 64, 22});
-  const QLabel* publishedCaption = AddLabel(g, "Site maps are published at:", delayLeft + 64 + 20, 43);
+  delayCaption->setBuddy(DelayEdit);
+  QLabel* publishedCaption = AddLabel(g, "Site maps are publishe&d at:", delayLeft + 64 + 20, 43);
   const int publishedLeft = publishedCaption->geometry().right() + 8;
   PublishedAtEdit = AddEdit(g, "EditSitemapUrl", {publishedLeft, 39, 644 - publishedLeft, 22});
+  publishedCaption->setBuddy(PublishedAtEdit);
   Hint(PublishedAtEdit, "Where the parts of a split site map are found; empty: the starting URL's address");
   // A crawl rule beside these: off, URLs compare as RFC 3986 says, so a server that tells
   // letter case apart loses no page.
-  FoldCaseBox = Named(new QCheckBox("Treat URLs that differ only in letter case as one page", g), "CheckBoxFoldCase",
+  FoldCaseBox = Named(new QCheckBox("Treat URLs that di&ffer only in letter case as one page", g), "CheckBoxFoldCase",
                       {12, 62, 420, 20});
   // What the XML site map lists of each page beyond its address (off, its entries are as
   // before), each box after the one before it on its row, as wide as its caption needs.
   const auto after = [](const QCheckBox* box) { return box->x() + box->sizeHint().width() + 16; };
   FoldCaseBox->resize(FoldCaseBox->sizeHint().width(), 20);
   ListIndexableBox->resize(ListIndexableBox->sizeHint().width(), 20);
-  HreflangBox = Named(new QCheckBox("List language versions (hreflang)", g), "CheckBoxHreflang",
+  HreflangBox = Named(new QCheckBox("List la&nguage versions (hreflang)", g), "CheckBoxHreflang",
                       {after(FoldCaseBox), 62, 0, 20});
   HreflangBox->resize(HreflangBox->sizeHint().width(), 20);
-  ImagesBox = Named(new QCheckBox("List images", g), "CheckBoxImages", {after(ListIndexableBox), 17, 0, 20});
+  ImagesBox = Named(new QCheckBox("&List images", g), "CheckBoxImages", {after(ListIndexableBox), 17, 0, 20});
   ImagesBox->resize(ImagesBox->sizeHint().width(), 20);
 }
 
@@ -345,18 +363,18 @@ void Tform1::BuildTabSheet2() {
 }
 
 void Tform1::BuildButtonRow() {
-  Panel2 = Named(new QFrame(this), "Panel2", {4, 340, 702, 33});
-  BitBtn5 = Named(new QPushButton(StartIcon, "Start", Panel2), "BitBtn5", {22, 4, 90, 25});
-  BitBtn6 = Named(new QPushButton(StopIcon, "Stop/Pause", Panel2), "BitBtn6", {121, 4, 90, 25});
+  Panel2 = Named(new QFrame(this), "Panel2", {4, DesignTabHeight + 15, 702, 33});
+  BitBtn5 = Named(new QPushButton(StartIcon, "&Start", Panel2), "BitBtn5", {22, 4, 90, 25});
+  BitBtn6 = Named(new QPushButton(StopIcon, "Stop/&Pause", Panel2), "BitBtn6", {121, 4, 90, 25});
   BitBtn6->setEnabled(false);
-  BitBtn7 = Named(new QPushButton(SaveGlyph(), "Save", Panel2), "BitBtn7", {221, 4, 90, 25});
+  BitBtn7 = Named(new QPushButton(SaveGlyph(), "Sa&ve", Panel2), "BitBtn7", {221, 4, 90, 25});
   BitBtn7->installEventFilter(this);
   connect(BitBtn5, &QPushButton::clicked, this, &Tform1::BitBtn5Click);
   connect(BitBtn6, &QPushButton::clicked, this, &Tform1::BitBtn6Click);
 
   Animate1 = new TBusySpinner(this);
   Animate1->setObjectName("Animate1");
-  Animate1->move(6, 353);
+  Animate1->move(6, DesignTabHeight + 28);
   Animate1->raise();
 
   PopupMenu2 = new QMenu(this);
@@ -385,10 +403,10 @@ void Tform1::BuildButtonRow() {
 }
 
 void Tform1::BuildResultsList() {
-  ListView1 = Named(new QTableView(this), "ListView1", {0, 376, 715, 162});
+  ListView1 = Named(new QTableView(this), "ListView1", {0, DesignListTop, 715, 162});
   ListView1->setShowGrid(true);
   ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-  ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+  ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
   ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   ListView1->setTabKeyNavigation(false);  // one tab stop: the arrow keys move within it
   ListView1->setWordWrap(false);
@@ -396,13 +414,15 @@ void Tform1::BuildResultsList() {
   ListView1->verticalHeader()->setVisible(false);
   ListView1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   ListView1->verticalHeader()->setDefaultSectionSize(18);
-  ListView1->horizontalHeader()->setSortIndicatorShown(false);
+  ListView1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);  // arrival order
+  ListView1->horizontalHeader()->setSortIndicatorShown(true);
   ListView1->horizontalHeader()->setSectionsClickable(true);
   ListView1->horizontalHeader()->setHighlightSections(false);
   ListView1->horizontalHeader()->setStretchLastSection(false);
   ListView1->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   ListView1->setIconSize(QSize(16, 16));
-  connect(ListView1->horizontalHeader(), &QHeaderView::sectionClicked, this, &Tform1::ListView1ColumnClick);
+  // A click on a header sorts by it, a second one the other way.
+  connect(ListView1->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, &Tform1::ListView1ColumnClick);
 
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName("PopupMenu1");
@@ -447,9 +467,12 @@ void Tform1::FormResize() {
   const int w = width();
   const int h = height();
   Label33->move(w - Label33->width() - 2, 0);
-  PageControl1->setGeometry(10, 11, w - 18, 325);
-  Panel2->setGeometry(4, 340, w - 13, 33);
-  ListView1->setGeometry(0, 376, w, h - 376 - 19);
+  PageControl1->setGeometry(10, 11, w - 18, DesignTabHeight);
+  Panel2->setGeometry(4, DesignTabHeight + 15, w - 13, 33);
+  ListView1->setGeometry(0, DesignListTop, w, h - DesignListTop - 19);
   StatusBar1->setGeometry(0, h - 19, w, 19);
   StatusBar1->SetPanelWidth(0, StatusBar1->width() - 250);
+  Finder->PlaceField();  // the progress line ends where the filter field begins
+  if (ProgressLabel)
+    ProgressLabel->resize(std::max(0, Finder->FilterEdit->x() - ProgressLabel->x() - 6), ProgressLabel->height());
 }

@@ -4,6 +4,8 @@
 // of the window: crawl control, results list, saving, developer tab and closing.
 
 #include <QIcon>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -11,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "app/LiveProgress.h"
 #include "app/RecentAddresses.h"
 #include "app/SaveDialogFolder.h"
 #include "app/WindowCrawlStore.h"
@@ -35,9 +38,15 @@ class QTableView;
 class TBusySpinner;
 class TForm4;
 class TLinkLabel;
+class TLoginGroup;
+class TResultsFinder;
+class TResultsHeader;
 class TResultsModel;
+class TScopeGroup;
+class TSiteTreePage;
 class TSpinEdit;
 class TStatusBar;
+class TWindowSettings;
 
 // Whether the window's crawl runs; "Start", "Stop/Pause"/"Continue" and the controls follow it.
 enum class TRunState { Idle, Running, Paused };
@@ -47,7 +56,10 @@ class Tform1 : public QWidget, public TCrawlObserver {
 
  public:
   static constexpr int DesignClientWidth = 715;
-  static constexpr int DesignClientHeight = 557;
+  // The tab control is tall enough for the Settings tab's "Login" group.
+  static constexpr int DesignTabHeight = 370;
+  static constexpr int DesignClientHeight = 602;
+  static constexpr int DesignListTop = DesignTabHeight + 51;
 
   // programFolder ends with "/"; "recent.dat" and "showalltabs.txt" are looked for there
   // and the developer files are written there.
@@ -82,6 +94,8 @@ class Tform1 : public QWidget, public TCrawlObserver {
   // Checks "Site maps are published at:": empty, or an http or https URL; gives it trimmed
   // in address, or warns and returns false.
   bool ValidatePublishedAt(std::string* address = nullptr);
+  // The Login group and the URL patterns; false (the user told why) when one cannot be used.
+  bool ValidateLoginAndScope(THttpSettings& http, TCrawlSettings& crawl);
   void DisableControls();
   void EnableControls();
   static void SetPageControlsEnabled(QWidget* page, bool enabled);
@@ -97,10 +111,11 @@ class Tform1 : public QWidget, public TCrawlObserver {
   void TabSheet5Show();
 
   // Results list.
-  void ListView1ColumnClick(int column);
+  // Sorts the list by column, ascending or descending (a header click).
+  void ListView1ColumnClick(int column, Qt::SortOrder order);
   void copyurl1Click();
   void OpenURL1Click();
-  int SortColumn = 0;
+  int SortColumn = -1;  // -1: as the rows arrived
 
   // Saving.
   void BitBtn7MouseUp();  // opens PopupMenu2 at the mouse cursor
@@ -108,6 +123,19 @@ class Tform1 : public QWidget, public TCrawlObserver {
   // when it was written.
   bool SaveSitemap(TSitemapFormat format);
   QString LastFileName(const QFileDialog* dialog) const;
+
+  // The desk (HttpDmo1Desk.cpp): kept settings, live progress, keys.
+  TWindowSettings& Settings() { return *KeptSettings; }
+  // "Reset settings": every setting back to its design value, once the user agrees.
+  void ResetSettingsClick();
+  // Ctrl+S: saves in the form last saved, else opens the save menu below "Save".
+  void SaveKeyPressed();
+  // F5: "Start" while no crawl runs. Escape: "Stop/Pause" while one runs.
+  void StartKeyPressed();
+  void PauseKeyPressed();
+  // The first size of the window on a screen with that free area: ten rows and both columns
+  // of the list in full, never beyond the area, never below the design size.
+  static QSize DefaultSize(const QRect& available);
 
   // Developer tab and About.
   void Button2Click();
@@ -134,6 +162,7 @@ class Tform1 : public QWidget, public TCrawlObserver {
   TSpinEdit* SpinEdit1 = nullptr;  // time-out
   TSpinEdit* SpinEdit2 = nullptr;  // clients
   TSpinEdit* SpinEdit3 = nullptr;  // page limit
+  QPushButton* ResetSettingsButton = nullptr;  // "Reset settings"
   QComboBox* ComboBox1 = nullptr;  // "Identify as:"
   QCheckBox* CheckBox6 = nullptr;
   QLineEdit *Edit12 = nullptr, *Edit13 = nullptr, *Edit14 = nullptr, *Edit15 = nullptr;
@@ -145,13 +174,22 @@ class Tform1 : public QWidget, public TCrawlObserver {
   QCheckBox* FoldCaseBox = nullptr;       // "Treat URLs that differ only in letter case as one page"
   QCheckBox* HreflangBox = nullptr;       // "List language versions (hreflang)"
   QCheckBox* ImagesBox = nullptr;         // "List images"
-  QCheckBox* RenderJsBox = nullptr;       // "Render pages that need JavaScript" (RenderChoice.h)
+  TLoginGroup* LoginGroup = nullptr;      // "Login" on the Settings tab
+  TScopeGroup* ScopeGroup = nullptr;      // "URL patterns" beside the URL filter
+  QComboBox* RenderJsChoice = nullptr;    // "Render pages that need JavaScript" (RenderChoice.h)
   // The limits a saved XML or text site map is split at (tests lower them).
   TSitemapLimits SitemapLimits;
   QFrame* Panel2 = nullptr;
   QPushButton *BitBtn5 = nullptr, *BitBtn6 = nullptr, *BitBtn7 = nullptr;
   TBusySpinner* Animate1 = nullptr;
+  QLabel* ProgressLabel = nullptr;  // the running crawl in one line, right of the buttons
+  QAction *SaveKey = nullptr, *StartKey = nullptr, *PauseKey = nullptr;
   QTableView* ListView1 = nullptr;
+  // The list's columns (widths, hidden, order; State/Restore keep the layout), its filter
+  // field and copy, and the "Site breakdown" tab.
+  TResultsHeader* ListHeader = nullptr;
+  TResultsFinder* Finder = nullptr;
+  TSiteTreePage* SiteTreeTab = nullptr;
   TStatusBar* StatusBar1 = nullptr;
   QMenu* PopupMenu1 = nullptr;
   QAction *copyurl1 = nullptr, *N1 = nullptr, *OpenURL1 = nullptr;
@@ -180,6 +218,9 @@ class Tform1 : public QWidget, public TCrawlObserver {
 
  private:
   void BuildWindow();
+  // The progress line, the keys and the kept settings, read from their file.
+  void BuildDesk();
+  void ShowLiveProgress(const TCrawlProgress& progress);
   void BuildSiteMapTab();
   void BuildSettingsTab();
   void BuildSearchEnginesGroup();
@@ -204,7 +245,8 @@ class Tform1 : public QWidget, public TCrawlObserver {
   // when the menu was dismissed or the save was cancelled or failed.
   bool SaveBeforeGoingOn();
   void ShowResultsMenu(const QPoint& position);
-  QString SelectedUrl() const;
+  // The URLs of the selected rows in the list's order, one a line.
+  QString SelectedUrls() const;
   // Runs a save dialog with its remembered name; false when cancelled.
   bool RunSaveDialog(QFileDialog* dialog, QString& path);
   QFileDialog* SaveDialogFor(TSitemapFormat format);
@@ -224,6 +266,10 @@ class Tform1 : public QWidget, public TCrawlObserver {
   TResultsModel* Model = nullptr;
   QString LastFileName1, LastFileName2, LastFileName3;
   std::optional<TSitemapFormat> LastSaveFormat;  // the form of the last site map written
+  // A save made on the way to closing or a new crawl: a single file is not worth a message.
+  bool SavingToGoOn = false;
   TSaveDialogFolder SaveFolders;
   QIcon StartIcon, StopIcon;
+  TLiveProgress LiveProgress;
+  std::unique_ptr<TWindowSettings> KeptSettings;
 };

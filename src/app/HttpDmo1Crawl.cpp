@@ -2,11 +2,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 #include <cstdlib>
 #include <optional>
@@ -16,6 +18,8 @@
 #include "app/BusySpinner.h"
 #include "app/DisplayText.h"
 #include "app/HttpDmo1.h"
+#include "app/LoginGroup.h"
+#include "app/ScopeGroup.h"
 #include "app/LinkLabel.h"
 #include "app/RenderChoice.h"
 #include "app/ResultsModel.h"
@@ -27,8 +31,8 @@
 #include "varnholt/ProductInfo.h"
 
 namespace {
-const QString StopPauseCaption = QStringLiteral("Stop/Pause");
-const QString ContinueCaption = QStringLiteral("Continue");
+const QString StopPauseCaption = QStringLiteral("Stop/&Pause");
+const QString ContinueCaption = QStringLiteral("&Continue");
 // Everything not listed that did not fail: not text, over a limit, left out by robots.txt
 // or not indexable.
 std::size_t LeftOutCount(const TCrawlCounts& counts) { return counts.LeftOut() + counts.Robots + counts.NotIndexable(); }
@@ -46,7 +50,7 @@ void Tform1::BitBtn5Click() {
   TCrawlSettings crawl;
   if (!ValidateStartingUrl(crawl.StartingUrl)) return;
   THttpSettings http;
-  if (!ValidateProxy(http) || !ValidatePublishedAt()) return;
+  if (!ValidateProxy(http) || !ValidatePublishedAt() || !ValidateLoginAndScope(http, crawl)) return;
   if (!MayDiscardResults("Save results before starting a new crawl?")) return;
   crawl.DepthLimit = DepthLimitOfChoice(ComboBox2->currentIndex());
   crawl.MustContain = UserBytes(Edit10->text());
@@ -59,7 +63,7 @@ void Tform1::BitBtn5Click() {
   crawl.Rules.DelayMs = DelayEdit->value();
   crawl.Rules.ListAlternates = HreflangBox->isChecked();
   crawl.Rules.ListImages = ImagesBox->isChecked();
-  crawl.Render.Mode = RenderModeOf(RenderJsBox);
+  crawl.Render.Mode = RenderModeOf(RenderJsChoice);
   http.Agent = UserBytes(ComboBox1->currentText());
   TakeTrustedCertificatesFromEnvironment(http, [](const char* name) { return std::getenv(name); });
   std::optional<TCrawlSeed> seed;
@@ -124,6 +128,18 @@ bool Tform1::ValidateProxy(THttpSettings& http) {
   return true;
 }
 
+bool Tform1::ValidateLoginAndScope(THttpSettings& http, TCrawlSettings& crawl) {
+  std::string notes;
+  std::string problem = LoginGroup->TakeInto(http, crawl, notes);
+  if (problem.empty()) problem = ScopeGroup->TakeInto(crawl);
+  if (!problem.empty()) {
+    ShowMessage("Warning!", DisplayText(problem));
+    return false;
+  }
+  if (!notes.empty()) ShowMessage("Warning!", DisplayText(notes));
+  return true;
+}
+
 bool Tform1::ValidatePublishedAt(std::string* address) {
   const std::string typed = UserBytes(PublishedAtEdit->text());
   TStartingUrlCheck check = CheckSitemapUrl(typed);
@@ -142,8 +158,12 @@ void Tform1::BitBtn6Click() {
     Crawl->StopAllClients();
     CrawlStore->Commit();
     Model->FlushPendingRows();
+    LiveProgress.Paused(Crawl->Progress().ElapsedMs);
+    ShowLiveProgress(Crawl->Progress());
   } else if (State == TRunState::Paused) {
     SetRunState(TRunState::Running);
+    LiveProgress.Continued(Crawl->Progress().ElapsedMs);
+    ShowLiveProgress(Crawl->Progress());
     Crawl->Continue();
   }
 }
@@ -203,7 +223,10 @@ void Tform1::RowAdded(std::size_t row) {
   Model->RowAdded(row);
 }
 
-void Tform1::RowsCleared() { Model->RowsCleared(); }
+void Tform1::RowsCleared() {
+  Model->RowsCleared();
+  ListView1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);  // a new list arrives unsorted
+}
 
 // The developer tab's counters and the status bar, in the window's own words.
 // "aktivno N tredova" is untranslated ("N active threads"), kept as the window shows it.
@@ -211,6 +234,8 @@ void Tform1::ProgressChanged(TProgressCause cause, const TCrawlProgress& progres
   switch (cause) {
     case TProgressCause::Started:
       for (int panel = 0; panel < 3; ++panel) StatusBar1->SetPanelText(panel, QString());
+      LiveProgress.Started();
+      ShowLiveProgress(progress);
       break;
     case TProgressCause::ClientState:
       Label6->setText(QString::fromLatin1(progress.LastClientState));
@@ -227,9 +252,11 @@ void Tform1::ProgressChanged(TProgressCause cause, const TCrawlProgress& progres
       StatusBar1->SetPanelText(2, QStringLiteral("Pages: %1").arg(progress.Indexed));
       Label3->setText(QString::number(progress.Rows));
       Label4->setText(QStringLiteral("Threads:%1").arg(progress.BusyClients));
+      if (LiveProgress.RedrawDue(progress.ElapsedMs)) ShowLiveProgress(progress);
       break;
     case TProgressCause::Tick:
       Label7->setText(QStringLiteral("aktivno%1tredova").arg(progress.BusyClients));
+      ShowLiveProgress(progress);
       break;
   }
 }
@@ -238,6 +265,7 @@ void Tform1::CrawlEnded(bool showNotice) {
   SetRunState(TRunState::Idle);
   Model->FlushPendingRows();
   ShowCrawlSummary();
+  ShowLiveProgress(Crawl->Progress());
   // Shown from the event loop, not from inside the engine's completion handler.
   if (showNotice) QTimer::singleShot(0, this, &Tform1::ShowFinishedNotice);
 }
@@ -262,8 +290,11 @@ void Tform1::ShowFinishedNotice() {
   }
   QString text = "Indexing pages has been finished!";
   if (const std::string note = LimitNote(progress, Crawl->MaxPages()); !note.empty()) text += "\n\n" + DisplayText(note);
-  // What changed since the last crawl stands below the notice's own words.
-  ShowMessage(QString::fromUtf8(ProductName), text, DisplayText(CrawlStore->ChangesSummary()));
+  // The counts by outcome and what changed since the last crawl stand below the notice's
+  // own words.
+  QString details = DisplayText(CrawlSummaryText(progress.Rows, progress.Counts, TSummaryStyle::NonZeroDetails));
+  if (const std::string changes = CrawlStore->ChangesSummary(); !changes.empty()) details += "\n" + DisplayText(changes);
+  ShowMessage(QString::fromUtf8(ProductName), text, details);
   // Hosts left out entirely deserve words of their own, after the notice.
   QStringList unread;
   for (const std::string& message : Crawl->RobotsMessages()) unread << DisplayText(message);
@@ -273,6 +304,7 @@ void Tform1::ShowFinishedNotice() {
 void Tform1::ShowMessage(const QString& caption, const QString& text, const QString& details) {
   QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, this);
   box.setTextFormat(Qt::PlainText);
+  box.setTextInteractionFlags(Qt::TextSelectableByMouse);  // a line for robots.txt can be copied
   if (!details.isEmpty()) box.setInformativeText(details);
   box.exec();
 }

@@ -15,28 +15,25 @@
 
 #include "app/DisplayText.h"
 #include "app/HttpDmo1.h"
+#include "app/ResultsFinder.h"
 #include "app/ResultsModel.h"
 #include "app/StatusBar.h"
 #include "app/TemplateEdit.h"
 #include "crawl/DateText.h"
 #include "output/SitemapOutput.h"
+#include "output/SitemapSubmit.h"
 #include "varnholt/ProductInfo.h"
 
-void Tform1::ListView1ColumnClick(int column) {
-  if (column < 0 || column > 1) return;
+void Tform1::ListView1ColumnClick(int column, Qt::SortOrder order) {
   SortColumn = column;
-  Model->SortRows(SortColumn == 0 ? TSortOrder::Title : TSortOrder::Url);
+  Model->sort(column, order);
 }
 
-QString Tform1::SelectedUrl() const {
-  const QItemSelectionModel* selection = ListView1->selectionModel();
-  if (!selection) return {};
-  const QModelIndexList rows = selection->selectedRows();
-  if (rows.isEmpty()) return {};
-  const auto row = static_cast<std::size_t>(rows.first().row());
-  const TResultRows& shown = Model->RowsInDisplayOrder();
-  if (row >= shown.size()) return {};
-  return DisplayText(shown.Url(row));
+QString Tform1::SelectedUrls() const {
+  QStringList urls;
+  for (const int row : SelectedListRows(ListView1))
+    urls << DisplayText(Model->CrawlRows().Url(Model->RowIndex(row)));
+  return urls.join(u'\n');
 }
 
 void Tform1::ShowResultsMenu(const QPoint& position) {
@@ -44,12 +41,12 @@ void Tform1::ShowResultsMenu(const QPoint& position) {
 }
 
 void Tform1::copyurl1Click() {
-  if (ListView1->selectionModel()->selectedRows().isEmpty()) return;
-  QGuiApplication::clipboard()->setText(SelectedUrl());
+  const QString urls = SelectedUrls();
+  if (!urls.isEmpty()) QGuiApplication::clipboard()->setText(urls);
 }
 
 void Tform1::OpenURL1Click() {
-  const QString url = SelectedUrl();
+  const QString url = SelectedUrls().section(u'\n', 0, 0);
   if (url.isEmpty()) return;
   if (!QDesktopServices::openUrl(QUrl(url, QUrl::TolerantMode)))
     ShowMessage("Warning!", "No web browser was found to open " + url);
@@ -109,7 +106,7 @@ bool Tform1::SaveSitemap(TSitemapFormat format) {
   request.LocationPrefix = prefix;
   request.Limits = SitemapLimits;
   const TSitemapWritten written =
-      SaveSitemapFiles(Model->RowsInDisplayOrder(), request, QFile::encodeName(path).toStdString());
+      SaveSitemapFiles(Model->RowsForSitemap(), request, QFile::encodeName(path).toStdString());
   if (!written.Result.Ok) {
     // The rows are not in any file: closing must still ask.
     ShowMessage("Warning!", "The site map could not be saved.\n" + DisplayText(written.Result.Error));
@@ -120,8 +117,12 @@ bool Tform1::SaveSitemap(TSitemapFormat format) {
   QStringList names;
   for (const std::string& file : written.Paths) names << QFileInfo(QFile::decodeName(file.c_str())).fileName();
   StatusBar1->SetPanelText(0, "Saved: " + names.join(", "));
+  // What to tell search engines; an HTML site map is for people and gets no advice.
+  const QString submit = DisplayText(SitemapSubmitText(format, written.Paths, prefix));
   if (names.size() > 1)
     ShowMessage(QString::fromUtf8(ProductName),
-                QStringLiteral("The site map was saved as %1 files:\n").arg(names.size()) + names.join('\n'));
+                QStringLiteral("The site map was saved as %1 files:\n").arg(names.size()) + names.join('\n'), submit);
+  else if (!submit.isEmpty() && !SavingToGoOn)
+    ShowMessage(QString::fromUtf8(ProductName), "The site map was saved as " + names.join(QString()) + ".", submit);
   return true;
 }

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTabWidget>
 #include <memory>
 #include <optional>
@@ -15,8 +16,10 @@
 
 #include "app/DisplayText.h"
 #include "app/HttpDmo1.h"
+#include "app/LoginGroup.h"
 #include "app/Unit4.h"
 #include "app/UserFolders.h"
+#include "app/WindowSettings.h"
 #include "discovery/PercentDecode.h"
 #include "output/MakerInfo.h"
 #include "output/SaveFile.h"
@@ -59,6 +62,8 @@ void Tform1::closeEvent(QCloseEvent* event) {
   }
   // A crawl under way or paused stays resumable: what it did is committed first.
   if (State != TRunState::Idle) CrawlStore->CrawlInterrupted();
+  KeptSettings->Save();
+  LoginGroup->ForgetPassword();
   event->accept();
 }
 
@@ -83,6 +88,7 @@ bool Tform1::SaveBeforeGoingOn() {
     if (!chosen) return false;
     format = static_cast<TSitemapFormat>(chosen->data().toInt());
   }
+  const QScopedValueRollback goingOn(SavingToGoOn, true);
   return SaveSitemap(*format);
 }
 

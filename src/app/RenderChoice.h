@@ -1,13 +1,14 @@
 #pragma once
-// The Settings tab's "Render pages that need JavaScript": on, the pages whose HTML looks
-// like a shell built by scripts are rendered in Chromium (--render-js auto). Without
-// Chromium the box is disabled and its tooltip says what to install.
+// The Settings tab's "Render pages that need JavaScript": never, auto (the pages whose HTML
+// looks like a shell built by scripts) or always, as --render-js. Without Chromium the
+// choice is disabled at never and its tooltip says what to install.
 
 #include "crawl/PageRenderer.h"
 
-class QCheckBox;
+class QComboBox;
 class QWidget;
 
-// The box, named "CheckBoxRenderJs", at (left, top) of page; off.
-QCheckBox* AddRenderChoice(QWidget* page, int left, int top, bool engineInstalled);
-TRenderMode RenderModeOf(const QCheckBox* box);
+// The caption and, after it, the choice named "ComboBoxRenderJs", at (left, top) of parent;
+// never chosen.
+QComboBox* AddRenderChoice(QWidget* parent, int left, int top, bool engineInstalled);
+TRenderMode RenderModeOf(const QComboBox* choice);

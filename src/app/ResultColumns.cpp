@@ -1,36 +1,28 @@
 #include "app/ResultColumns.h"
 
-#include <QEvent>
-#include <QHeaderView>
-#include <QTableView>
-#include <algorithm>
+#include <QDateTime>
 
-TResultColumns::TResultColumns(QTableView* list, int designListWidth)
-    : QObject(list), List(list), Viewport(list->viewport()), DesignListWidth(designListWidth) {
-  // The viewport is resized after the list, so its width is the new one here.
-  Viewport->installEventFilter(this);
+#include "app/DisplayText.h"
+
+namespace {
+
+QString DateText(std::int64_t secondsSince1970) {
+  return QDateTime::fromSecsSinceEpoch(secondsSince1970, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
-void TResultColumns::Apply() {
-  QHeaderView* header = List->horizontalHeader();
-  if (!List->model() || List->model()->columnCount() < 2) return;
-  const int listWidth = List->width();
-  if (listWidth == AppliedListWidth) return;  // only a change of width refits; drags stay
-  AppliedListWidth = listWidth;
-  const int extra = std::max(0, listWidth - DesignListWidth);
-  header->setStretchLastSection(false);
-  const int title = DesignTitleWidth + extra * 3 / 10;
-  List->setColumnWidth(0, title);
-  const int url = DesignUrlWidth + extra * 2;
-  if (extra > 0 && title + url >= List->viewport()->width()) {
-    header->setStretchLastSection(true);  // fills to the edge, also when a scroll bar comes or goes
-  } else {
-    List->setColumnWidth(1, url);
-  }
-}
+const TResultColumn Columns[] = {
+    {"Page Title", 200, TColumnKind::Text, [](const TResultRows& rows, std::size_t row) { return rows.Title(row); }},
+    {"Page URL", 250, TColumnKind::Text, [](const TResultRows& rows, std::size_t row) { return rows.Url(row); }},
+    {"Last modified", 110, TColumnKind::Number, nullptr,
+     [](const TResultRows& rows, std::size_t row) { return rows.LastModified(row); }, DateText},
+};
 
-bool TResultColumns::eventFilter(QObject* watched, QEvent* event) {
-  // Only a pointer comparison: the filter also sees the events of a list being destroyed.
-  if (event->type() == QEvent::Resize && watched == Viewport) Apply();
-  return QObject::eventFilter(watched, event);
+}  // namespace
+
+std::span<const TResultColumn> ResultColumns() { return Columns; }
+
+QString CellText(const TResultColumn& column, const TResultRows& rows, std::size_t row) {
+  if (column.Kind == TColumnKind::Text) return DisplayLine(column.Text(rows, row));
+  const std::optional<std::int64_t> value = column.Number(rows, row);
+  return value ? column.Format(*value) : QString();
 }

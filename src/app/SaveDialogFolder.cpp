@@ -51,3 +51,7 @@ void TSaveDialogFolder::Remember(const QString& chosenPath) {
   if (chosenPath.isEmpty()) return;
   LastFolder = QFileInfo(chosenPath).absolutePath();
 }
+
+void TSaveDialogFolder::RestoreLastSaveFolder(const QString& folder) {
+  LastFolder = !folder.isEmpty() && Usable(folder) ? QFileInfo(folder).absoluteFilePath() : QString();
+}

@@ -17,6 +17,10 @@ class TSaveDialogFolder {
   void Prepare(QFileDialog* dialog, const QString& lastName) const;
   // The path the user just confirmed in any of the dialogs.
   void Remember(const QString& chosenPath);
+  // The folder of the last save, empty before the first; kept between runs.
+  QString LastSaveFolder() const { return LastFolder; }
+  // Takes a folder kept from an earlier run; one that may not be used is ignored.
+  void RestoreLastSaveFolder(const QString& folder);
   // The folder a dialog without a last name opens in.
   QString StartFolder() const;
   // Whether a dialog may open in folder.

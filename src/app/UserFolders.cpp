@@ -11,13 +11,18 @@ QString WithSlash(QString path) {
   return path;
 }
 
-}  // namespace
-
-QString UserDataFolder() {
-  QString base = qEnvironmentVariable("XDG_DATA_HOME");
-  if (base.isEmpty() || !QDir::isAbsolutePath(base)) base = QDir::homePath() + "/.local/share";
+// The program's folder under an XDG base folder: the variable's value, or fallback below home.
+QString XdgFolder(const char* variable, const char* fallback) {
+  QString base = qEnvironmentVariable(variable);
+  if (base.isEmpty() || !QDir::isAbsolutePath(base)) base = QDir::homePath() + fallback;
   return WithSlash(QDir::cleanPath(base + "/varnholt-sitemap"));
 }
+
+}  // namespace
+
+QString UserDataFolder() { return XdgFolder("XDG_DATA_HOME", "/.local/share"); }
+
+QString UserConfigFolder() { return XdgFolder("XDG_CONFIG_HOME", "/.config"); }
 
 bool FolderIsWritable(const QString& folder) {
   if (!QFileInfo(folder).isDir()) return false;

@@ -9,6 +9,10 @@
 // unset, empty or not an absolute path. Ends with "/". Not created here.
 QString UserDataFolder();
 
+// $XDG_CONFIG_HOME/varnholt-sitemap/, or ~/.config/varnholt-sitemap/ when that variable is
+// unset, empty or not an absolute path. Ends with "/". Not created here.
+QString UserConfigFolder();
+
 // Whether a new file can be created in folder. It tries, rather than reading permission
 // bits, so it also answers right for read-only file systems and for privileged users.
 bool FolderIsWritable(const QString& folder);

@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QString>
 
+#include <cctype>
 #include <ctime>
 
 #include "output/PageChanges.h"
@@ -68,5 +69,7 @@ std::string TWindowCrawlStore::ChangesSummary() const {
   if (!Active()) return {};
   const TRunChanges changes = CompareWithPreviousRun(
       *Store, {Engine.Results(), Engine.IndexedList(), Engine.ChangedList(), Engine.RobotsLeftOutList(), Started}, false);
-  return (changes.HasPrevious ? "Since the last crawl: " : "First crawl of this site: ") + ChangeSummaryText(changes.Counts);
+  std::string text = RunChangesText(changes);
+  text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));  // it begins the line
+  return text;
 }

@@ -37,7 +37,7 @@ void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& m
 
 int RunCli(int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const TCliParseResult parsed = ParseCliArguments(args, std::getenv(ProxyPasswordVariable));
+  const TCliParseResult parsed = ParseCliArguments(args, std::getenv(ProxyPasswordVariable), std::getenv(LoginPasswordVariable));
   switch (parsed.Action) {
     case TCliAction::Help:
       std::fputs(CliUsageText(), stdout);

@@ -11,7 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "crawl/HttpLogin.h"
 #include "crawl/StartingUrl.h"
+#include "discovery/QueryStrip.h"
+#include "discovery/UrlScope.h"
 #include "text/AsciiText.h"
 
 namespace {
@@ -92,6 +95,7 @@ const std::vector<TOptionInfo>& KnownOptions() {
       {"--render-clients", true, "a whole number " + FromTo(RenderClientsRange)},
       {"--render-allow-host", true, "a host name or address"},
       {"--sitemap-url", true, "an http or https URL"},
+      {"--compare-sitemap", true, "robots, an http or https URL, or a readable file"},
       {"--format", true, "xml, html-url, html-title or txt"},
       {"--sort", true, "none, title or url"},
       {"--lastmod", true, "content, header or none"},
@@ -103,6 +107,13 @@ const std::vector<TOptionInfo>& KnownOptions() {
       {"--resume", false, ""},
       {"--quiet", false, ""},
       {"-q", false, ""},
+      {"--header", true, "'Name: value'"},
+      {"--cookies", true, "a readable Netscape cookie file"},
+      {"--user", true, "a user name"},
+      {"--include", true, "an RE2 regular expression"},
+      {"--exclude", true, "an RE2 regular expression"},
+      {"--strip-query", true, "parameter names separated by commas, * as a wildcard"},
+      {"--respect-nofollow", false, ""},
       {"--help", false, ""},
       {"-h", false, ""},
       {"--version", false, ""},
@@ -156,6 +167,28 @@ Crawl:
                             (PEM) for https; without it CURL_CA_BUNDLE or
                             SSL_CERT_FILE names one, as for curl
 
+Login and scope:
+  --header 'Name: value'    send this header field to the starting URL's
+                            origin (repeatable)
+  --cookies FILE            send the cookies of this Netscape cookie file
+                            where each one's domain, path, secure flag and
+                            expiry allow (the file is never written)
+  --user NAME               log in with HTTP Basic or Digest authentication
+                            at the starting URL's origin; the password is
+                            read from the environment variable
+                            VARNHOLT_PASSWORD
+                            (with --cookies or --user, links to logout,
+                            log-out, signout, sign-out or logoff pages are
+                            not followed unless --include names them)
+  --include REGEX           follow only links whose URL matches one of these
+                            RE2 patterns (repeatable)
+  --exclude REGEX           do not follow links whose URL matches (repeatable)
+  --strip-query NAMES       remove these query parameters from every URL
+                            (comma-separated, * as a wildcard, e.g.
+                            utm_*,fbclid,gclid,sessionid)
+  --respect-nofollow        do not follow links marked nofollow (rel, meta
+                            robots, X-Robots-Tag)
+
 Search engines:
   --no-robots               do not read robots.txt (it is obeyed by default)
   --list-all                list every page with text, also redirects, error
@@ -172,6 +205,11 @@ Search engines:
                             site map; what is left out is reported
   --images                  list the images each page shows (at most 1,000)
                             in the XML site map
+  --compare-sitemap robots|URL|FILE
+                            hold the crawl against the site's own site map
+                            (robots: the ones its robots.txt names); writes
+                            STEM-not-crawled.csv and STEM-not-in-sitemap.csv
+                            beside the --report file, else beside -o FILE
 
 Pages that need JavaScript:
   --render-js never|auto|always
@@ -235,7 +273,8 @@ Exit status:
 
 }  // namespace
 
-TCliParseResult ParseCliArguments(const std::vector<std::string>& args, const char* proxyPassword) {
+TCliParseResult ParseCliArguments(const std::vector<std::string>& args, const char* proxyPassword,
+                                  const char* loginPassword) {
   TCliParseResult result;
   TCliOptions& options = result.Options;
   auto fail = [&result](std::string message) {
@@ -248,6 +287,7 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& args, const ch
   bool optionsEnded = false;
   bool proxyPortGiven = false;
   bool proxyUserGiven = false;
+  THttpLogin login;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
@@ -370,6 +410,16 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& args, const ch
       TStartingUrlCheck check = CheckSitemapUrl(value);
       if (!check.Usable()) return fail(Refused(name, value, info->Allowed));
       options.SitemapUrl = std::move(check.Url);
+    } else if (name == "--compare-sitemap") {
+      if (value == "robots") {
+        options.CompareSitemap = value;
+      } else if (TStartingUrlCheck check = CheckSitemapUrl(value); check.Usable()) {
+        options.CompareSitemap = std::move(check.Url);
+      } else if (value.find("://") == std::string::npos && IsReadableFile(value)) {
+        options.CompareSitemap = value;
+      } else {
+        return fail(Refused(name, value, info->Allowed));
+      }
     } else if (name == "--format") {
       if (value == "xml") options.Format = TSitemapFormat::Xml;
       else if (value == "html-url") options.Format = TSitemapFormat::HtmlUrl;
@@ -401,6 +451,30 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& args, const ch
       options.Resume = true;
     } else if (name == "--quiet" || name == "-q") {
       options.Quiet = true;
+    } else if (name == "--header") {
+      THttpHeaderField field;
+      // The value is not repeated: it may hold a secret.
+      if (std::string problem = ReadRequestHeader(value, field); !problem.empty()) return fail(name + ": " + problem);
+      login.Headers.push_back(std::move(field));
+    } else if (name == "--cookies") {
+      if (!IsReadableFile(value)) return fail(Refused(name, value, info->Allowed));
+      options.CookiesPath = value;
+    } else if (name == "--user") {
+      if (value.empty()) return fail(Refused(name, value, info->Allowed));
+      login.User = value;
+    } else if (name == "--include" || name == "--exclude") {
+      const bool include = name == "--include";
+      std::string problem;
+      if (!TUrlScope::Make(include ? std::vector{value} : std::vector<std::string>{},
+                           include ? std::vector<std::string>{} : std::vector{value}, false, problem))
+        return fail(problem);
+      (include ? options.Crawl.Include : options.Crawl.Exclude).push_back(value);
+    } else if (name == "--strip-query") {
+      if (TQueryStrip(value).Empty()) return fail(Refused(name, value, info->Allowed));
+      if (!options.Crawl.StripQuery.empty()) options.Crawl.StripQuery += ',';
+      options.Crawl.StripQuery += value;
+    } else if (name == "--respect-nofollow") {
+      options.Crawl.RespectNofollow = true;
     }
   }
 
@@ -411,6 +485,16 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& args, const ch
     return fail("--changes needs the crawl store and cannot be given with --no-state");
   if (options.NoState && (options.Resume || !options.StatePath.empty()))
     return fail(std::string(options.Resume ? "--resume" : "--state") + " cannot be given with --no-state");
+  if (!login.User.empty()) {
+    if (loginPassword == nullptr)
+      return fail(std::string("--user needs the password in the environment variable ") + LoginPasswordVariable);
+    login.Password = loginPassword;
+  }
+  options.Crawl.SkipLogoutLinks = !login.User.empty() || !options.CookiesPath.empty();
+  if (!login.User.empty() || !login.Headers.empty()) options.Http.Login = std::make_shared<const THttpLogin>(login);
+  // The two lists go beside a file the user named; standard output has no folder.
+  if (!options.CompareSitemap.empty() && options.OutputPath.empty() && options.ReportPath.empty())
+    return fail("--compare-sitemap writes its lists beside the site map or the report: give -o FILE or --report FILE");
   if (!haveUrl) return fail("no starting URL given");
   return result;
 }

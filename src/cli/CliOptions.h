@@ -23,14 +23,19 @@ struct TCliOptions {
   TSortOrder Sort = TSortOrder::None;
   std::string OutputPath;  // empty or "-": standard output
   std::string SitemapUrl;  // where the parts of a split site map are published; empty: the site's origin
+  // --compare-sitemap: the site's own site map to hold the crawl against ("robots", an http
+  // or https URL, or a file); empty: none.
+  std::string CompareSitemap;
   // The site map's lastmod; none: content with a crawl store, header without (LastmodSourceFor).
   std::optional<TLastmodSource> Lastmod;
   std::string ChangesPath;  // --changes: the CSV of what changed since the last complete crawl
+  std::string ReportPath;       // --report: the CSV of every URL met and what became of it
   bool Quiet = false;
   std::string StatePath;  // --state; empty: the site's default place
   bool NoState = false;
   bool Resume = false;
   std::set<std::string> Given;  // the names of the options given, as typed ("--depth")
+  std::string CookiesPath;      // --cookies: a Netscape cookie file, read before the crawl
 };
 
 enum class TCliAction { Run, Help, Version, Error };
@@ -43,10 +48,13 @@ struct TCliParseResult {
 
 // Reads the arguments after the program name (the "--cli" switch itself is skipped).
 // proxyPassword is the value of the password variable, or nullptr when it is not set.
-TCliParseResult ParseCliArguments(const std::vector<std::string>& args, const char* proxyPassword);
+// loginPassword is the value of LoginPasswordVariable (for --user), or nullptr when unset.
+TCliParseResult ParseCliArguments(const std::vector<std::string>& args, const char* proxyPassword,
+                                  const char* loginPassword = nullptr);
 
 const char* CliUsageText();
 // The lastmod a crawl uses: the one chosen, else content when it has a crawl store and the
 // Last-Modified header when it has none (as every crawl did before there was a store).
 TLastmodSource LastmodSourceFor(const std::optional<TLastmodSource>& chosen, bool hasStore);
 constexpr const char* ProxyPasswordVariable = "VARNHOLT_PROXY_PASSWORD";
+constexpr const char* LoginPasswordVariable = "VARNHOLT_PASSWORD";

@@ -8,17 +8,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 
 #include "cli/CliObserver.h"
 #include "cli/CliState.h"
 #include "cli/InterruptPipe.h"
 #include "cli/ProgressLine.h"
+#include "cli/SitemapCompare.h"
 #include "cli/SitemapExport.h"
 #include "output/SaveFile.h"
 #include "store/RunChanges.h"
 #include "crawl/CrawlEngine.h"
 #include "crawl/CrawlOutcome.h"
+#include "crawl/HostRoot.h"
 #include "crawl/StartingUrl.h"
+#include "discovery/Url.h"
 #include "render/BrowserLocation.h"
 #include "render/ChromiumRenderer.h"
 
@@ -28,13 +32,13 @@ constexpr int RedrawIntervalMs = 100;  // at most ten redraws a second
 
 void PrintError(const std::string& message) { std::fprintf(stderr, "varnholt-sitemap: %s\n", message.c_str()); }
 
-// What the site map's language versions and images left out, bounded so that a hostile site
-// cannot flood the terminal.
-void PrintExtrasProblems(const std::vector<std::string>& problems) {
+// Problems a site brought about (what the site map's language versions and images left out,
+// what of its own site map could not be read), bounded so that a hostile site cannot flood
+// the terminal; more says what the rest are.
+void PrintProblems(const std::vector<std::string>& problems, const char* more) {
   constexpr std::size_t MostShown = 100;
   for (std::size_t i = 0; i < problems.size() && i < MostShown; ++i) PrintError(problems[i]);
-  if (problems.size() > MostShown)
-    PrintError("... and " + std::to_string(problems.size() - MostShown) + " more left out of the site map");
+  if (problems.size() > MostShown) PrintError("... and " + std::to_string(problems.size() - MostShown) + " more " + more);
 }
 
 // Ends the process once the site map is out. A crawl of a large site leaves millions of
@@ -44,6 +48,34 @@ void PrintExtrasProblems(const std::vector<std::string>& problems) {
   std::fflush(stdout);
   std::fflush(stderr);
   std::_Exit(status);
+}
+
+std::string Counted(std::size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// Reads the cookie file into the login and says what was skipped; false when it cannot be read.
+bool TakeCookieFile(TCliOptions& options) {
+  if (options.CookiesPath.empty()) return true;
+  const TCookieFileRead read = TCookieJar::ReadFile(options.CookiesPath, static_cast<std::int64_t>(std::time(nullptr)));
+  if (!read.Jar) {
+    PrintError("--cookies: " + read.Problem);
+    return false;
+  }
+  const std::string file = "the cookie file " + options.CookiesPath + ": ";
+  if (read.BadLines != 0)
+    PrintError("warning: " + file + Counted(read.BadLines, "line", "lines") + " could not be read and " +
+               (read.BadLines == 1 ? "was" : "were") + " skipped (the first is line " +
+               std::to_string(read.FirstBadLine) + ")");
+  if (read.Expired != 0 && !options.Quiet)
+    PrintError("warning: " + file + Counted(read.Expired, "cookie has", "cookies have") + " expired");
+  if (read.PublicSuffix != 0)
+    PrintError("warning: " + file + Counted(read.PublicSuffix, "cookie", "cookies") +
+               " for a public suffix refused");
+  auto login = options.Http.Login ? std::make_shared<THttpLogin>(*options.Http.Login) : std::make_shared<THttpLogin>();
+  login->Cookies = read.Jar;
+  options.Http.Login = std::move(login);
+  return true;
 }
 
 std::string PageCountText(std::size_t pages) {
@@ -73,6 +105,10 @@ int RunCliCrawl(const TCliOptions& givenOptions) {
     }
   }
   std::signal(SIGPIPE, SIG_IGN);  // a closed standard output is reported as a write error
+  if (!TakeCookieFile(options)) return CliExit::BadArguments;
+  if (options.Http.Login && !options.Http.Login->User.empty() && TUrl::FromText(startingUrl).Scheme() == "http")
+    PrintError("warning: " + HostRootOf(TUrl::FromText(startingUrl).Text()) +
+               " is plain HTTP: the user name and password travel unencrypted");
 
   TCliState state = OpenCliState(options, startingUrl);
   if (state.Exit >= 0) return state.Exit;
@@ -101,7 +137,9 @@ int RunCliCrawl(const TCliOptions& givenOptions) {
   observer.OnCrawlEnded = [&loop] { loop.quit(); };
   // The signal only pauses the crawl; the site map is written once the loop has ended.
   // A paused request's completion changes nothing, so there is nothing to wait for.
+  std::function<void()> abortComparison;  // set while the published site map is read
   TInterruptPipe interrupts([&] {
+    if (abortComparison) return abortComparison();
     if (interrupted) return;
     interrupted = true;
     engine.StopAllClients();
@@ -146,6 +184,7 @@ int RunCliCrawl(const TCliOptions& givenOptions) {
     if (resumable) std::fprintf(stderr, "Run the same command with --resume to continue this crawl.\n");
     endProcess(CliExit::NothingIndexed);
   }
+  if (progress.Start.Status == 401) PrintError("warning: " + LoginNeededText(startingUrl));
   // A host whose robots.txt could not be read is a warning even for a quiet run.
   for (const std::string& message : engine.RobotsMessages()) PrintError(message);
   // A complete crawl with a store tells what changed since the last complete one.
@@ -155,13 +194,25 @@ int RunCliCrawl(const TCliOptions& givenOptions) {
     const TRunChanges changes = CompareWithPreviousRun(
         *store, {engine.Results(), engine.IndexedList(), engine.ChangedList(), engine.RobotsLeftOutList(), crawlStarted},
         !options.ChangesPath.empty());
-    changesText = (changes.HasPrevious ? "; since the last crawl: " : "; first crawl of this site: ") +
-                  ChangeSummaryText(changes.Counts);
+    changesText = "; " + RunChangesText(changes);
     if (!options.ChangesPath.empty()) {
       if (TSaveResult saved = SaveFileBytes(options.ChangesPath, ChangesCsv(changes.Pages)); !saved.Ok) {
         PrintError(saved.Error);
         changesFailed = true;
       }
+    }
+  }
+  // The site's own site map, held against a complete crawl only: a part of a crawl lacks
+  // pages for no fault of the site map.
+  TCliComparison comparison;
+  if (!options.CompareSitemap.empty()) {
+    if (interrupted) {
+      PrintError("the crawl was interrupted: it is not compared with the published site map");
+    } else {
+      comparison = CompareWithPublishedSitemap(options, engine, [&](std::function<void()> abort) {
+        abortComparison = std::move(abort);
+      });
+      PrintProblems(ComparisonWarnings(comparison), "problems of the published site map");
     }
   }
   if (!options.Quiet) {
@@ -171,8 +222,8 @@ int RunCliCrawl(const TCliOptions& givenOptions) {
     } else {
       std::fprintf(stderr, "Indexing pages has been finished!\n%s\n", PageCountText(pageCount).c_str());
     }
-    std::fprintf(stderr, "%s%s\n", CrawlSummaryText(engine.Results().size(), progress.Counts).c_str(),
-                 changesText.c_str());
+    std::fprintf(stderr, "%s%s%s\n", CrawlSummaryText(engine.Results().size(), progress.Counts).c_str(),
+                 changesText.c_str(), ComparisonSummary(comparison).c_str());
     if (const std::string note = LimitNote(progress, engine.MaxPages()); !note.empty())
       std::fprintf(stderr, "Note: %s\n", note.c_str());
     for (const std::string& message : engine.RenderMessages()) PrintError(message);
@@ -182,11 +233,12 @@ int RunCliCrawl(const TCliOptions& givenOptions) {
   }
 
   const TSitemapExtras* extras = engine.SitemapExtras();
-  if (!options.Quiet) PrintExtrasProblems(engine.SitemapExtrasProblems());
+  if (!options.Quiet) PrintProblems(engine.SitemapExtrasProblems(), "left out of the site map");
   engine.SetRecorder(nullptr);
   state.Store.reset();
   TInterruptPipe::EndProcessOnInterrupt(CliExit::Interrupted);
-  if (!ExportSitemap(options, engine.Results(), pageCount, startingUrl, extras) || changesFailed)
-    EndProcess(CliExit::OutputFailed);
+  const bool exported = ExportSitemap(options, engine.Results(), pageCount, startingUrl, extras);
+  const bool listsSaved = SaveComparisonLists(options, comparison, engine.Results());
+  if (!exported || !listsSaved || changesFailed) EndProcess(CliExit::OutputFailed);
   EndProcess(interrupted ? CliExit::Interrupted : CliExit::Ok);
 }

@@ -21,7 +21,10 @@ std::string Joined(const std::vector<std::string>& names) {
 std::vector<std::string> DifferingOptions(const TRunSettings& stored, const TCliOptions& options) {
   std::vector<std::string> differing;
   for (const auto& [name, value] : RunSettingsOf(options.Crawl, options.MaxPages)) {
-    if (!options.Given.contains(name)) continue;
+    const bool given = name == LogoutLinksSetting
+                           ? options.Given.contains("--user") || options.Given.contains("--cookies")
+                           : options.Given.contains(name);
+    if (!given) continue;
     const auto storedValue = stored.find(name);
     if (storedValue == stored.end() || storedValue->second != value) differing.push_back(name);
   }

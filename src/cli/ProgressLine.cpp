@@ -2,21 +2,7 @@
 
 #include <sys/ioctl.h>
 
-#include <cstdio>
-
 #include "output/SaveFile.h"
-
-std::string FormatElapsed(std::int64_t elapsedMs) {
-  const std::int64_t total = elapsedMs < 0 ? 0 : elapsedMs / 1000;
-  const std::int64_t hours = total / 3600, minutes = total / 60 % 60, seconds = total % 60;
-  char text[48];
-  if (hours > 0)
-    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(hours),
-                  static_cast<long long>(minutes), static_cast<long long>(seconds));
-  else
-    std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(minutes), static_cast<long long>(seconds));
-  return text;
-}
 
 std::string FormatProgress(const TCrawlProgress& progress) {
   return std::to_string(progress.Indexed) + (progress.Indexed == 1 ? " page" : " pages") + " indexed, " +

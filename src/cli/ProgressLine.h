@@ -4,12 +4,11 @@
 #include <cstdint>
 #include <string>
 
+#include "crawl/CrawlOutcome.h"
 #include "crawl/CrawlProgress.h"
 
 // "12 pages indexed, 40 queued, 10 in flight, 0:07"
 std::string FormatProgress(const TCrawlProgress& progress);
-// "0:07", "12:34", "1:02:03"
-std::string FormatElapsed(std::int64_t elapsedMs);
 
 class TProgressLine {
  public:

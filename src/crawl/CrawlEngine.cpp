@@ -78,9 +78,10 @@ void TCrawlEngine::ApplyHttpSettings(const THttpSettings& http) {
 
 void TCrawlEngine::ApplyHttpSettings(THttpClient& client, const THttpSettings& http) {
   client.Agent = http.Agent;
+  client.Login = http.Login;
   client.CaFile = http.CaFile;
   client.CaPath = http.CaPath;
-  client.Proxy.clear();  // no cookie is ever stored or sent by the client
+  client.Proxy.clear();
   if (http.UseProxy) {
     client.Proxy = http.Proxy;
     client.ProxyPort = http.ProxyPort;
@@ -117,6 +118,7 @@ void TCrawlEngine::FillProgress(TCrawlProgress& progress) const {
   progress.Indexed = Indexed.Count();
   progress.Queued = Queue.Count();
   progress.Visited = Visited.Count();
+  progress.Counts.LogoutLinks = LogoutLinks.Count();
   progress.BusyClients = CountActiveClients();
   progress.ElapsedMs = CrawlStartTick == 0 ? 0 : static_cast<std::uint32_t>(Services.Clock() - CrawlStartTick);
 }

@@ -27,6 +27,7 @@
 #include "crawl/SiteOrigin.h"
 #include "crawl/HostTable.h"
 #include "crawl/HttpClient.h"
+#include "crawl/HttpLogin.h"
 #include "crawl/PageReader.h"
 #include "crawl/PageRenderer.h"
 #include "crawl/PageStoragePool.h"
@@ -76,6 +77,9 @@ struct THttpSettings {
   // Trusted certificate authorities for https (TrustedCertificates.h); empty: the system's.
   std::string CaFile;
   std::string CaPath;
+  // User, password, header fields and cookies of a site behind a login (HttpLogin.h); its
+  // origin is the starting URL's, set by Start. Null: none.
+  std::shared_ptr<const THttpLogin> Login;
 };
 
 // What the engine is built from besides its settings: the client of each slot, the clock
@@ -101,6 +105,13 @@ struct TCrawlSettings {
   TSearchEngineRules Rules;  // robots.txt, listing test, delay and retries
   bool FoldCase = false;     // URLs that differ only in letter case are one page
   TLastmodSource Lastmod = TLastmodSource::Header;  // where the rows' lastmod comes from
+  // The scope by pattern (UrlScope.h; the front ends check that the patterns compile), the
+  // query parameters left out of every URL (QueryStrip.h), nofollow obeyed, and links that
+  // log out left alone (a crawl with a login).
+  std::vector<std::string> Include, Exclude;
+  std::string StripQuery;
+  bool RespectNofollow = false;
+  bool SkipLogoutLinks = false;
   TRenderSettings Render;    // which pages a browser engine renders, and its bounds
 };
 
@@ -167,6 +178,10 @@ class TCrawlEngine : public QObject {
   const TCrawlQueue& QueueList() const { return Queue; }
   const TSortedStringList& VisitedList() const { return Visited; }
   const TSortedStringList& IndexedList() const { return Indexed; }
+  // "scheme://host[:port]/" of the one origin the site map lists (TSiteOrigin).
+  const std::string& SiteOriginRoot() const { return SiteOrigin.Root(); }
+  // Gives a client the user agent, proxy and trusted certificates of a crawl.
+  static void ApplyHttpSettings(THttpClient& client, const THttpSettings& http);
   // With a recorder: the pages listed whose fingerprint differs from an earlier run's, and
   // the URLs robots.txt left out, in this crawl.
   const TSortedStringList& ChangedList() const { return ChangedUrls; }
@@ -182,7 +197,6 @@ class TCrawlEngine : public QObject {
   friend class TCrawlEngineProbe;
 
   void ApplyHttpSettings(const THttpSettings& http);
-  static void ApplyHttpSettings(THttpClient& client, const THttpSettings& http);
   void ClearResults();
   void StartSiteCrawl(bool fresh);
   bool DispatchQueue();
@@ -327,6 +341,9 @@ class TCrawlEngine : public QObject {
   // Of the request each slot waits for: what earlier runs found of its URL.
   std::array<std::optional<TStoredPage>, MaxClientSlots> SlotStored;
   TSortedStringList ChangedUrls{TLetterCase::Exact}, RobotsLeftOut{TLetterCase::Exact};
+  TSortedStringList LogoutLinks{TLetterCase::Exact};  // links left alone: they would log out
+  TStringList LogoutFound;  // of one page, on the engine's thread
+  void NoteLogoutLinks(const TStringList& links);
   // Of the listed pages, when the crawl gathers them (CrawlEngineExtras.cpp).
   void RecordPageExtras(const std::string& listedUrl, const TPendingPage& page, const TPageFacts& facts);
   void ClearPageExtras();

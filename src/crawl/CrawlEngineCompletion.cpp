@@ -140,6 +140,12 @@ void TCrawlEngine::ReadPage(TClientSlot& slot, const THttpClient& sender) {
   job.PageUrl = pending.Answer.FinalUrl.empty() ? pending.Entry.Url : pending.Answer.FinalUrl;
   job.Depth = pending.Entry.Depth;
   job.Links.Rules = CurrentLinkRules();
+  job.RespectNofollow = Admission.RespectNofollow;
+  if (job.RespectNofollow) {
+    for (const std::string& tags : pending.Answer.RobotsTags) {
+      if (ReadRobotsDirectives(tags).NoFollow) job.NofollowHeader = true;
+    }
+  }
   job.GatherAlternates = CrawlFields.Rules.ListAlternates;
   job.GatherImages = CrawlFields.Rules.ListImages;
   slot.ReceiveStream.clear();
@@ -228,8 +234,12 @@ void TCrawlEngine::ProcessPage(const TPendingPage& page, const TPageDone& done) 
     const bool candidatesStand = done.Links.Rules && done.Links.Rules == LinkRules;
     if (candidatesStand) {
       AdmitUnvisitedCandidates(done.Links.Candidates, Visited, Admitted);
+      NoteLogoutLinks(done.Links.LogoutSkipped);
     } else {
-      AdmitPageLinks(facts.Links, finalUrl, page.Entry.Depth, Admission, Visited, SkipExt, Admitted, facts.BaseHref);
+      LogoutFound.clear();
+      AdmitPageLinks(facts.Links, finalUrl, page.Entry.Depth, Admission, Visited, SkipExt, Admitted, facts.BaseHref,
+                     &LogoutFound);
+      NoteLogoutLinks(LogoutFound);
     }
     if (record) {
       if (candidatesStand) record->Links.assign(done.Links.Candidates.begin(), done.Links.Candidates.end());
@@ -293,6 +303,10 @@ void TCrawlEngine::ReportEndOfCrawl() {
   ++NoticeCount;
   if (Recorder != nullptr) Recorder->RunEnded(TRunOutcome::Complete);
   Observer.CrawlEnded(NoticeCount == 1);
+}
+
+void TCrawlEngine::NoteLogoutLinks(const TStringList& links) {
+  for (const std::string& link : links) LogoutLinks.Add(link);
 }
 
 const std::shared_ptr<const TLinkRules>& TCrawlEngine::CurrentLinkRules() {

@@ -3,12 +3,30 @@
 #include <utility>
 
 #include "crawl/CrawlEngine.h"
+#include "crawl/HostRoot.h"
+#include "crawl/HttpLogin.h"
 #include "discovery/Url.h"
 #include "text/StrMan.h"
 
+namespace {
+
+// The login goes to the starting URL's origin.
+THttpSettings WithLoginOrigin(const THttpSettings& http, const std::string& startingUrl) {
+  THttpSettings applied = http;
+  if (http.Login) {
+    auto login = std::make_shared<THttpLogin>(*http.Login);
+    const TUrl start = TUrl::FromText(startingUrl);
+    login->Origin = start.IsEmpty() ? std::string() : HostRootOf(start.Text());
+    applied.Login = std::move(login);
+  }
+  return applied;
+}
+
+}  // namespace
+
 void TCrawlEngine::Start(const TCrawlSettings& crawl, const THttpSettings& http) {
   FinishAllPages();
-  ApplyHttpSettings(http);
+  ApplyHttpSettings(WithLoginOrigin(http, crawl.StartingUrl));
   ClearResults();
 
   CrawlFields = crawl;
@@ -17,6 +35,12 @@ void TCrawlEngine::Start(const TCrawlSettings& crawl, const THttpSettings& http)
   // The site of this crawl until the next Start; a paused crawl continues on it whatever
   // the field shows by then.
   Admission.StartingUrl = crawl.StartingUrl;
+  std::string scopeProblem;
+  Admission.Scope = crawl.Include.empty() && crawl.Exclude.empty() && !crawl.SkipLogoutLinks
+                        ? nullptr
+                        : TUrlScope::Make(crawl.Include, crawl.Exclude, crawl.SkipLogoutLinks, scopeProblem);
+  Admission.StripQuery = crawl.StripQuery.empty() ? nullptr : std::make_shared<const TQueryStrip>(crawl.StripQuery);
+  Admission.RespectNofollow = crawl.RespectNofollow;
 
   StartSiteCrawl(true);
   NoticeCount = 0;
@@ -79,6 +103,7 @@ void TCrawlEngine::StartSiteCrawl(bool fresh) {
     Admitted.Reset(urlCase);
     ChangedUrls.Reset(urlCase);
     RobotsLeftOut.Reset(urlCase);
+    LogoutLinks.Reset(urlCase);
     LastReport = TCrawlProgress{};
     RenderFailures.clear();
     PrepareRenderer();
@@ -86,7 +111,8 @@ void TCrawlEngine::StartSiteCrawl(bool fresh) {
     CrawlStartTick = HandOutTick();
     ResetSearchEngineRules();
     const TUrl start = TUrl::FromText(CrawlFields.StartingUrl);
-    const std::string startUrl = start.IsEmpty() ? StringManager.TextBefore("#", CrawlFields.StartingUrl, 1) : start.Text();
+    std::string startUrl = start.IsEmpty() ? StringManager.TextBefore("#", CrawlFields.StartingUrl, 1) : start.Text();
+    if (Admission.StripQuery && !start.IsEmpty()) startUrl = Admission.StripQuery->Apply(startUrl);
     if (PendingSeed != nullptr) {
       PlantSeed(*PendingSeed, startUrl);
     } else if (Queue.Add(0, startUrl) && Recorder != nullptr) {

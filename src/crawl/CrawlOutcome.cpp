@@ -1,6 +1,7 @@
 #include "crawl/CrawlOutcome.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -53,12 +54,17 @@ std::string NothingIndexedReason(const TCrawlProgress& progress, std::string_vie
   if (start.Status == 429 || start.Status == 503)
     return "the starting page " + url + " was still busy (HTTP status " + std::to_string(start.Status) +
            ") after every retry";
+  if (start.Status == 401) return LoginNeededText(url);
   if (start.NotIndexable != nullptr)
     return "the starting page " + url + " is not indexable (" + start.NotIndexable + ")";
   if (start.Status == 404) return "the starting page " + url + " answered 404 (not found)";
   if (!start.ContentType.empty() && start.Status != 0 && !IsPageMediaType(start.ContentType))
     return "the starting page " + url + " is not a text page (" + start.ContentType + ")";
   return "the starting page " + url + " holds no text (HTTP status " + std::to_string(start.Status) + ")";
+}
+
+std::string LoginNeededText(std::string_view startingUrl) {
+  return "the starting page " + std::string(startingUrl) + " answered 401: a login is needed";
 }
 
 std::string FailureReasonsText(const TCrawlCounts& counts) {
@@ -112,6 +118,9 @@ std::string CrawlSummaryText(std::size_t listed, const TCrawlCounts& counts, TSu
     const std::string failures = FailureReasonsText(counts);
     text += ", " + n(counts.Failed()) + " failed" + (failures.empty() ? "" : " (" + failures + ")");
   }
+  // Only a crawl with a login skips them; the others' summary stays as it was.
+  if (counts.LogoutLinks != 0)
+    text += ", " + n(counts.LogoutLinks) + (counts.LogoutLinks == 1 ? " logout link" : " logout links") + " not followed";
   return text;
 }
 
@@ -147,4 +156,16 @@ std::string RenderingNote(const TCrawlCounts& counts, TRenderMode mode) {
   return std::to_string(counts.Rendered) + (counts.Rendered == 1 ? " page" : " pages") + " rendered; " +
          std::to_string(counts.RenderBlocked) + (counts.RenderBlocked == 1 ? " request" : " requests") +
          " of rendered pages blocked";
+}
+
+std::string FormatElapsed(std::int64_t elapsedMs) {
+  const std::int64_t total = elapsedMs < 0 ? 0 : elapsedMs / 1000;
+  const std::int64_t hours = total / 3600, minutes = total / 60 % 60, seconds = total % 60;
+  char text[48];
+  if (hours > 0)
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(hours),
+                  static_cast<long long>(minutes), static_cast<long long>(seconds));
+  else
+    std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(minutes), static_cast<long long>(seconds));
+  return text;
 }

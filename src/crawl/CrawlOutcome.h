@@ -2,6 +2,7 @@
 // The crawl's end in words for a person, shared by the window and the command line.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,8 @@
 // Why not a single page was indexed, from how the starting URL's request ended, without a
 // final full stop: "connection refused by 127.0.0.1:9", "host not found: example.invalid".
 std::string NothingIndexedReason(const TCrawlProgress& progress, std::string_view startingUrl);
+// What the user is told when the starting URL answered 401 (unauthorized).
+std::string LoginNeededText(std::string_view startingUrl);
 
 // The failed requests by reason, the most frequent first: "2 connection refused, 1 timed
 // out"; empty when none failed.
@@ -36,3 +39,5 @@ std::string LimitNote(const TCrawlProgress& progress, std::size_t maxPages);
 // rendering: "12 pages seem to need JavaScript: --render-js auto renders them"; with it:
 // "5 pages rendered; 40 requests of rendered pages blocked".
 std::string RenderingNote(const TCrawlCounts& counts, TRenderMode mode);
+// How long a crawl has run: "0:07", "12:34", "1:02:03".
+std::string FormatElapsed(std::int64_t elapsedMs);

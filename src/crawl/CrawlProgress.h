@@ -42,6 +42,8 @@ struct TCrawlCounts {
   std::size_t QueueFull = 0;    // links not admitted while the queue held its maximum
   std::size_t PageLimit = 0;    // entries dropped or requests discarded once the page limit was reached
   std::size_t RequestLimit = 0; // entries dropped once the request limit was reached
+  // Links not followed because they would log a crawl with a login out, each URL once.
+  std::size_t LogoutLinks = 0;
 
   // Counts a failed request under its reason.
   void AddFailure(THttpFailure failure) {

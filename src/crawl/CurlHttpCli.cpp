@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <charconv>
 
+#include <ctime>
+
 #include "crawl/HttpException.h"
+#include "crawl/HttpLogin.h"
 #include "discovery/Url.h"
 #include "text/AsciiText.h"
 
@@ -119,6 +122,7 @@ TCurlHttpCli::~TCurlHttpCli() {
   curl_easy_setopt(Easy, CURLOPT_PREREQDATA, nullptr);
   Multi->Release(Easy, InMulti);
   curl_slist_free_all(RequestHeaders);
+  curl_slist_free_all(OriginRequestHeaders);
 }
 
 void TCurlHttpCli::SetState(THttpState state) {
@@ -153,21 +157,69 @@ std::uint64_t TCurlHttpCli::GetASync() {
   curl_easy_setopt(Easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(Settings->ConnectTimeoutMs, 1)));
   curl_easy_setopt(Easy, CURLOPT_USERAGENT, Agent.empty() ? nullptr : Agent.c_str());
   ApplyTrustedCertificates();
-  if (RequestHeaders == nullptr || RequestHeadersAccept != Accept || RequestHeadersFields != RequestFields) {
-    curl_slist_free_all(RequestHeaders);
-    // "Accept:" alone removes curl's own Accept header.
-    RequestHeaders = curl_slist_append(nullptr, ("Accept: " + Accept).c_str());
-    for (const THttpHeaderField& field : RequestFields) {
-      if (!SafeRequestField(field)) continue;
-      RequestHeaders = curl_slist_append(RequestHeaders, (field.first + ": " + field.second).c_str());
-    }
-    RequestHeadersAccept = Accept;
-    RequestHeadersFields = RequestFields;
-    curl_easy_setopt(Easy, CURLOPT_HTTPHEADER, RequestHeaders);
+  if (RequestHeaders == nullptr || RequestHeadersAccept != Accept || RequestHeadersFields != RequestFields ||
+      RequestHeadersLogin != Login) {
+    BuildRequestHeaders();
   }
   RequestRunning = true;
   StartTransfer(url.Text());
   return CurrentRequestId;
+}
+
+void TCurlHttpCli::BuildRequestHeaders() {
+  curl_slist_free_all(RequestHeaders);
+  curl_slist_free_all(OriginRequestHeaders);
+  RequestHeaders = OriginRequestHeaders = nullptr;
+  const auto build = [this](const std::vector<THttpHeaderField>* login) {
+    // A field of the login's replaces one of ours of the same name.
+    const auto overridden = [login](std::string_view name) {
+      if (login == nullptr) return false;
+      for (const THttpHeaderField& field : *login)
+        if (EqualsAsciiNoCase(field.first, name)) return true;
+      return false;
+    };
+    curl_slist* list = nullptr;
+    // "Accept:" alone removes curl's own Accept header.
+    if (!overridden("Accept")) list = curl_slist_append(list, ("Accept: " + Accept).c_str());
+    for (const THttpHeaderField& field : RequestFields) {
+      if (!SafeRequestField(field) || overridden(field.first)) continue;
+      list = curl_slist_append(list, (field.first + ": " + field.second).c_str());
+    }
+    if (login != nullptr) {
+      for (const THttpHeaderField& field : *login) {
+        if (!SafeRequestField(field)) continue;
+        // "Name;" sends a field with an empty value; "Name:" would remove it.
+        list = curl_slist_append(list, (field.first + (field.second.empty() ? ";" : ": " + field.second)).c_str());
+      }
+    }
+    return list;
+  };
+  RequestHeaders = build(nullptr);
+  OriginRequestHeaders = Login && !Login->Headers.empty() ? build(&Login->Headers) : nullptr;
+  RequestHeadersAccept = Accept;
+  RequestHeadersFields = RequestFields;
+  RequestHeadersLogin = Login;
+}
+
+void TCurlHttpCli::ApplyLogin(const std::string& url) {
+  const bool atOrigin = Login && Login->SendsCredentialsTo(url);
+  curl_easy_setopt(Easy, CURLOPT_HTTPHEADER,
+                   atOrigin && OriginRequestHeaders != nullptr ? OriginRequestHeaders : RequestHeaders);
+  HopAuthenticates = atOrigin && !Login->User.empty();
+  if (HopAuthenticates) {
+    curl_easy_setopt(Easy, CURLOPT_USERNAME, Login->User.c_str());
+    curl_easy_setopt(Easy, CURLOPT_PASSWORD, Login->Password.c_str());
+    curl_easy_setopt(Easy, CURLOPT_HTTPAUTH, AuthMethods);
+  } else {
+    curl_easy_setopt(Easy, CURLOPT_USERNAME, nullptr);
+    curl_easy_setopt(Easy, CURLOPT_PASSWORD, nullptr);
+    curl_easy_setopt(Easy, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+  }
+  // Redirects are ours: curl's own rule for taking credentials along is never asked.
+  curl_easy_setopt(Easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
+  HopCookies.clear();
+  if (Login && Login->Cookies) HopCookies = Login->Cookies->HeaderFor(url, static_cast<std::int64_t>(std::time(nullptr)));
+  curl_easy_setopt(Easy, CURLOPT_COOKIE, HopCookies.empty() ? nullptr : HopCookies.c_str());
 }
 
 void TCurlHttpCli::ApplyTrustedCertificates() {
@@ -211,9 +263,12 @@ void TCurlHttpCli::StartTransfer(const std::string& url) {
   RedirectTarget.clear();
   BodyBytes = 0;
   RequestSentTick = 0;
+  ChallengeHeld = false;
+  ChallengeFields.clear();
   TransferUrl = url;
   Visited.push_back(url);
   curl_easy_setopt(Easy, CURLOPT_URL, TransferUrl.c_str());
+  ApplyLogin(TransferUrl);
   // Waiting for a connection that may multiplex pays only where HTTP/2 can be offered (over
   // TLS). Elsewhere every transfer would wait for one connection whose kind is learnt only
   // when a response keeps it open: against a server that closes each connection, or
@@ -259,6 +314,7 @@ std::size_t TCurlHttpCli::TakeHeaderLine(std::string_view line) {
   if (line.substr(0, 5) == "HTTP/") {  // the status line of a new response (also after a 1xx)
     HeaderBytes = 0;
     HeaderFields.clear();
+    ChallengeHeld = false;  // curl answered the held 401 with the credentials
   }
   HeaderBytes += line.size();
   if (line.size() > MaxHeaderLineBytes || HeaderBytes > MaxHeaderBytes) {
@@ -283,16 +339,16 @@ std::size_t TCurlHttpCli::TakeHeaderEnd(std::size_t lineSize) {
   long status = 0;
   curl_easy_getinfo(Easy, CURLINFO_RESPONSE_CODE, &status);
   if (status >= 100 && status < 200) return lineSize;  // interim; the real one follows
-  HeaderSeen = true;
-  LastStatusCode = static_cast<int>(status);
-  LastFinalUrl = TransferUrl;
-  LastHeaders = std::move(HeaderFields);
-  HeaderFields.clear();
-  LastContentType.clear();
-  for (const std::string& value : ResponseHeaderValues("Content-Type")) {
-    if (!LastContentType.empty()) LastContentType += ", ";  // repeated fields form one list
-    LastContentType += LowerAscii(value);
+  // With more than one method offered, curl sends the credentials only in answer to a 401
+  // that asks for one of them, within this transfer: that 401 is no final response yet.
+  if (status == 401 && HopAuthenticates && AuthMethods != CURLAUTH_BASIC && !ChallengeHeld) {
+    ChallengeHeld = true;
+    ChallengeFields = std::move(HeaderFields);
+    HeaderFields.clear();
+    return lineSize;
   }
+  TakeFinalFields(status, std::move(HeaderFields));
+  HeaderFields.clear();
 
   if (status == 407 && !Proxy.empty()) {
     Fail(THttpFailure::ProxyAuth);
@@ -315,6 +371,22 @@ std::size_t TCurlHttpCli::TakeHeaderEnd(std::size_t lineSize) {
     RedirectTarget = target.Text();
     return lineSize;
   }
+  return AnnounceFinalResponse(lineSize);
+}
+
+void TCurlHttpCli::TakeFinalFields(long status, std::vector<THttpHeaderField> fields) {
+  HeaderSeen = true;
+  LastStatusCode = static_cast<int>(status);
+  LastFinalUrl = TransferUrl;
+  LastHeaders = std::move(fields);
+  LastContentType.clear();
+  for (const std::string& value : ResponseHeaderValues("Content-Type")) {
+    if (!LastContentType.empty()) LastContentType += ", ";  // repeated fields form one list
+    LastContentType += LowerAscii(value);
+  }
+}
+
+std::size_t TCurlHttpCli::AnnounceFinalResponse(std::size_t lineSize) {
   SetState(THttpState::httpWaitingBody);
   if (OnHeaderEnd) OnHeaderEnd(*this);
   // The handler may have aborted the request; then nothing of this body is stored.
@@ -322,6 +394,7 @@ std::size_t TCurlHttpCli::TakeHeaderEnd(std::size_t lineSize) {
 }
 
 std::size_t TCurlHttpCli::TakeBody(const char* data, std::size_t size) {
+  if (ChallengeHeld) return size;  // the body of a 401 that curl answers: not the page
   if (!RequestRunning || !HeaderSeen) return 0;
   if (!RedirectTarget.empty()) {
     // A redirect's body is read (so its connection stays usable) and dropped; one that
@@ -343,6 +416,17 @@ std::size_t TCurlHttpCli::TakeBody(const char* data, std::size_t size) {
 void TCurlHttpCli::TransferDone(CURLcode result) {
   StopTransfer();
   if (!RequestRunning) return;  // already ended (abort, body cap, a failure found in a callback)
+  if (HopAuthenticates) LearnAuthMethod();
+  if (ChallengeHeld && result == CURLE_OK) {
+    // curl did not answer the 401 (wrong credentials, or none of our methods was asked
+    // for): it is the final response, without its body.
+    ChallengeHeld = false;
+    TakeFinalFields(401, std::move(ChallengeFields));
+    ChallengeFields.clear();
+    if (AnnounceFinalResponse(1) == 0 || !RequestRunning) return;
+    EndRequest(THttpState::httpBodyReceived, THttpFailure::None);
+    return;
+  }
   if (!RedirectTarget.empty()) {
     ++RedirectCount;
     const std::string target = std::move(RedirectTarget);
@@ -365,6 +449,12 @@ void TCurlHttpCli::TransferDone(CURLcode result) {
     return;
   }
   Fail(FailureOf(result));
+}
+
+void TCurlHttpCli::LearnAuthMethod() {
+  long offered = 0;
+  if (curl_easy_getinfo(Easy, CURLINFO_HTTPAUTH_AVAIL, &offered) == CURLE_OK && offered == CURLAUTH_BASIC)
+    AuthMethods = CURLAUTH_BASIC;
 }
 
 void TCurlHttpCli::EndRequest(THttpState state, THttpFailure failure) {

@@ -3,7 +3,8 @@
 // interface. The clients of one factory share one multi (TCurlMulti) and so one pool of
 // kept-alive connections; HTTP/2 is used over TLS when the server offers it, and responses
 // are asked for with every content coding this libcurl decodes. Redirects are followed here,
-// not by curl, so that each target passes RedirectAllowed. No cookies are kept.
+// not by curl, so that each target passes RedirectAllowed, and so that each hop carries the
+// login (user, password, header fields) only at the login's origin. No cookies are kept.
 
 #include <curl/curl.h>
 
@@ -50,6 +51,15 @@ class TCurlHttpCli : public QObject, public THttpClient, public TCurlTransfer {
   // False when the proxy settings cannot be used.
   bool ApplyProxy();
   void StartTransfer(const std::string& url);
+  // The authentication, header fields and cookies of one hop to url.
+  void ApplyLogin(const std::string& url);
+  void BuildRequestHeaders();
+  // The final response's header has been read: its fields are kept, the owner is told.
+  void TakeFinalFields(long status, std::vector<THttpHeaderField> fields);
+  std::size_t AnnounceFinalResponse(std::size_t lineSize);
+  // After a hop that authenticated: a server that asked for Basic alone is sent it at once
+  // from now on, which saves a round trip a page.
+  void LearnAuthMethod();
   void ApplyTrustedCertificates();
   void StopTransfer();
   // Ends the request: the transfer stops and the completion is posted.
@@ -61,6 +71,17 @@ class TCurlHttpCli : public QObject, public THttpClient, public TCurlTransfer {
   std::shared_ptr<const THttpPoolSettings> Settings;
   CURL* Easy = nullptr;
   curl_slist* RequestHeaders = nullptr;
+  curl_slist* OriginRequestHeaders = nullptr;  // besides them, the login's header fields
+  std::shared_ptr<const THttpLogin> RequestHeadersLogin;  // the Login they were built with
+  std::string HopCookies;  // the Cookie value of the running hop (curl keeps a pointer)
+  // The authentication methods offered to the origin: Basic and Digest until a response
+  // shows the server asks for Basic alone, which is then sent at once.
+  long AuthMethods = CURLAUTH_BASIC | CURLAUTH_DIGEST;
+  bool HopAuthenticates = false;  // the running hop carries the user and password
+  // A 401 of a hop that authenticates, held back while curl may answer it with the
+  // credentials: the response after it is the final one; without one, it is.
+  bool ChallengeHeld = false;
+  std::vector<THttpHeaderField> ChallengeFields;
   std::string RequestHeadersAccept;  // the Accept value RequestHeaders were built from
   std::vector<THttpHeaderField> RequestHeadersFields;  // and the RequestFields
   // The certificate file and folder set on the handle, and libcurl's defaults to go back to.

@@ -31,6 +31,8 @@ enum class THttpState {
 // "httpReady", "httpNotConnected", ...
 const char* HttpStateName(THttpState state);
 
+struct THttpLogin;
+
 // Why a request ended without a whole response. None: a complete response arrived (any
 // status), or its body was cut at MaxBodyBytes, which ends the page normally. The one way a
 // client tells how a request ended.
@@ -93,6 +95,10 @@ class THttpClient {
   // ones of a re-crawl: If-None-Match, If-Modified-Since), on each redirect hop too. A field
   // whose name or value holds a CR, LF or NUL is not sent.
   std::vector<THttpHeaderField> RequestFields;
+  // A site behind a login (HttpLogin.h), read at every hop of a request: its user, password
+  // and header fields go only to its origin, its cookies where their own rules allow. Null:
+  // none of them; no cookie is ever stored.
+  std::shared_ptr<const THttpLogin> Login;
 
   // The final response's body is appended here (a redirect's body never is); the stream
   // must outlive the request. The client never sizes it: its owner reserves room when

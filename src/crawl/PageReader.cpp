@@ -17,12 +17,15 @@ TPageDone ReadPageJob(TPageReading& reading, TPageJob&& job) {
   done.Links = std::move(job.Links);
   try {
     reading.GatherExtras(job.GatherAlternates, job.GatherImages);
+    reading.RespectNofollow(job.RespectNofollow);
     reading.Read(job.Body, job.ContentType, done.Facts, job.Fingerprint);
+    if (job.RespectNofollow && job.NofollowHeader) done.Facts.Links.clear();
     if (job.GatherAlternates || job.GatherImages) ResolvePageExtras(job.PageUrl, done.Facts.BaseHref, done.Facts.Extras);
     if (done.Links.Rules) {
       const TLinkRules& rules = *done.Links.Rules;
+      done.Links.LogoutSkipped.clear();
       FindLinkCandidates(done.Facts.Links, job.PageUrl, job.Depth, rules.Settings(), rules.SkipExtensions(),
-                         done.Links.Candidates, done.Facts.BaseHref);
+                         done.Links.Candidates, done.Facts.BaseHref, &done.Links.LogoutSkipped);
     }
   } catch (const std::exception&) {
     done.Failed = true;

@@ -44,6 +44,7 @@ class TLinkRules {
 struct TPageLinks {
   std::shared_ptr<const TLinkRules> Rules;  // the rules they were found with; null: none found
   TStringList Candidates;
+  TStringList LogoutSkipped;  // candidates left alone because they log out
 };
 
 struct TPageJob {
@@ -57,6 +58,9 @@ struct TPageJob {
   TPageLinks Links;          // Rules: the rules to test the links against; Candidates: storage
   bool GatherAlternates = false;  // read the page's language versions and images too, resolved
   bool GatherImages = false;
+  // The links the page marks nofollow are dropped (its X-Robots-Tag said nofollow: all).
+  bool RespectNofollow = false;
+  bool NofollowHeader = false;
 };
 
 struct TPageDone {

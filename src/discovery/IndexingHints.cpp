@@ -99,6 +99,7 @@ TRobotsDirectives ReadRobotsDirectives(std::string_view directives, std::string_
       continue;
     }
     if (forUs && (EqualsAsciiNoCase(directive, "noindex") || EqualsAsciiNoCase(directive, "none"))) result.NoIndex = true;
+    if (forUs && (EqualsAsciiNoCase(directive, "nofollow") || EqualsAsciiNoCase(directive, "none"))) result.NoFollow = true;
   }
   endDate();
   return result;
@@ -129,6 +130,7 @@ void TIndexingHintsHandler::Tag(std::string_view htmlTag, const TStringList& att
     if (EqualsAsciiNoCase(name, "robots") || EqualsAsciiNoCase(name, RobotsProductToken)) {
       TRobotsDirectives directives = ReadRobotsDirectives(AttributeValue(attributes, "content"));
       if (directives.NoIndex) Hints.NoIndex = true;
+      if (directives.NoFollow) Hints.NoFollow = true;
       if (Hints.UnavailableAfter.empty()) Hints.UnavailableAfter = std::move(directives.UnavailableAfter);
     }
     if (Hints.InstantRefresh.empty() &&

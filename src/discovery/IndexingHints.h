@@ -18,6 +18,7 @@
 // not carry into the next).
 struct TRobotsDirectives {
   bool NoIndex = false;          // "noindex" or "none"
+  bool NoFollow = false;         // "nofollow" or "none"
   std::string UnavailableAfter;  // the date of unavailable_after, as written; empty when none
 };
 TRobotsDirectives ReadRobotsDirectives(std::string_view directives, std::string_view productToken = RobotsProductToken);
@@ -29,6 +30,7 @@ bool HasToken(std::string_view list, std::string_view token);
 
 struct TIndexingHints {
   bool NoIndex = false;           // a robots meta tag for all or for us forbids indexing
+  bool NoFollow = false;          // ... forbids following the page's links
   std::string UnavailableAfter;   // the date of such a tag's unavailable_after, as written
   bool HasCanonical = false;      // a <link rel="canonical" href> was found
   std::string Canonical;          // the href of the first one, as written (not resolved)

@@ -150,7 +150,7 @@ class TScratchLease {
 class TPageLinkAdmission {
  public:
   TPageLinkAdmission(const TStringList& pageLinkList, std::string_view pageUrl, std::string_view baseHref,
-                     TAdmissionScratch& scratch)
+                     const TAdmissionSettings& settings, TAdmissionScratch& scratch)
       : Links(pageLinkList),
         PageUrl(pageUrl),
         Page(TUrl::FromText(pageUrl)),
@@ -168,6 +168,8 @@ class TPageLinkAdmission {
       if (keyOf[i] != keyCount) continue;
       if (resolved.size() == keyCount) resolved.emplace_back();
       Resolver.ResolveInto(Links[i], resolved[keyCount]);
+      if (settings.StripQuery && !resolved[keyCount].IsEmpty())
+        resolved[keyCount] = TUrl::FromText(settings.StripQuery->Apply(resolved[keyCount].Text()));
       ++keyCount;
     }
     Scratch.Tested.assign(keyCount, false);
@@ -211,7 +213,8 @@ class TPageLinkAdmission {
 // so the visited one may come last, and apart.
 template <class TTake>
 void ForEachAdmissible(const TPageLinkAdmission& links, std::size_t linkCount, int pageDepth,
-                       const TAdmissionSettings& settings, TSortedStringLookup skipExtList, TTake take) {
+                       const TAdmissionSettings& settings, TSortedStringLookup skipExtList, TTake take,
+                       TStringList* logoutSkipped) {
   const long long nextDepth = static_cast<long long>(pageDepth) + 1;
   if (IsBeyondDepth(settings, nextDepth)) return;
   const std::string startHost = StartingHost(settings.StartingUrl);
@@ -223,6 +226,11 @@ void ForEachAdmissible(const TPageLinkAdmission& links, std::size_t linkCount, i
     if (!IsSameSite(startHost, links.Host(i))) continue;
     if (IsExcludedSite(candidate)) continue;
     if (!PassesUrlFilter(settings, candidate)) continue;
+    if (settings.Scope) {
+      const TUrlScope::TVerdict verdict = settings.Scope->Test(candidate);
+      if (verdict == TUrlScope::TVerdict::Logout && logoutSkipped != nullptr) logoutSkipped->emplace_back(candidate);
+      if (verdict != TUrlScope::TVerdict::In) continue;
+    }
     take(candidate);
   }
 }
@@ -233,10 +241,10 @@ void AdmitUnvisited(std::string_view candidate, const TSortedStringList& visited
 
 void AdmitLinks(const TPageLinkAdmission& links, std::size_t linkCount, int pageDepth,
                 const TAdmissionSettings& settings, const TSortedStringList& visitedList,
-                const TSortedStringList& skipExtList, TSortedStringList& admittedList) {
-  ForEachAdmissible(links, linkCount, pageDepth, settings, skipExtList, [&](std::string_view candidate) {
-    AdmitUnvisited(candidate, visitedList, admittedList);
-  });
+                const TSortedStringList& skipExtList, TSortedStringList& admittedList, TStringList* logoutSkipped) {
+  ForEachAdmissible(
+      links, linkCount, pageDepth, settings, skipExtList,
+      [&](std::string_view candidate) { AdmitUnvisited(candidate, visitedList, admittedList); }, logoutSkipped);
 }
 
 }  // namespace
@@ -244,36 +252,39 @@ void AdmitLinks(const TPageLinkAdmission& links, std::size_t linkCount, int page
 void AdmitPageLinks(const TStringList& pageLinkList, std::string_view pageUrl, int pageDepth,
                     const TAdmissionSettings& settings, const TSortedStringList& visitedList,
                     const TSortedStringList& skipExtList, TSortedStringList& admittedList,
-                    std::string_view baseHref) {
+                    std::string_view baseHref, TStringList* logoutSkipped) {
   const TScratchLease scratch;
-  const TPageLinkAdmission links(pageLinkList, pageUrl, baseHref, *scratch);
-  AdmitLinks(links, pageLinkList.size(), pageDepth, settings, visitedList, skipExtList, admittedList);
+  const TPageLinkAdmission links(pageLinkList, pageUrl, baseHref, settings, *scratch);
+  AdmitLinks(links, pageLinkList.size(), pageDepth, settings, visitedList, skipExtList, admittedList, logoutSkipped);
 }
 
 void AdmitPageLinks(const TStringList& pageLinkList, std::string_view pageUrl, int pageDepth,
                     const TAdmissionSettings& settings, const TSortedStringList& visitedList,
                     const TSortedStringList& skipExtList, TStringList& candidateList,
-                    TSortedStringList& admittedList, std::string_view baseHref) {
+                    TSortedStringList& admittedList, std::string_view baseHref, TStringList* logoutSkipped) {
   const TScratchLease scratch;
-  const TPageLinkAdmission links(pageLinkList, pageUrl, baseHref, *scratch);
+  const TPageLinkAdmission links(pageLinkList, pageUrl, baseHref, settings, *scratch);
   candidateList.clear();
   candidateList.reserve(pageLinkList.size());
   for (std::size_t i = 0; i < pageLinkList.size(); ++i) candidateList.emplace_back(links.Candidate(i));
-  AdmitLinks(links, pageLinkList.size(), pageDepth, settings, visitedList, skipExtList, admittedList);
+  AdmitLinks(links, pageLinkList.size(), pageDepth, settings, visitedList, skipExtList, admittedList, logoutSkipped);
 }
 
 void FindLinkCandidates(const TStringList& pageLinkList, std::string_view pageUrl, int pageDepth,
                         const TAdmissionSettings& settings, TSortedStringLookup skipExtList,
-                        TStringList& candidateList, std::string_view baseHref) {
+                        TStringList& candidateList, std::string_view baseHref, TStringList* logoutSkipped) {
   const TScratchLease scratch;
-  const TPageLinkAdmission links(pageLinkList, pageUrl, baseHref, *scratch);
+  const TPageLinkAdmission links(pageLinkList, pageUrl, baseHref, settings, *scratch);
   // The strings of the list are reused: most candidates cost no allocation.
   std::size_t count = 0;
-  ForEachAdmissible(links, pageLinkList.size(), pageDepth, settings, skipExtList, [&](std::string_view candidate) {
-    if (count < candidateList.size()) candidateList[count].assign(candidate);
-    else candidateList.emplace_back(candidate);
-    ++count;
-  });
+  ForEachAdmissible(
+      links, pageLinkList.size(), pageDepth, settings, skipExtList,
+      [&](std::string_view candidate) {
+        if (count < candidateList.size()) candidateList[count].assign(candidate);
+        else candidateList.emplace_back(candidate);
+        ++count;
+      },
+      logoutSkipped);
   candidateList.resize(count);
 }
 

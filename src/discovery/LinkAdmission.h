@@ -4,9 +4,12 @@
 // admittedList; the crawl engine queues them at the page's depth plus one. The lists and
 // settings belong to the crawl engine.
 
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "discovery/QueryStrip.h"
+#include "discovery/UrlScope.h"
 #include "text/StringLists.h"
 
 // The extension template's default text: 51 extensions, one per line, each with CR LF.
@@ -18,6 +21,12 @@ struct TAdmissionSettings {
   bool MustContainAll = false, MustNotContainAll = false;
   int DepthLimit = 0;
   bool NoDepthLimit = false;
+  // The webmaster's patterns (null: every URL is in scope) and the query parameters left
+  // out of every link before it is tested (null: none). Never changed once shared.
+  std::shared_ptr<const TUrlScope> Scope;
+  std::shared_ptr<const TQueryStrip> StripQuery;
+  // The links of a page marked nofollow (rel, meta robots, X-Robots-Tag) are not followed.
+  bool RespectNofollow = false;
 };
 
 // baseHref: the href of the page's base element (TPageHandlers::BaseHref), empty when
@@ -25,23 +34,26 @@ struct TAdmissionSettings {
 void AdmitPageLinks(const TStringList& pageLinkList, std::string_view pageUrl, int pageDepth,
                     const TAdmissionSettings& settings, const TSortedStringList& visitedList,
                     const TSortedStringList& skipExtList, TSortedStringList& admittedList,
-                    std::string_view baseHref = {});
+                    std::string_view baseHref = {}, TStringList* logoutSkipped = nullptr);
 // The same, and candidateList gets each link's candidate (the URL it was tested as).
 void AdmitPageLinks(const TStringList& pageLinkList, std::string_view pageUrl, int pageDepth,
                     const TAdmissionSettings& settings, const TSortedStringList& visitedList,
                     const TSortedStringList& skipExtList, TStringList& candidateList,
-                    TSortedStringList& admittedList, std::string_view baseHref = {});
+                    TSortedStringList& admittedList, std::string_view baseHref = {},
+                    TStringList* logoutSkipped = nullptr);
 
 // The two halves of AdmitPageLinks, for links resolved away from the crawl's lists: first
 // candidateList gets, in page order, the candidate of each link that passes every test but
 // the visited one (a candidate of links with the same repair key once); its strings are
 // reused. Then the candidates not visited go into admittedList. Together they admit what
-// AdmitPageLinks admits.
+// AdmitPageLinks admits. logoutSkipped, when given, gets the candidates left alone because
+// they log out (TUrlScope), in page order.
 // FindLinkCandidates only reads settings and the skip extensions' lookups, so several threads
 // may run it at once over the same ones while nothing changes them (the page readers do).
 void FindLinkCandidates(const TStringList& pageLinkList, std::string_view pageUrl, int pageDepth,
                         const TAdmissionSettings& settings, TSortedStringLookup skipExtList,
-                        TStringList& candidateList, std::string_view baseHref = {});
+                        TStringList& candidateList, std::string_view baseHref = {},
+                        TStringList* logoutSkipped = nullptr);
 void AdmitUnvisitedCandidates(const TStringList& candidateList, const TSortedStringList& visitedList,
                          TSortedStringList& admittedList);
 

@@ -2,6 +2,7 @@
 
 #include "discovery/PageHandlers.h"
 
+#include "discovery/IndexingHints.h"
 #include "discovery/RefreshLink.h"
 #include "discovery/xplicScan.h"
 #include "text/AsciiText.h"
@@ -72,7 +73,11 @@ void TPageHandlers::LegHtmlParser1Tag(TkocHttpinterp& /*sender*/, std::string_vi
   // "a", "frame" and a refresh "meta" give links, "base" the page's base; the length
   // rules out every other name at once.
   if (htmlTag.size() == 1) {
-    if ((htmlTag[0] | 0x20) == 'a') AddLink(TrimBlanks(LetterKeyValue(attributes, "href")));
+    if ((htmlTag[0] | 0x20) == 'a') {
+      if (NotesNofollow && HasToken(LetterKeyValue(attributes, "rel"), "nofollow"))
+        NofollowLinkPositions.push_back(PageLinkList.size());
+      AddLink(TrimBlanks(LetterKeyValue(attributes, "href")));
+    }
   } else if (htmlTag.size() == 5 && EqualsLowerAscii(htmlTag, "frame")) {
     AddLink(TrimBlanks(LetterKeyValue(attributes, "src")));
   } else if (htmlTag.size() == 4) {
@@ -105,6 +110,7 @@ void TPageHandlers::ClearLinks() {
 
 void TPageHandlers::BeginPage() {
   PageBase.clear();
+  NofollowLinkPositions.clear();
   HasPageBase = false;
   SawTagOnPage = false;
   HasLeadingText = false;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "discovery/xplic.h"
 #include "text/StringLists.h"
@@ -46,6 +47,10 @@ class TPageHandlers {
   // The href of the page's first base element that has one (trimmed, as written); empty
   // when there is none.
   const std::string& BaseHref() const { return PageBase; }
+  // Whether the positions of "a" links whose rel holds "nofollow" are noted, and those of
+  // the page read last, ascending.
+  void NoteNofollowLinks(bool on) { NotesNofollow = on; }
+  const std::vector<std::size_t>& NofollowLinks() const { return NofollowLinkPositions; }
 
  private:
   std::string_view LastTag() const;
@@ -66,6 +71,8 @@ class TPageHandlers {
   TStringList SpareLinks;
   std::string PageBase;
   bool HasPageBase = false;
+  bool NotesNofollow = false;
+  std::vector<std::size_t> NofollowLinkPositions;
   // Of the page being read, for TakeCarry.
   bool SawTagOnPage = false;
   bool HasLeadingText = false;

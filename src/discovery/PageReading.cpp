@@ -48,6 +48,7 @@ void TPageReading::Read(std::string_view body, std::string_view contentType, TPa
   Parser.ReleaseContent(KeptPageBytes);
   facts.Title = Title;
   facts.TextAndLinks = fingerprint ? VisibleText.TextAndLinks(Links) : TFingerprint{};
+  if (NofollowRespected) DropNofollowLinks();
   facts.Links.swap(Links);
   facts.BaseHref = Handlers.BaseHref();
   facts.Hints = std::move(Hints);
@@ -55,6 +56,25 @@ void TPageReading::Read(std::string_view body, std::string_view contentType, TPa
   facts.Shell = Shell;
   std::swap(facts.Extras, Extras);
   Handlers.TakeCarry(facts.Carry);
+}
+
+void TPageReading::DropNofollowLinks() {
+  if (Hints.NoFollow) {
+    Handlers.ClearLinks();
+    return;
+  }
+  const std::vector<std::size_t>& marked = Handlers.NofollowLinks();
+  if (marked.empty()) return;
+  std::size_t kept = 0, next = 0;
+  for (std::size_t i = 0; i < Links.size(); ++i) {
+    if (next < marked.size() && marked[next] == i) {
+      ++next;
+      continue;
+    }
+    if (kept != i) std::swap(Links[kept], Links[i]);
+    ++kept;
+  }
+  Links.resize(kept);
 }
 
 void TPageCarry::Apply(TPageFacts& facts) {

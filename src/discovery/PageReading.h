@@ -48,6 +48,13 @@ class TPageReading {
   void Read(std::string_view body, std::string_view contentType, TPageFacts& facts, bool fingerprint = true);
   // Whether the next pages are read for their language versions and images too.
   void GatherExtras(bool alternates, bool images) { ExtrasHandler.Gather(alternates, images); }
+  // Whether the next pages leave out the links they mark nofollow: "a" links whose rel
+  // holds it, and every link of a page whose robots meta tag says so. The fingerprint
+  // still counts them.
+  void RespectNofollow(bool on) {
+    NofollowRespected = on;
+    Handlers.NoteNofollowLinks(on);
+  }
 
  private:
   std::string Title;
@@ -59,8 +66,11 @@ class TPageReading {
   TIndexingHintsHandler HintsHandler;
   TVisibleTextHandler VisibleText;
   TShellSigns Shell;
+  bool NofollowRespected = false;
   TPageExtrasFound Extras;
   TPageExtrasHandler ExtrasHandler;
+
+  void DropNofollowLinks();
 };
 
 // Carries the last tag from page to page over the results of TCarryMode::PerPage readings,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 bool IsGzipPath(std::string_view path) {
   if (path.size() < 3) return false;
@@ -47,9 +48,20 @@ std::optional<std::string> GzipBytes(std::string_view bytes) {
 }
 
 std::optional<std::string> GunzipBytes(std::string_view bytes, std::size_t maxSize) {
+  TInflated inflated = InflateGzip(bytes, maxSize);
+  if (inflated.Result != TInflateResult::Ok) return std::nullopt;
+  return std::move(inflated.Bytes);
+}
+
+bool StartsAsGzip(std::string_view bytes) {
+  return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0x1f && static_cast<unsigned char>(bytes[1]) == 0x8b;
+}
+
+TInflated InflateGzip(std::string_view bytes, std::size_t maxSize) {
+  TInflated result;
   z_stream stream{};
-  if (inflateInit2(&stream, 15 + 16) != Z_OK) return std::nullopt;
-  std::string out;
+  if (inflateInit2(&stream, 15 + 16) != Z_OK) return result;
+  std::string& out = result.Bytes;
   char buffer[16384];
   stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
   stream.avail_in = static_cast<uInt>(std::min<std::size_t>(bytes.size(), UINT_MAX));
@@ -61,6 +73,8 @@ std::optional<std::string> GunzipBytes(std::string_view bytes, std::size_t maxSi
     out.append(buffer, sizeof buffer - stream.avail_out);
   }
   inflateEnd(&stream);
-  if (status != Z_STREAM_END || out.size() > maxSize) return std::nullopt;
-  return out;
+  if (out.size() > maxSize) result.Result = TInflateResult::TooLarge;
+  else if (status == Z_STREAM_END) result.Result = TInflateResult::Ok;
+  if (result.Result != TInflateResult::Ok) out.clear();
+  return result;
 }

@@ -14,3 +14,15 @@ std::optional<std::string> GzipBytes(std::string_view bytes);
 
 // The bytes of one gzip member; none when they are not one or would exceed maxSize.
 std::optional<std::string> GunzipBytes(std::string_view bytes, std::size_t maxSize);
+
+// Whether bytes start as a gzip member does (its two magic bytes), whatever the file is named.
+bool StartsAsGzip(std::string_view bytes);
+
+enum class TInflateResult { Ok, NotGzip, TooLarge };
+struct TInflated {
+  TInflateResult Result = TInflateResult::NotGzip;
+  std::string Bytes;  // the whole output when Ok
+};
+// GunzipBytes telling why it failed: inflating stops as soon as the output passes maxSize,
+// so a small file that would inflate to gigabytes costs no more than maxSize.
+TInflated InflateGzip(std::string_view bytes, std::size_t maxSize);

@@ -212,7 +212,7 @@ TSitemapSet BuildXmlSitemapSet(const TResultRows& rows, std::string_view headerT
   } else {
     std::vector<std::string> locations;
     for (const TFileBytes& part : files)
-      locations.push_back(std::string(locationPrefix) + EncodePathSegment(NameOf(part.Path)));
+      locations.push_back(PublishedSitemapUrl(locationPrefix, part.Path));
     files.push_back(finisher.Make(path, BuildSitemapIndex(locations)));
   }
   return finisher.Finish(std::move(files));
@@ -243,4 +243,8 @@ TSitemapSet BuildSingleFileSet(const std::string& path, std::string bytes) {
 TSaveResult SaveSitemapSet(const TSitemapSet& set) {
   if (!set.Ok()) return {false, set.Error};
   return SaveFileSet(set.Files);
+}
+
+std::string PublishedSitemapUrl(std::string_view prefix, const std::string& path) {
+  return std::string(prefix) + EncodePathSegment(NameOf(path));
 }

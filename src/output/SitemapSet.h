@@ -66,5 +66,9 @@ constexpr std::size_t PartTagSize = 8;  // hexadecimal digits
 // (scheme://host[:port], without any user name or password) of the starting URL.
 std::string SitemapLocationPrefix(std::string_view startUrl, std::string_view publishedAt);
 
+// The address at which the file at path is published: prefix (SitemapLocationPrefix) and the
+// file's name, with the bytes a path segment may not hold percent-encoded.
+std::string PublishedSitemapUrl(std::string_view prefix, const std::string& path);
+
 // The sitemap index listing the given absolute addresses.
 std::string BuildSitemapIndex(const std::vector<std::string>& locations);

@@ -73,3 +73,8 @@ TRunChanges CompareWithPreviousRun(TCrawlStore& store, const TCrawlFindings& cra
   }
   return changes;
 }
+
+std::string RunChangesText(const TRunChanges& changes) {
+  return (changes.HasPrevious ? "since the last crawl: " : "first crawl of this site: ") +
+         ChangeSummaryText(changes.Counts);
+}

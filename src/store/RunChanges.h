@@ -3,6 +3,7 @@
 // store before it: each page either lists is new, changed, unchanged or gone (with why).
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "output/PageChanges.h"
@@ -28,3 +29,7 @@ struct TRunChanges {
 // store's current run must have ended complete. keepPages: also each page's row (for
 // --changes), which asks the store for every listed page's status.
 TRunChanges CompareWithPreviousRun(TCrawlStore& store, const TCrawlFindings& crawl, bool keepPages);
+
+// "since the last crawl: 2 new, 1 changed, ..." or, without a crawl before it, "first crawl
+// of this site: ..."; each front end sets it into its own sentence.
+std::string RunChangesText(const TRunChanges& changes);

@@ -2,9 +2,31 @@
 
 #include <charconv>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 const char* YesNo(bool value) { return value ? "yes" : "no"; }
+
+// A repeatable option's values, one a line (a pattern holds no line break).
+std::string Lines(const std::vector<std::string>& values) {
+  std::string text;
+  for (const std::string& value : values) text += (text.empty() ? "" : "\n") + value;
+  return text;
+}
+
+void ReadLines(const TRunSettings& stored, const char* name, std::vector<std::string>& values) {
+  const auto found = stored.find(name);
+  if (found == stored.end()) return;
+  values.clear();
+  std::string_view text = found->second;
+  while (!text.empty()) {
+    const std::size_t newline = text.find('\n');
+    values.emplace_back(text.substr(0, newline));
+    if (newline == std::string_view::npos) break;
+    text.remove_prefix(newline + 1);
+  }
+}
 
 template <typename Number>
 void ReadNumber(const TRunSettings& stored, const char* name, Number& value, Number low, Number high) {
@@ -37,6 +59,11 @@ TRunSettings RunSettingsOf(const TCrawlSettings& crawl, std::size_t maxPages) {
       {"--fold-case", YesNo(crawl.FoldCase)},
       {"--no-robots", YesNo(!crawl.Rules.ObeyRobots)},
       {"--list-all", YesNo(!crawl.Rules.ListIndexableOnly)},
+      {"--include", Lines(crawl.Include)},
+      {"--exclude", Lines(crawl.Exclude)},
+      {"--strip-query", crawl.StripQuery},
+      {"--respect-nofollow", YesNo(crawl.RespectNofollow)},
+      {LogoutLinksSetting, YesNo(crawl.SkipLogoutLinks)},
   };
 }
 
@@ -60,4 +87,9 @@ void ApplyRunSettings(const TRunSettings& stored, TCrawlSettings& crawl, std::si
   ReadSwitch(stored, "--list-all", listAll);
   crawl.Rules.ObeyRobots = !noRobots;
   crawl.Rules.ListIndexableOnly = !listAll;
+  ReadLines(stored, "--include", crawl.Include);
+  ReadLines(stored, "--exclude", crawl.Exclude);
+  ReadText(stored, "--strip-query", crawl.StripQuery);
+  ReadSwitch(stored, "--respect-nofollow", crawl.RespectNofollow);
+  ReadSwitch(stored, LogoutLinksSetting, crawl.SkipLogoutLinks);
 }

@@ -8,6 +8,10 @@
 #include "crawl/CrawlEngine.h"
 #include "store/CrawlStore.h"
 
+// The setting that is no option of its own: whether links that log out are skipped, which
+// a login (--user, --cookies) switches on. The password and the cookies are never kept.
+constexpr const char* LogoutLinksSetting = "skip-logout-links";
+
 TRunSettings RunSettingsOf(const TCrawlSettings& crawl, std::size_t maxPages);
 // Takes a stored run's settings into crawl and maxPages; a value that cannot be read leaves
 // its setting as it was.

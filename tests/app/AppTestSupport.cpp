@@ -1,5 +1,7 @@
 #include "AppTestSupport.h"
 
+#include "app/ResultsModel.h"
+
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -133,10 +135,19 @@ void TWindowTest::MakeWindow(bool developerMode, const std::string& recentDat) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
 }
 
+QString Caption(const QString& text) {
+  QString shown;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size()) ++i;  // the mark, or the first of "&&"
+    shown += text[i];
+  }
+  return shown;
+}
+
 QStringList TWindowTest::VisibleTabCaptions() const {
   QStringList captions;
   for (int k = 0; k < Form->PageControl1->count(); ++k)
-    if (Form->PageControl1->isTabVisible(k)) captions << Form->PageControl1->tabText(k);
+    if (Form->PageControl1->isTabVisible(k)) captions << Caption(Form->PageControl1->tabText(k));
   return captions;
 }
 
@@ -147,6 +158,10 @@ void TWindowTest::StartCrawl(const std::string& url) {
 
 bool TWindowTest::WaitForNotice(int count, int timeoutMs) {
   return WaitFor([&] { return Catcher->CountText("Indexing pages has been finished!") >= count; }, timeoutMs);
+}
+
+bool TWindowTest::WaitForList(int timeoutMs) {
+  return WaitFor([&] { return !Form->ResultsModel().Busy(); }, timeoutMs);
 }
 
 void TWindowTest::PickSaveEntry(QAction* entry) {

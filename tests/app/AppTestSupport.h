@@ -101,6 +101,8 @@ class TWindowTest : public testing::Test {
   void StartCrawl(const std::string& url);
   // Waits until the end notice was shown count times.
   bool WaitForNotice(int count = 1, int timeoutMs = 10000);
+  // Waits until the results list has applied its last sort or filter.
+  bool WaitForList(int timeoutMs = 10000);
   // Opens the save menu with a left click on "Save" and picks the entry.
   void PickSaveEntry(QAction* entry);
 
@@ -110,6 +112,9 @@ class TWindowTest : public testing::Test {
 };
 
 QByteArray ReadFileBytes(const QString& path);
+
+// A caption as the user reads it: the mnemonic marks ("&Start") taken out, "&&" kept as "&".
+QString Caption(const QString& text);
 
 // Makes a folder unwritable for this process while it lives, also when the tests run as
 // root: the folder gets mode 0555 and the calling thread gives up the capabilities that let

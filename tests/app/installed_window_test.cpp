@@ -198,50 +198,39 @@ TEST_F(TWindowTest, AMissingOrUnreadableRecentFileIsNoRecentList) {
   }
 }
 
-TEST_F(TWindowTest, AnEnlargedWindowGivesItsWidthToTheLastColumnTheTitlesAndTheFields) {
+TEST_F(TWindowTest, AnEnlargedWindowGivesItsWidthToTheColumnsAndTheFields) {
   MakeWindow();
   struct TWidths {
-    int Title, Url, Address, MustContain, MustNotContain;
+    int Title, Url, Lastmod, Address, MustContain, MustNotContain;
   };
   auto widths = [&] {
     QCoreApplication::processEvents();
-    return TWidths{Form->ListView1->columnWidth(0), Form->ListView1->columnWidth(1), Form->ComboBox4->width(),
+    QTableView* list = Form->ListView1;
+    return TWidths{list->columnWidth(0), list->columnWidth(1), list->columnWidth(2), Form->ComboBox4->width(),
                    Form->Edit10->width(), Form->Edit11->width()};
   };
-  const TWidths design = widths();
-  EXPECT_EQ(design.Title, 200);
-  EXPECT_EQ(design.Url, 250);
-  EXPECT_EQ(design.Address, 520);
-  EXPECT_EQ(design.MustContain, 330);
-
-  // A little wider: the last column grows faster than the window, the rest with it.
-  Form->resize(815, 600);
-  const TWidths wider = widths();
-  EXPECT_EQ(wider.Address, 620);
-  EXPECT_EQ(wider.MustContain, 430);
-  EXPECT_EQ(wider.MustNotContain, 430);
-  EXPECT_EQ(wider.Title, 230);
-  EXPECT_EQ(wider.Url, 450);
-
-  // Maximised on a large screen, with more rows than fit: the last column ends at the
-  // list's right edge, no horizontal scroll bar, titles get a good part of the width.
+  Form->resize(715, 557);  // the design size; the window opens larger where the screen allows
   for (int k = 0; k < 200; ++k) {
     Form->Engine().Results().push_back({"Title " + std::to_string(k), "http://x.invalid/" + std::to_string(k)});
     Form->ResultsModel().RowAdded(Form->Engine().Results().size() - 1);
   }
   Form->ResultsModel().FlushPendingRows();
-  Form->resize(1900, 1000);
-  const TWidths large = widths();
-  EXPECT_EQ(large.Address, 520 + 1900 - 715);
-  EXPECT_EQ(large.Title, 200 + (1900 - 715) * 3 / 10);
-  EXPECT_EQ(large.Title + large.Url, Form->ListView1->viewport()->width());
-  EXPECT_FALSE(Form->ListView1->horizontalScrollBar()->isVisible());
-  const QRect filter = Form->Edit10->parentWidget()->geometry();
-  EXPECT_LE(filter.right(), Form->TabSheet3->width());
+  const TWidths design = widths();
+  EXPECT_EQ(design.Address, 520);
+  EXPECT_EQ(design.MustContain, 330);
 
-  // Back at the design size, everything is as it was.
-  Form->resize(715, 557);
-  const TWidths back = widths();
-  auto all = [](const TWidths& w) { return std::tie(w.Title, w.Url, w.Address, w.MustContain, w.MustNotContain); };
-  EXPECT_EQ(all(back), all(design));
+  // At every size the columns end at the list's right edge; the title and URL keep their
+  // proportion, the date its width; the fields widen with the window.
+  for (const QSize size : {QSize(815, 600), QSize(1024, 700), QSize(1900, 1000), QSize(715, 557)}) {
+    Form->resize(size);
+    const TWidths now = widths();
+    EXPECT_EQ(now.Title + now.Url + now.Lastmod, Form->ListView1->viewport()->width()) << size.width();
+    EXPECT_FALSE(Form->ListView1->horizontalScrollBar()->isVisible()) << size.width();
+    EXPECT_NEAR(double(now.Title) / now.Url, 200.0 / 250.0, 0.02) << size.width();
+    EXPECT_EQ(now.Lastmod, design.Lastmod) << size.width();
+    EXPECT_EQ(now.Address, 520 + size.width() - 715);
+    EXPECT_EQ(now.MustContain, 330 + size.width() - 715);
+    EXPECT_EQ(now.MustNotContain, now.MustContain);
+    EXPECT_LE(Form->Edit10->parentWidget()->geometry().right(), Form->TabSheet3->width());
+  }
 }

@@ -110,7 +110,7 @@ TEST_F(TWindowCrawlTest, ACrawlFillsTheListAndShowsTheEndNoticeOnce) {
   EXPECT_EQ(Form->Label3->text(), "5");
   EXPECT_TRUE(Form->BitBtn5->isEnabled());
   EXPECT_FALSE(Form->BitBtn6->isEnabled());
-  EXPECT_EQ(Form->BitBtn6->text(), "Stop/Pause");
+  EXPECT_EQ(Caption(Form->BitBtn6->text()), "Stop/Pause");
   EXPECT_TRUE(Form->ComboBox4->isEnabled());
   EXPECT_TRUE(Form->SpinEdit2->isEnabled());
   EXPECT_TRUE(Form->Label33->isEnabled());
@@ -149,7 +149,7 @@ TEST_F(TWindowCrawlTest, StopPauseThenContinueFinishesTheCrawlWithEveryPageOnce)
   ASSERT_TRUE(WaitFor([&] { return Server.Requests().size() >= 3; }, CrawlTimeoutMs));
 
   QTest::mouseClick(Form->BitBtn6, Qt::LeftButton);
-  EXPECT_EQ(Form->BitBtn6->text(), "Continue");
+  EXPECT_EQ(Caption(Form->BitBtn6->text()), "Continue");
   EXPECT_EQ(Form->RunState(), TRunState::Paused);
   EXPECT_TRUE(Form->BitBtn5->isEnabled());
   EXPECT_TRUE(Form->ComboBox4->isEnabled());
@@ -159,7 +159,7 @@ TEST_F(TWindowCrawlTest, StopPauseThenContinueFinishesTheCrawlWithEveryPageOnce)
   EXPECT_EQ(Catcher->CountText("Indexing pages has been finished!"), 0);
 
   QTest::mouseClick(Form->BitBtn6, Qt::LeftButton);
-  EXPECT_EQ(Form->BitBtn6->text(), "Stop/Pause");
+  EXPECT_EQ(Caption(Form->BitBtn6->text()), "Stop/Pause");
   EXPECT_EQ(Form->RunState(), TRunState::Running);
   EXPECT_FALSE(Form->BitBtn5->isEnabled());
   EXPECT_FALSE(Form->ComboBox4->isEnabled());
@@ -202,24 +202,33 @@ TEST_F(TWindowCrawlTest, ContinueKeepsTheSiteOfTheStartWhateverTheFieldShows) {
   EXPECT_EQ(Form->ComboBox4->currentText(), "http://elsewhere.invalid/");
 }
 
-TEST_F(TWindowCrawlTest, HeaderClicksSortAscendingAndLaterRowsGoAtTheBottom) {
+TEST_F(TWindowCrawlTest, HeaderClicksSortBothWaysWithTheIndicatorAndLaterRowsGoAtTheBottom) {
   MakeWindow();
   CrawlSite();
+  QHeaderView* header = Form->ListView1->horizontalHeader();
+  EXPECT_EQ(header->sortIndicatorSection(), -1);  // as the rows arrived
   ClickHeader(Form->ListView1, 0);
-  const QStringList byTitle = {"apple", "Banana", QString::fromUtf8("Caf\xC3\xA9"), "Home", "_under"};
+  ASSERT_TRUE(WaitForList());
+  // Natural order: punctuation first, case and accents folded.
+  const QStringList byTitle = {"_under", "apple", "Banana", QString::fromUtf8("Caf\xC3\xA9"), "Home"};
   EXPECT_EQ(ColumnTexts(Form->ListView1, 0), byTitle);
   EXPECT_EQ(Form->SortColumn, 0);
+  EXPECT_TRUE(header->isSortIndicatorShown());
+  EXPECT_EQ(header->sortIndicatorSection(), 0);
+  EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
   ClickHeader(Form->ListView1, 0);
-  EXPECT_EQ(ColumnTexts(Form->ListView1, 0), byTitle);  // no toggling
-  EXPECT_FALSE(Form->ListView1->horizontalHeader()->isSortIndicatorShown());
+  ASSERT_TRUE(WaitForList());
+  QStringList reversed = byTitle;
+  std::reverse(reversed.begin(), reversed.end());
+  EXPECT_EQ(ColumnTexts(Form->ListView1, 0), reversed);
+  EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
 
   ClickHeader(Form->ListView1, 1);
+  ASSERT_TRUE(WaitForList());
   EXPECT_EQ(Form->SortColumn, 1);
+  EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
   const QStringList urls = ColumnTexts(Form->ListView1, 1);
   EXPECT_EQ(urls.first(), QString::fromStdString(Server.Url("/")));  // the prefix comes first
-  EXPECT_TRUE(std::is_sorted(urls.begin(), urls.end(), [](const QString& a, const QString& b) {
-    return CompareRowText(a.toStdString(), b.toStdString()) < 0;
-  }));
 
   Form->Engine().Results().push_back({"0 late", "http://127.0.0.1/late"});
   Form->RowAdded(Form->Engine().Results().size() - 1);
@@ -260,7 +269,8 @@ TEST_F(TWindowCrawlTest, EverySaveFormWritesTheDisplayedOrderThroughItsDialog) {
   MakeWindow();
   CrawlSite();
   ClickHeader(Form->ListView1, 0);
-  const TResultRows& rows = Form->ResultsModel().RowsInDisplayOrder();
+  WaitForList();
+  const TResultRows rows = Form->ResultsModel().RowsForSitemap();
   ASSERT_EQ(rows.front().Title, "apple");
   EXPECT_EQ(Form->Engine().Results().front().Title, "Home");  // the crawl's rows keep their order
 

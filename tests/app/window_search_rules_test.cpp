@@ -58,8 +58,8 @@ TEST_F(TWindowSearchRulesTest, TheGroupStartsWithBothRulesOnAndNoDelay) {
   ASSERT_NE(group, nullptr);
   EXPECT_EQ(group->title(), "Search engines");
   EXPECT_EQ(group->parentWidget(), Form->TabSheet4);
-  EXPECT_EQ(Form->ObeyRobotsBox->text(), "Obey robots.txt");
-  EXPECT_EQ(Form->ListIndexableBox->text(), "List only pages that search engines index");
+  EXPECT_EQ(Caption(Form->ObeyRobotsBox->text()), "Obey robots.txt");
+  EXPECT_EQ(Caption(Form->ListIndexableBox->text()), "List only pages that search engines index");
   EXPECT_TRUE(Form->ObeyRobotsBox->isChecked());
   EXPECT_TRUE(Form->ListIndexableBox->isChecked());
   EXPECT_EQ(Form->DelayEdit->value(), 0);
@@ -100,7 +100,7 @@ TEST_F(TWindowSearchRulesTest, TheFoldCaseBoxDecidesWhetherLetterCaseMakesAnothe
   Server.Route("/a", TestResponse::Html("<title>Lower</title>"));
   MakeWindow();
   ASSERT_EQ(Form->findChild<QCheckBox*>("CheckBoxFoldCase"), Form->FoldCaseBox);
-  EXPECT_EQ(Form->FoldCaseBox->text(), "Treat URLs that differ only in letter case as one page");
+  EXPECT_EQ(Caption(Form->FoldCaseBox->text()), "Treat URLs that differ only in letter case as one page");
   EXPECT_FALSE(Form->FoldCaseBox->isChecked());
   // In the group below its other rows, inside it.
   const QWidget* group = Form->FoldCaseBox->parentWidget();
@@ -128,8 +128,8 @@ TEST_F(TWindowSearchRulesTest, TheHreflangAndImagesBoxesAddThemToTheXmlSiteMap) 
   MakeWindow();
   ASSERT_EQ(Form->findChild<QCheckBox*>("CheckBoxHreflang"), Form->HreflangBox);
   ASSERT_EQ(Form->findChild<QCheckBox*>("CheckBoxImages"), Form->ImagesBox);
-  EXPECT_EQ(Form->HreflangBox->text(), "List language versions (hreflang)");
-  EXPECT_EQ(Form->ImagesBox->text(), "List images");
+  EXPECT_EQ(Caption(Form->HreflangBox->text()), "List language versions (hreflang)");
+  EXPECT_EQ(Caption(Form->ImagesBox->text()), "List images");
   // Each at the end of a row of the group, clear of the box before it and inside the group.
   const struct {
     const QCheckBox *Box, *Before;

@@ -112,11 +112,13 @@ TEST_F(TWindowStoreTest, TheEndNoticeTellsWhatChangedSinceTheLastCrawl) {
   MakeWindow();
   StartCrawl(Server.Url("/"));
   ASSERT_TRUE(WaitForNotice(1, CrawlTimeoutMs));
-  EXPECT_EQ(Catcher->Boxes.back().Details, "First crawl of this site: 2 new, 0 changed, 0 unchanged, 0 gone");
+  // The counts by outcome, then what changed.
+  EXPECT_EQ(Catcher->Boxes.back().Details, "2 pages listed\nFirst crawl of this site: 2 new, 0 changed, 0 unchanged, 0 gone");
 
   Server.ServeSite({{"/", "<title>Home</title>"}});  // the link to /a.html is gone
   StartCrawl(Server.Url("/"));
   ASSERT_TRUE(WaitForNotice(2, CrawlTimeoutMs));
-  EXPECT_EQ(Catcher->Boxes.back().Details, "Since the last crawl: 0 new, 1 changed, 0 unchanged, 1 gone (not reached: 1)");
+  EXPECT_EQ(Catcher->Boxes.back().Details.section('\n', 1),
+            "Since the last crawl: 0 new, 1 changed, 0 unchanged, 1 gone (not reached: 1)");
   EXPECT_EQ(Titles(Form->ListView1), QStringList({"Home"}));
 }

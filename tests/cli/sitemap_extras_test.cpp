@@ -118,7 +118,7 @@ TEST_F(CliLanguageSite, EveryVersionAndImageAppearsAsItShould) {
 
   if (std::system("command -v xmllint >/dev/null 2>&1") != 0) GTEST_SKIP() << "xmllint is not installed";
   const std::filesystem::path schema =
-      std::filesystem::path(__FILE__).parent_path().parent_path() / "data/schemas/sitemap-with-extensions.xsd";
+      std::filesystem::path(VARNHOLT_SOURCE_DIR) / "tests/data/schemas/sitemap-with-extensions.xsd";
   const std::string command =
       "xmllint --noout --schema '" + schema.string() + "' '" + path.toStdString() + "' 2>/dev/null";
   EXPECT_EQ(std::system(command.c_str()), 0) << xml;

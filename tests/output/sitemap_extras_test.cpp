@@ -100,7 +100,8 @@ TEST(HreflangSets, HostileSetsAreBoundedAndReported) {
   EXPECT_TRUE(problems[4].ends_with(" are more than 1000; none of them is listed")) << problems[4];
 }
 
-const std::filesystem::path Schemas = std::filesystem::path(__FILE__).parent_path().parent_path() / "data/schemas";
+// From the source folder CMake names, not __FILE__: a compiler cache may make that path relative.
+const std::filesystem::path Schemas = std::filesystem::path(VARNHOLT_SOURCE_DIR) / "tests/data/schemas";
 
 // Whether xmllint --schema accepts the file against the site-map schema and its extensions.
 bool SchemaAccepts(const std::string& xml) {
