@@ -68,6 +68,10 @@ class RenderCrawlTest : public ::testing::Test {
 
   // Crawls from path with the given rendering; false when it did not end in time.
   bool Crawl(TRenderMode mode, const std::string& path = "/", TSearchEngineRules rules = PlainListingRules()) {
+    StartCrawl(mode, path, rules);
+    return WaitFor([&] { return !Observer.Ended.empty(); }, 60000);
+  }
+  void StartCrawl(TRenderMode mode, const std::string& path, TSearchEngineRules rules = PlainListingRules()) {
     TCrawlServices services;
     services.MakeRenderer = Factory;
     Engine = std::make_unique<TCrawlEngine>(Observer, DefaultSkipExtensionsText, std::move(services));
@@ -77,7 +81,6 @@ class RenderCrawlTest : public ::testing::Test {
     crawl.Render = Render;
     crawl.Render.Mode = mode;
     Engine->Start(crawl, {});
-    return WaitFor([&] { return !Observer.Ended.empty(); }, 60000);
   }
 
   // Robots.txt not read (most tests serve none), the listing test on.
@@ -187,15 +190,7 @@ TEST_F(RenderCrawlTest, ABrowserKilledMidPageFailsThatPageAlone) {
   Server.Route("/api/poll", TestResponse::WithType(200, "application/json", "{}"));
   Server.Route("/after", TestResponse::Html(ShellPage));
   Render.Clients = 1;
-  TCrawlServices services;
-  services.MakeRenderer = Factory;
-  Engine = std::make_unique<TCrawlEngine>(Observer, DefaultSkipExtensionsText, std::move(services));
-  TCrawlSettings crawl;
-  crawl.Rules = PlainListingRules();
-  crawl.StartingUrl = Server.Url("/hang");
-  crawl.Render = Render;
-  crawl.Render.Mode = TRenderMode::Auto;
-  Engine->Start(crawl, {});
+  StartCrawl(TRenderMode::Auto, "/hang");
   ASSERT_TRUE(WaitFor([&] { return Server.CountRequests("/api/poll") > 0; }, 30000));
   auto* renderer = dynamic_cast<TChromiumRenderer*>(Engine->PageRenderer());
   ASSERT_NE(renderer, nullptr);
@@ -210,6 +205,26 @@ TEST_F(RenderCrawlTest, ABrowserKilledMidPageFailsThatPageAlone) {
   // /after, found in /hang's HTML, rendered by the browser started again.
   EXPECT_EQ(Listed(), (std::vector<std::string>{"/after", "/route/1", "/route/2", "/route/4"}));
   EXPECT_EQ(Counts().Rendered, 5u);
+}
+
+// Stop/Pause ends the rendering at once and queues its page again; Continue renders it anew.
+TEST_F(RenderCrawlTest, PauseEndsRenderingAndContinueRendersAgain) {
+  Server.Route("/busy", TestResponse::Html("<title>Busy</title><script>"
+                                           "document.write('<a href=\"/route/1\">r</a>');"
+                                           "setInterval(() => fetch('/api/poll'), 100);</script>"));
+  Server.Route("/api/poll", TestResponse::WithType(200, "application/json", "{}"));
+  Server.Route("/route/1", TestResponse::Html("<title>One</title><p>" + QByteArray(300, 'x')));
+  Render.TimeoutSeconds = 2;
+  StartCrawl(TRenderMode::Auto, "/busy");
+  ASSERT_TRUE(WaitFor([&] { return Server.CountRequests("/api/poll") > 0; }, 30000));
+  Engine->StopAllClients();
+  EXPECT_TRUE(Engine->QueueList().Contains({0, Server.Url("/busy")}));
+  EXPECT_EQ(Counts().Rendered + Counts().RenderFailed, 0u);
+  EXPECT_TRUE(Observer.Ended.empty());
+  Engine->Continue();
+  ASSERT_TRUE(WaitFor([&] { return !Observer.Ended.empty(); }, 60000));
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"/busy", "/route/1"}));
+  EXPECT_EQ(Counts().Rendered, 1u);
 }
 
 // Pages that never settle end at the time limit: one whose network never goes quiet gives
