@@ -19,6 +19,7 @@ packages=(
   dpkg-dev file lintian desktop-file-utils appstream
   libxml2-utils
   openssl
+  python3-yaml systemd
   chromium                  # the rendering tests (--render-js); a Recommends of the package
 )
 

@@ -8,5 +8,5 @@ bench_build() {
   local gen=()
   if command -v ninja >/dev/null 2>&1 && [ ! -f "$build/Makefile" ]; then gen=(-G Ninja); fi
   cmake -S "$root" -B "$build" "${gen[@]}" -DCMAKE_BUILD_TYPE=Release -DVARNHOLT_TESTS=OFF -DVARNHOLT_BENCH=ON >/dev/null
-  cmake --build "$build" --parallel 8 --target "$@" >/dev/null
+  cmake --build "$build" --parallel 4 --target "$@" >/dev/null
 }

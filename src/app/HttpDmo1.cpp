@@ -20,6 +20,7 @@
 #include <QTableView>
 #include <QUrl>
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 #include "app/BusySpinner.h"
@@ -38,7 +39,9 @@
 #include "app/StatusBar.h"
 #include "app/TemplateEdit.h"
 #include "app/WidthFollower.h"
+#include "app/WindowPublish.h"
 #include "app/WindowSettings.h"
+#include "crawl/TrustedCertificates.h"
 #include "discovery/LinkAdmission.h"
 #include "render/ChromiumRenderer.h"
 #include "varnholt/ProductInfo.h"
@@ -124,6 +127,20 @@ Tform1::Tform1(std::string programFolder, QWidget* parent)
   RenderJsChoice = AddRenderChoice(findChild<QGroupBox*>("GroupBox3"), 140, 102, static_cast<bool>(services.MakeRenderer));
   Crawl = std::make_unique<TCrawlEngine>(*this, TemplateText(Memo5), std::move(services));
   CrawlStore = std::make_unique<TWindowCrawlStore>(*Crawl);
+  Publish = new TWindowPublish(*findChild<QGroupBox*>("GroupBoxSearchEngines"), *PopupMenu2, *Crawl, *CrawlStore,
+                               [this]() -> std::optional<THttpSettings> {
+                                 THttpSettings http;
+                                 if (!ValidateProxy(http)) return std::nullopt;
+                                 http.Agent = UserBytes(ComboBox1->currentText());
+                                 TakeTrustedCertificatesFromEnvironment(
+                                     http, [](const char* name) { return std::getenv(name); });
+                                 return http;
+                               },
+                               [this](const QString& line) {
+                                 const QString text = StatusBar1->PanelText(0) + " " + line;
+                                 StatusBar1->SetPanelText(0, text);
+                                 StatusBar1->Panel(0)->setToolTip(text);
+                               });
   Recent.Load(Folder + "recent.dat");
   Model = new TResultsModel(Crawl->Results(), this);
   ListView1->setModel(Model);

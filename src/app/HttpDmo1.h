@@ -22,6 +22,8 @@
 #include "output/SitemapFormat.h"
 #include "output/SitemapSet.h"
 
+class TWindowPublish;
+
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -68,6 +70,7 @@ class Tform1 : public QWidget, public TCrawlObserver {
 
   TCrawlEngine& Engine() { return *Crawl; }
   TResultsModel& ResultsModel() { return *Model; }
+  TWindowPublish& Publishing() { return *Publish; }
   bool DeveloperMode() const { return ShowAllTabs; }
   const std::string& ProgramFolder() const { return Folder; }
   // The "Starting URL:" history, as the combo box lists it.
@@ -263,6 +266,9 @@ class Tform1 : public QWidget, public TCrawlObserver {
   TRecentAddresses Recent;
   std::unique_ptr<TCrawlEngine> Crawl;
   std::unique_ptr<TWindowCrawlStore> CrawlStore;  // made after the engine, gone before it
+  // "IndexNow key" and "Submit changes" in the "Search engines" group, and the robots.txt
+  // line after a save (a child of the group).
+  TWindowPublish* Publish = nullptr;
   TResultsModel* Model = nullptr;
   QString LastFileName1, LastFileName2, LastFileName3;
   std::optional<TSitemapFormat> LastSaveFormat;  // the form of the last site map written

@@ -27,6 +27,7 @@
 #include "app/StatusBar.h"
 #include "crawl/CrawlOutcome.h"
 #include "crawl/StartingUrl.h"
+#include "app/WindowPublish.h"
 #include "crawl/TrustedCertificates.h"
 #include "varnholt/ProductInfo.h"
 
@@ -73,6 +74,7 @@ void Tform1::BitBtn5Click() {
   // The window enters the running state first, so an end the engine reports at once
   // leaves it idle again.
   SetRunState(TRunState::Running);
+  Publish->CrawlStarted();
   Recent.Remember(crawl.StartingUrl);
   try {
     if (seed) Crawl->Resume(crawl, http, *seed);
@@ -266,6 +268,7 @@ void Tform1::CrawlEnded(bool showNotice) {
   Model->FlushPendingRows();
   ShowCrawlSummary();
   ShowLiveProgress(Crawl->Progress());
+  Publish->CrawlEnded(showNotice);
   // Shown from the event loop, not from inside the engine's completion handler.
   if (showNotice) QTimer::singleShot(0, this, &Tform1::ShowFinishedNotice);
 }

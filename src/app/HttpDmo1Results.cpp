@@ -19,6 +19,7 @@
 #include "app/ResultsModel.h"
 #include "app/StatusBar.h"
 #include "app/TemplateEdit.h"
+#include "app/WindowPublish.h"
 #include "crawl/DateText.h"
 #include "output/SitemapOutput.h"
 #include "output/SitemapSubmit.h"
@@ -124,5 +125,8 @@ bool Tform1::SaveSitemap(TSitemapFormat format) {
                 QStringLiteral("The site map was saved as %1 files:\n").arg(names.size()) + names.join('\n'), submit);
   else if (!submit.isEmpty() && !SavingToGoOn)
     ShowMessage(QString::fromUtf8(ProductName), "The site map was saved as " + names.join(QString()) + ".", submit);
+  // Search engines take XML and text site maps: whether robots.txt names the one saved.
+  if (format == TSitemapFormat::Xml || format == TSitemapFormat::Text)
+    Publish->SitemapSaved(prefix + UserBytes(QFileInfo(path).fileName()));
   return true;
 }

@@ -31,6 +31,8 @@ class TWindowCrawlStore {
   void CrawlInterrupted();
   // The crawl has a store (so its pages are dated by their content).
   bool Active() const { return Store && Store->Usable(); }
+  // The store of the last crawl while it is open (until the next Start); null without one.
+  TCrawlStore* OpenStore() { return Active() ? Store.get() : nullptr; }
   // After a complete crawl with a store, what changed since the last complete one
   // ("Since the last crawl: 1 new, 2 changed, ..."); empty without a store.
   std::string ChangesSummary() const;

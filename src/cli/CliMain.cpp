@@ -10,7 +10,9 @@
 
 #include "cli/CliOptions.h"
 #include "cli/CliRun.h"
+#include "cli/SiteBatch.h"
 #include "crawl/TrustedCertificates.h"
+#include "publish/IndexNowKey.h"
 #include "varnholt/ProductInfo.h"
 
 bool IsCliInvocation(int argc, char** argv) {
@@ -55,6 +57,11 @@ int RunCli(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QString::fromUtf8(ProductName));
   TCliOptions options = parsed.Options;
+  if (std::string problem = TakeIndexNowKey(options, std::getenv(IndexNowKeyVariable)); !problem.empty()) {
+    std::fprintf(stderr, "varnholt-sitemap: %s (see --help)\n", problem.c_str());
+    return CliExit::BadArguments;
+  }
+  if (!options.SitesPath.empty()) return RunSiteBatch(options, args);
   TakeTrustedCertificatesFromEnvironment(options.Http, [](const char* name) { return std::getenv(name); });
   return RunCliCrawl(options);
 }

@@ -15,6 +15,7 @@
 #include "crawl/StartingUrl.h"
 #include "discovery/QueryStrip.h"
 #include "discovery/UrlScope.h"
+#include "publish/IndexNowKey.h"
 #include "text/AsciiText.h"
 
 namespace {
@@ -105,6 +106,13 @@ const std::vector<TOptionInfo>& KnownOptions() {
       {"--state", true, "a file path"},
       {"--no-state", false, ""},
       {"--resume", false, ""},
+      {"--indexnow", true, "8 to 128 characters of a-z, A-Z, 0-9 and -"},
+      {"--indexnow-key-location", true, "an http or https URL on the site"},
+      {"--indexnow-endpoint", true, "an https URL (http only on this machine)"},
+      {"--sites", true, "a file of starting URLs, one a line"},
+      {"--parallel-sites", true, "a whole number " + FromTo(1, MaxParallelSites)},
+      {"--shard", true, "K/N with N from 1 to " + Number(MaxShards) + " and K from 0 to N-1"},
+      {"--progress", true, "line or json"},
       {"--quiet", false, ""},
       {"-q", false, ""},
       {"--header", true, "'Name: value'"},
@@ -233,6 +241,29 @@ State:
   --resume                  continue the last unfinished crawl of the state
                             file with its settings
 
+Publishing (after the site map is written):
+  --indexnow KEY            submit the URLs new, changed or gone since the last
+                            submission to IndexNow (all listed URLs without a
+                            state file); KEY is 8-128 characters of a-z, A-Z,
+                            0-9 and -, or comes from VARNHOLT_INDEXNOW_KEY
+  --indexnow-key-location URL
+                            where the site serves the key file (by default
+                            the site's root: /KEY.txt)
+  --indexnow-endpoint URL   where to submit (https://api.indexnow.org/indexnow)
+  The program also tells whether the site's robots.txt names the site map.
+
+Many sites:
+  --sites FILE              crawl each starting URL of FILE (one a line; blank
+                            lines and # comments skipped), each with its own
+                            state file; -o must hold {host} (and may hold
+                            {port}, {scheme}), e.g. -o 'maps/{host}.xml'
+  --parallel-sites N        crawl N sites at once (1)
+  --shard K/N               crawl only the entries K, K+N, K+2N, ... of FILE
+                            (K from 0), e.g. $JOB_COMPLETION_INDEX/N
+  --progress line|json      line: the progress line on a terminal (default);
+                            json: one JSON object a line on stderr, about
+                            once a second and at the end
+
 Output:
   --format FORMAT           xml (Sitemap protocol), html-url (links show URLs),
                             html-title (links show titles) or txt (xml)
@@ -266,6 +297,7 @@ Exit status:
   4    nothing indexed: not a single page could be indexed; the reason is
        printed and the output file is not written
   5    the state file named by --state could not be used
+  6    the site map was written but could not be submitted
   130  interrupted; the pages found so far were written
 )USAGE";
   return text;
@@ -449,6 +481,35 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& args, const ch
       options.NoState = true;
     } else if (name == "--resume") {
       options.Resume = true;
+    } else if (name == "--indexnow") {
+      // The key is never repeated in a message.
+      if (std::string problem = IndexNowKeyProblem(value); !problem.empty()) return fail(name + ": " + problem);
+      options.IndexNowKey = value;
+    } else if (name == "--indexnow-key-location") {
+      TStartingUrlCheck check = CheckSitemapUrl(value);
+      if (!check.Usable()) return fail(name + ": not an http or https URL; use " + info->Allowed);
+      options.IndexNowKeyLocation = std::move(check.Url);
+    } else if (name == "--indexnow-endpoint") {
+      if (std::string problem = IndexNowEndpointProblem(value); !problem.empty()) return fail(name + ": " + problem);
+      options.IndexNowEndpoint = CheckSitemapUrl(value).Url;
+    } else if (name == "--sites") {
+      if (!IsReadableFile(value)) return fail(Refused(name, value, "a readable file"));
+      options.SitesPath = value;
+    } else if (name == "--parallel-sites") {
+      auto sites = ParseWholeNumber(value, 1, MaxParallelSites);
+      if (!sites) return fail(Refused(name, value, info->Allowed));
+      options.ParallelSites = *sites;
+    } else if (name == "--shard") {
+      const std::size_t slash = value.find('/');
+      const auto count = slash == std::string::npos ? std::nullopt : ParseWholeNumber(value.substr(slash + 1), 1, MaxShards);
+      const auto index = count ? ParseWholeNumber(value.substr(0, slash), 0, *count - 1) : std::nullopt;
+      if (!index) return fail(Refused(name, value, info->Allowed));
+      options.ShardIndex = *index;
+      options.ShardCount = *count;
+    } else if (name == "--progress") {
+      if (value == "json") options.ProgressJson = true;
+      else if (value == "line") options.ProgressJson = false;
+      else return fail(Refused(name, value, info->Allowed));
     } else if (name == "--quiet" || name == "-q") {
       options.Quiet = true;
     } else if (name == "--header") {
@@ -495,8 +556,34 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& args, const ch
   // The two lists go beside a file the user named; standard output has no folder.
   if (!options.CompareSitemap.empty() && options.OutputPath.empty() && options.ReportPath.empty())
     return fail("--compare-sitemap writes its lists beside the site map or the report: give -o FILE or --report FILE");
+  if (!options.SitesPath.empty()) {
+    if (haveUrl) return fail("--sites takes the starting URLs from its file; give no URL besides");
+    if (options.OutputPath.find("{host}") == std::string::npos)
+      return fail("--sites needs -o with {host} in it, e.g. -o 'maps/{host}.xml'");
+    if (options.Resume || !options.StatePath.empty() || !options.ChangesPath.empty() || !options.ReportPath.empty())
+      return fail(std::string(options.Resume                 ? "--resume"
+                              : !options.StatePath.empty()   ? "--state"
+                              : !options.ChangesPath.empty() ? "--changes"
+                                                             : "--report") +
+                  " names one site and cannot be given with --sites");
+    return result;
+  }
+  if (options.Given.contains("--parallel-sites") || options.Given.contains("--shard"))
+    return fail(std::string(options.Given.contains("--shard") ? "--shard" : "--parallel-sites") + " needs --sites FILE");
   if (!haveUrl) return fail("no starting URL given");
   return result;
+}
+
+std::string TakeIndexNowKey(TCliOptions& options, const char* environmentKey) {
+  if (options.IndexNowKey.empty() && environmentKey != nullptr && *environmentKey != '\0') {
+    if (std::string problem = IndexNowKeyProblem(environmentKey); !problem.empty())
+      return std::string(IndexNowKeyVariable) + ": " + problem;
+    options.IndexNowKey = environmentKey;
+  }
+  if (options.IndexNowKey.empty() && (!options.IndexNowKeyLocation.empty() || !options.IndexNowEndpoint.empty()))
+    return std::string(options.IndexNowKeyLocation.empty() ? "--indexnow-endpoint" : "--indexnow-key-location") +
+           " needs --indexnow KEY or " + IndexNowKeyVariable;
+  return {};
 }
 
 TLastmodSource LastmodSourceFor(const std::optional<TLastmodSource>& chosen, bool hasStore) {

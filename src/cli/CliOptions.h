@@ -36,6 +36,18 @@ struct TCliOptions {
   bool Resume = false;
   std::set<std::string> Given;  // the names of the options given, as typed ("--depth")
   std::string CookiesPath;      // --cookies: a Netscape cookie file, read before the crawl
+  // IndexNow: the key (--indexnow, or IndexNowKeyVariable), where its file is and where to
+  // submit; no key: nothing is submitted.
+  std::string IndexNowKey;
+  std::string IndexNowKeyLocation;
+  std::string IndexNowEndpoint;
+  // A list of sites (SiteList.h): the file, how many are crawled at once, and the share of
+  // this task (--shard K/N: the entries K, K+N, ...).
+  std::string SitesPath;
+  int ParallelSites = 1;
+  int ShardIndex = 0;
+  int ShardCount = 1;
+  bool ProgressJson = false;  // --progress json: one JSON object a second on stderr
 };
 
 enum class TCliAction { Run, Help, Version, Error };
@@ -53,6 +65,12 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& args, const ch
                                   const char* loginPassword = nullptr);
 
 const char* CliUsageText();
+// Takes the IndexNow key from the environment when --indexnow gave none (environmentKey: the
+// variable's value, or nullptr) and checks the options that need a key; empty when fine,
+// else what is wrong (without the key).
+std::string TakeIndexNowKey(TCliOptions& options, const char* environmentKey);
+constexpr int MaxParallelSites = 64;
+constexpr int MaxShards = 100000;
 // The lastmod a crawl uses: the one chosen, else content when it has a crawl store and the
 // Last-Modified header when it has none (as every crawl did before there was a store).
 TLastmodSource LastmodSourceFor(const std::optional<TLastmodSource>& chosen, bool hasStore);

@@ -11,8 +11,10 @@
 #include <functional>
 
 #include "cli/CliObserver.h"
+#include "cli/CliPublish.h"
 #include "cli/CliState.h"
 #include "cli/InterruptPipe.h"
+#include "cli/ProgressJson.h"
 #include "cli/ProgressLine.h"
 #include "cli/SitemapCompare.h"
 #include "cli/SitemapExport.h"
@@ -29,6 +31,7 @@
 namespace {
 
 constexpr int RedrawIntervalMs = 100;  // at most ten redraws a second
+constexpr int JsonIntervalMs = 1000;   // --progress json: about once a second
 
 void PrintError(const std::string& message) { std::fprintf(stderr, "varnholt-sitemap: %s\n", message.c_str()); }
 
@@ -76,6 +79,11 @@ bool TakeCookieFile(TCliOptions& options) {
   login->Cookies = read.Jar;
   options.Http.Login = std::move(login);
   return true;
+}
+
+void PrintProgressJson(const std::string& site, const char* state, const TCrawlProgress& progress) {
+  std::fprintf(stderr, "%s\n", ProgressJsonLine(site, state, progress).c_str());
+  std::fflush(stderr);
 }
 
 std::string PageCountText(std::size_t pages) {
@@ -146,13 +154,19 @@ int RunCliCrawl(const TCliOptions& givenOptions) {
     loop.quit();
   });
 
-  const bool showProgress = !options.Quiet && ::isatty(STDERR_FILENO);
+  const bool showProgress = !options.Quiet && !options.ProgressJson && ::isatty(STDERR_FILENO);
   TProgressLine progressLine(STDERR_FILENO);
   QTimer redraw;
   if (showProgress) {
     QObject::connect(&redraw, &QTimer::timeout, &loop,
                      [&] { progressLine.Draw(FormatProgress(engine.Progress())); });
     redraw.start(RedrawIntervalMs);
+  }
+  QTimer jsonProgress;
+  if (options.ProgressJson) {
+    QObject::connect(&jsonProgress, &QTimer::timeout, &loop,
+                     [&] { PrintProgressJson(startingUrl, "crawling", engine.Progress()); });
+    jsonProgress.start(JsonIntervalMs);
   }
   // A quiet stretch of the crawl still commits its last pages within a second.
   QTimer commit;
@@ -166,6 +180,7 @@ int RunCliCrawl(const TCliOptions& givenOptions) {
   state.Seed.reset();
   if (!observer.Ended()) loop.exec();
   redraw.stop();
+  jsonProgress.stop();
   commit.stop();
   progressLine.Clear();
   if (interrupted && store != nullptr) store->RunEnded(TRunOutcome::Interrupted);
@@ -173,6 +188,9 @@ int RunCliCrawl(const TCliOptions& givenOptions) {
 
   const TCrawlProgress progress = engine.Progress();
   const std::size_t pageCount = engine.IndexedList().Count();
+  if (options.ProgressJson)
+    PrintProgressJson(startingUrl, pageCount == 0 ? "nothing-indexed" : interrupted ? "interrupted" : "finished",
+                      progress);
   // Not a single page: the site was down or the address is wrong. An existing site map is
   // left as it is, and the reason is said even with -q; it names the starting host's
   // robots.txt when that was it.
@@ -235,10 +253,19 @@ int RunCliCrawl(const TCliOptions& givenOptions) {
   const TSitemapExtras* extras = engine.SitemapExtras();
   if (!options.Quiet) PrintProblems(engine.SitemapExtrasProblems(), "left out of the site map");
   engine.SetRecorder(nullptr);
-  state.Store.reset();
+  // A submission of what changed records what it submitted in the store, after the output.
+  const bool submits = !options.IndexNowKey.empty() && !interrupted;
+  if (!submits) state.Store.reset();
   TInterruptPipe::EndProcessOnInterrupt(CliExit::Interrupted);
   const bool exported = ExportSitemap(options, engine.Results(), pageCount, startingUrl, extras);
   const bool listsSaved = SaveComparisonLists(options, comparison, engine.Results());
-  if (!exported || !listsSaved || changesFailed) EndProcess(CliExit::OutputFailed);
-  EndProcess(interrupted ? CliExit::Interrupted : CliExit::Ok);
+  if (!exported || !listsSaved || changesFailed) endProcess(CliExit::OutputFailed);
+  if (interrupted) {
+    if (!options.IndexNowKey.empty()) PrintError("not submitted to IndexNow: the crawl was interrupted");
+    endProcess(CliExit::Interrupted);
+  }
+  TellSitemapLine(options, startingUrl);
+  const int status = submits ? SubmitChanges(options, startingUrl, state.Store.get(), engine.Results()) : CliExit::Ok;
+  state.Store.reset();
+  EndProcess(status);
 }

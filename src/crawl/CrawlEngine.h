@@ -293,7 +293,7 @@ class TCrawlEngine : public QObject {
   // The slot's request was asked conditionally: its URL's page was read before.
   bool AskedConditionally(const TClientSlot& slot) {
     const std::optional<TStoredPage>& stored = StoredOf(slot);
-    return stored && stored->HasText && !stored->Fingerprint.empty();
+    return stored && stored->HasText && !stored->Fingerprint.empty() && StoredExtrasSuffice(*stored);
   }
   // The row's lastmod under the crawl's lastmod rule, and whether the page changed since an
   // earlier run read it.
@@ -345,7 +345,14 @@ class TCrawlEngine : public QObject {
   TStringList LogoutFound;  // of one page, on the engine's thread
   void NoteLogoutLinks(const TStringList& links);
   // Of the listed pages, when the crawl gathers them (CrawlEngineExtras.cpp).
-  void RecordPageExtras(const std::string& listedUrl, const TPendingPage& page, const TPageFacts& facts);
+  // The extras of a page just listed, as the recorder keeps them (none when the run lists none).
+  TRecordedExtras RecordPageExtras(const std::string& listedUrl, const TPendingPage& page, const TPageFacts& facts);
+  // A page listed from what an earlier fetch recorded (a 304, a resumed run's rows).
+  void KeepRecordedExtras(const std::string& listedUrl, const TRecordedExtras& recorded);
+  // What this run lists of a page the recorder holds; none when it lists no extras.
+  TRecordedExtras RecordedExtrasOf(const std::string& listedUrl) const;
+  // The stored extras are all this run's site map needs of the page.
+  bool StoredExtrasSuffice(const TStoredPage& stored) const;
   void ClearPageExtras();
   TSitemapExtras Extras;                    // as the pages declare them
   std::vector<std::string> ExtrasProblems;  // met while reading them

@@ -105,7 +105,7 @@ void TCrawlEngine::HttpCli1RequestDone(THttpClient& sender, std::uint64_t reques
     record.Entry = slot->Entry();
     record.FinalUrl = sender.FinalUrl();
     record.Status = sender.StatusCode();
-    Recorder->EntryFinished(record);
+    Recorder->EntryFinished(std::move(record));
   }
   BodyBuffers.TakeBack(slot->ReceiveStream);
   FreeSlotAndDispatch(*slot);
@@ -248,7 +248,7 @@ void TCrawlEngine::ProcessPage(const TPendingPage& page, const TPageDone& done) 
     if (!listingLink.empty()) AdmitLink(std::move(listingLink), finalUrl, page.Entry.Depth, facts.BaseHref);
     QueueAdmittedLinks(page.Entry.Depth + 1);
   }
-  if (record) Recorder->EntryFinished(*record);
+  if (record) Recorder->EntryFinished(std::move(*record));
   ReportProgress(TProgressCause::PageDone);
 }
 

@@ -56,8 +56,10 @@ void TCrawlEngine::Resume(const TCrawlSettings& crawl, const THttpSettings& http
 void TCrawlEngine::PlantSeed(const TCrawlSeed& seed, const std::string& startUrl) {
   for (const std::string& url : seed.Visited) Visited.Add(url);
   for (const TQueueEntry& entry : seed.Queue) Queue.Add(entry);
-  for (const TResultRow& row : seed.Rows) {
+  for (std::size_t i = 0; i < seed.Rows.size(); ++i) {
+    const TResultRow& row = seed.Rows[i];
     if (!Indexed.Add(row.Url)) continue;
+    if (i < seed.RowExtras.size()) KeepRecordedExtras(row.Url, seed.RowExtras[i]);
     Rows.push_back(row);
     Observer.RowAdded(Rows.size() - 1);
   }

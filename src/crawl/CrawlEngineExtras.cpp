@@ -3,9 +3,10 @@
 #include "crawl/CrawlEngine.h"
 #include "output/HreflangSets.h"
 
-void TCrawlEngine::RecordPageExtras(const std::string& listedUrl, const TPendingPage& page, const TPageFacts& facts) {
+TRecordedExtras TCrawlEngine::RecordPageExtras(const std::string& listedUrl, const TPendingPage& page,
+                                               const TPageFacts& facts) {
   const TSearchEngineRules& rules = CrawlFields.Rules;
-  if (!rules.ListAlternates && !rules.ListImages) return;
+  if (!rules.ListAlternates && !rules.ListImages) return {};
   Extras.ListsAlternates = rules.ListAlternates;
   Extras.ListsImages = rules.ListImages;
   ExtrasSettled = false;
@@ -31,6 +32,32 @@ void TCrawlEngine::RecordPageExtras(const std::string& listedUrl, const TPending
   if (found.TooManyImages)
     ExtrasProblems.push_back("images: " + listedUrl + " shows more than " + std::to_string(MaxImagesPerPage) +
                              " images; the first " + std::to_string(MaxImagesPerPage) + " are listed");
+  return RecordedExtrasOf(listedUrl);
+}
+
+TRecordedExtras TCrawlEngine::RecordedExtrasOf(const std::string& listedUrl) const {
+  const TSearchEngineRules& rules = CrawlFields.Rules;
+  TRecordedExtras recorded{rules.ListAlternates, rules.ListImages, {}};
+  if (const TPageExtras* page = Extras.Find(listedUrl)) recorded.Page = *page;
+  return recorded;
+}
+
+void TCrawlEngine::KeepRecordedExtras(const std::string& listedUrl, const TRecordedExtras& recorded) {
+  const TSearchEngineRules& rules = CrawlFields.Rules;
+  if (!rules.ListAlternates && !rules.ListImages) return;
+  Extras.ListsAlternates = rules.ListAlternates;
+  Extras.ListsImages = rules.ListImages;
+  ExtrasSettled = false;
+  TPageExtras& extras = Extras.Pages[listedUrl];
+  if (rules.ListAlternates) extras.Alternates = recorded.Page.Alternates;
+  if (rules.ListImages) extras.Images = recorded.Page.Images;
+}
+
+bool TCrawlEngine::StoredExtrasSuffice(const TStoredPage& stored) const {
+  // A page not listed then has none to keep; one listed needs what this run gathers.
+  const TSearchEngineRules& rules = CrawlFields.Rules;
+  if (stored.Reason != TListingReason::Listed) return true;
+  return (!rules.ListAlternates || stored.Extras.HasAlternates) && (!rules.ListImages || stored.Extras.HasImages);
 }
 
 void TCrawlEngine::ClearPageExtras() {

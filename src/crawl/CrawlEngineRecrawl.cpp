@@ -56,7 +56,9 @@ bool TCrawlEngine::ApplyNotModified(TClientSlot& slot, const THttpClient& sender
       dates.PreviousFetch = stored->LastFetched;
       Rows.push_back(TResultRow{stored->Title, listUrl, DecideLastmod(CrawlFields.Lastmod, dates)});
       record.Listed = true;
-      if (Recorder != nullptr) Recorder->RowListed(Rows.back());
+      KeepRecordedExtras(listUrl, stored->Extras);
+      record.Extras = RecordedExtrasOf(listUrl);
+      if (Recorder != nullptr) Recorder->RowListed(Rows.back(), record.Extras);
       Observer.RowAdded(Rows.size() - 1);
     }
   }
@@ -79,7 +81,7 @@ bool TCrawlEngine::ApplyNotModified(TClientSlot& slot, const THttpClient& sender
   }
   record.Links = std::move(stored->Links);
   stored.reset();
-  if (Recorder != nullptr) Recorder->EntryFinished(record);
+  if (Recorder != nullptr) Recorder->EntryFinished(std::move(record));
   ReportProgress(TProgressCause::PageDone);
   BodyBuffers.TakeBack(slot.ReceiveStream);
   FreeSlotAndDispatch(slot);

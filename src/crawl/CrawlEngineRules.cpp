@@ -168,10 +168,11 @@ std::string TCrawlEngine::ListPage(const TPendingPage& pending, const TPageFacts
     const TPageDating dating = DatePage(pending, facts);
     Rows.push_back(TResultRow{facts.Title, decision.Url, dating.Lastmod});
     if (dating.Changed) ChangedUrls.Add(decision.Url);
-    RecordPageExtras(decision.Url, pending, facts);
+    TRecordedExtras extras = RecordPageExtras(decision.Url, pending, facts);
     if (record != nullptr) {
       record->Listed = true;
-      Recorder->RowListed(Rows.back());
+      Recorder->RowListed(Rows.back(), extras);
+      record->Extras = std::move(extras);
     }
     Observer.RowAdded(Rows.size() - 1);
   } else if (redirected) {

@@ -13,7 +13,18 @@
 
 #include "crawl/CrawlQueue.h"
 #include "crawl/ListingRules.h"
+#include "output/PageExtras.h"
 #include "output/ResultRows.h"
+
+// A listed page's language versions and images as the page declared them (before the site
+// map settles the sets), and which of the two its run gathered: a later 304 or resume gives
+// the site map the same, and asks the page again when this run gathers what that one did not.
+struct TRecordedExtras {
+  bool HasAlternates = false;
+  bool HasImages = false;
+  TPageExtras Page;
+  bool operator==(const TRecordedExtras&) const = default;
+};
 
 // What one request found: the facts a later run compares against. Filled by the engine
 // when the request has ended (a page read, a failure, a retry given up).
@@ -33,6 +44,7 @@ struct TPageRecord {
   // The page's links on the site that passed admission (visited or not), in page order, in
   // normal form.
   std::vector<std::string> Links;
+  TRecordedExtras Extras;  // when listed
 };
 
 // What the store holds of a URL from earlier runs (and this one so far).
@@ -53,6 +65,7 @@ struct TStoredPage {
   std::optional<std::int64_t> LastChanged;  // the last fetch whose fingerprint differed from the one before
   std::optional<std::int64_t> LastFetched;
   std::vector<std::string> Links;  // as recorded with the page, in page order
+  TRecordedExtras Extras;
 };
 
 // How a run ended.
@@ -66,6 +79,7 @@ struct TCrawlSeed {
   std::vector<TQueueEntry> Queue;     // entries not yet finished (handed out or not)
   std::vector<std::string> Visited;   // URLs handed out, final URLs and listed URLs
   std::vector<TResultRow> Rows;       // the rows listed so far, in arrival order
+  std::vector<TRecordedExtras> RowExtras;  // beside Rows, one for each
 };
 
 class TCrawlRecorder {
@@ -77,9 +91,10 @@ class TCrawlRecorder {
   // A URL counts as visited from now (handed out, a final URL, a URL listed after a redirect).
   virtual void UrlVisited(std::string_view url) = 0;
   // The request of a handed-out entry ended; its facts; the entry leaves the queue.
-  virtual void EntryFinished(const TPageRecord& page) = 0;
-  // A row was listed (its index in TCrawlEngine::Results() is the row's place).
-  virtual void RowListed(const TResultRow& row) = 0;
+  virtual void EntryFinished(TPageRecord page) = 0;
+  // A row was listed (its index in TCrawlEngine::Results() is the row's place), with the
+  // page's extras as the site map takes them.
+  virtual void RowListed(const TResultRow& row, const TRecordedExtras& extras) = 0;
   // The run ended; the recorder commits everything.
   virtual void RunEnded(TRunOutcome outcome) = 0;
   // What earlier runs found of a URL; none when it was never fetched.

@@ -22,6 +22,7 @@ struct THreflangLink {
 struct TPageExtras {
   std::vector<THreflangLink> Alternates;  // as the page declares them, then as they are written
   std::vector<std::string> Images;        // absolute http(s) URLs in normal form, page order, no repeats
+  bool operator==(const TPageExtras&) const = default;
 };
 
 // The extras of the listed pages by URL, and which of them the site map writes.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "store/ExtrasBlob.h"
 #include "store/LinkIds.h"
 #include "store/SqliteDatabase.h"
 #include "store/StateLock.h"
@@ -22,21 +24,23 @@
 // Every statement the store runs, prepared once when it opens.
 struct TCrawlStore::TStatements {
   explicit TStatements(TSqliteDatabase& db)
-      : FindUrl(db.Prepare("SELECT id FROM urls WHERE url = ?1")),
-        AddUrl(db.Prepare("INSERT INTO urls(url, first_seen) VALUES(?1, ?2)")),
+      : AddUrl(db.Prepare("INSERT INTO urls(url, first_seen) VALUES(?1, ?2)")),
         AllUrls(db.Prepare("SELECT id, url FROM urls")),
         AddQueued(db.Prepare("INSERT OR IGNORE INTO queue(run_id, url_id, depth) VALUES(?1, ?2, ?3)")),
         RemoveQueued(db.Prepare("DELETE FROM queue WHERE run_id = ?1 AND url_id = ?2 AND depth = ?3")),
         AddVisited(db.Prepare("INSERT OR IGNORE INTO visited(run_id, url_id) VALUES(?1, ?2)")),
-        AddListed(db.Prepare("INSERT OR REPLACE INTO listed(run_id, position, url_id, title, lastmod) "
-                             "VALUES(?1, ?2, ?3, ?4, ?5)")),
-        OldFingerprint(db.Prepare("SELECT fingerprint, last_changed FROM urls WHERE id = ?1")),
+        AddListed(db.Prepare("INSERT OR REPLACE INTO listed(run_id, position, url_id, title, lastmod, extras) "
+                             "VALUES(?1, ?2, ?3, ?4, ?5, ?6)")),
         UpdateFetched(db.Prepare("UPDATE urls SET depth = ?2, status = ?3, final_url = ?4, has_text = ?5, "
                                  "reason = ?6, listed = ?7, title = ?8, etag = ?9, last_modified = ?10, "
-                                 "fingerprint = ?11, last_changed = ?12, last_fetched = ?13, lastmod = ?14 WHERE id = ?1")),
+                                 "fingerprint = ?11, last_fetched = ?12, lastmod = ?13, extras = ?14, "
+                                 // The page changed when what a reader sees differs from the last
+                                 // fetch's (or it is new); the right side sees the row as it was.
+                                 "last_changed = CASE WHEN ?11 IS NOT NULL AND (fingerprint IS NOT ?11 OR "
+                                 "last_changed IS NULL) THEN ?12 ELSE last_changed END WHERE id = ?1")),
         UpdateNotModified(db.Prepare("UPDATE urls SET depth = ?2, last_fetched = ?3, listed = ?4, "
-                                     "etag = coalesce(?5, etag), last_modified = coalesce(?6, last_modified) "
-                                     "WHERE id = ?1")),
+                                     "etag = coalesce(?5, etag), last_modified = coalesce(?6, last_modified), "
+                                     "extras = coalesce(?7, extras) WHERE id = ?1")),
         SetLinks(db.Prepare("INSERT OR REPLACE INTO links(from_id, to_ids) VALUES(?1, ?2)")),
         ClearLinks(db.Prepare("DELETE FROM links WHERE from_id = ?1")),
         LastRun(db.Prepare("SELECT id, starting_url, started, ended, outcome FROM runs ORDER BY id DESC LIMIT 1")),
@@ -45,7 +49,7 @@ struct TCrawlStore::TStatements {
         RunSettings(db.Prepare("SELECT name, value FROM run_settings WHERE run_id = ?1")),
         CountListed(db.Prepare("SELECT count(*) FROM listed WHERE run_id = ?1")),
         CountQueued(db.Prepare("SELECT count(*) FROM queue WHERE run_id = ?1")),
-        Listed(db.Prepare("SELECT u.url, l.title, l.lastmod FROM listed l JOIN urls u ON u.id = l.url_id "
+        Listed(db.Prepare("SELECT u.url, l.title, l.lastmod, l.extras FROM listed l JOIN urls u ON u.id = l.url_id "
                           "WHERE l.run_id = ?1 ORDER BY l.position")),
         Queued(db.Prepare("SELECT u.url, q.depth FROM queue q JOIN urls u ON u.id = q.url_id WHERE q.run_id = ?1")),
         // A URL whose entry was on its way when the run stopped is not visited: it is asked again.
@@ -62,7 +66,7 @@ struct TCrawlStore::TStatements {
         DropOldListed(db.Prepare("DELETE FROM listed WHERE run_id < (SELECT coalesce(max(id), ?1) FROM runs "
                                  "WHERE id < ?1 AND outcome = 0)")) {}
 
-  TSqliteStatement FindUrl, AddUrl, AllUrls, AddQueued, RemoveQueued, AddVisited, AddListed, OldFingerprint, UpdateFetched, UpdateNotModified, SetLinks, ClearLinks, LastRun, PreviousComplete, RunSettings,
+  TSqliteStatement AddUrl, AllUrls, AddQueued, RemoveQueued, AddVisited, AddListed, UpdateFetched, UpdateNotModified, SetLinks, ClearLinks, LastRun, PreviousComplete, RunSettings,
       CountListed, CountQueued, Listed, Queued, Visited, AddRun, AddSetting, EndRun, DropQueue, DropVisited,
       DropOldListed;
 };
@@ -71,8 +75,8 @@ struct TCrawlStore::TStatements {
 struct TCrawlStore::TReadStatements {
   explicit TReadStatements(TSqliteDatabase& db)
       : PageFacts(db.Prepare("SELECT id, depth, status, final_url, has_text, reason, listed, title, etag, "
-                             "last_modified, fingerprint, first_seen, last_changed, last_fetched, lastmod FROM urls "
-                             "WHERE url = ?1")),
+                             "last_modified, fingerprint, first_seen, last_changed, last_fetched, lastmod, extras FROM urls "
+                             "WHERE id = ?1")),
         PageLinks(db.Prepare("SELECT to_ids FROM links WHERE from_id = ?1")),
         // The URLs of a list of ids (a JSON array): one statement for a page's links.
         UrlsOfIds(db.Prepare("SELECT u.id, u.url FROM json_each(?1) j JOIN urls u ON u.id = j.value")) {}
@@ -213,6 +217,7 @@ TCrawlStore::TCrawlStore(std::string path, TOptions options, std::unique_ptr<TSq
   Sql = std::make_unique<TStatements>(*Db);
   ReadDb->Execute("PRAGMA busy_timeout = 2000");
   ReadSql = std::make_unique<TReadStatements>(*ReadDb);
+  LoadUrlIds();
   Writer = std::thread([this] { WriterLoop(); });
 }
 
@@ -242,7 +247,7 @@ bool TCrawlStore::HandOver(TCommand command, bool urgent) {
     ++HandedOver;
     if (page) ++UncommittedPages;
     Urgent = Urgent || urgent;
-    wake = wake || Pending.size() == 64 || UncommittedPages >= BatchPages;
+    wake = wake || Pending.size() == WakeCommands || UncommittedPages >= CommitPages;
   }
   if (wake) WriterWake.notify_one();
   return true;
@@ -262,7 +267,8 @@ void TCrawlStore::WriterLoop() {
     bool stop = false;
     {
       std::unique_lock lock(HandOverLock);
-      WriterWake.wait_for(lock, Tick, [this] { return Stopping || Urgent || Pending.size() >= 64 || UncommittedPages >= BatchPages; });
+      WriterWake.wait_for(lock, Tick, [this] { return Stopping || Urgent || Pending.size() >= WakeCommands ||
+                                               UncommittedPages >= CommitPages; });
       work.swap(Pending);
       Urgent = false;
       stop = Stopping && work.empty();
@@ -274,7 +280,7 @@ void TCrawlStore::WriterLoop() {
       // A batch ends after a page (its row, links and end are written in that order, so
       // a batch never holds a page's end without the rest), or when a quiet second passed.
       auto commitIfDue = [&](bool afterPage) {
-        if (!InBatch || !(Options.NowMs() - BatchStartMs >= BatchMs || (afterPage && BatchPageCount >= BatchPages)))
+        if (!InBatch || !(Options.NowMs() - BatchStartMs >= BatchMs || (afterPage && BatchPageCount >= CommitPages)))
           return;
         const std::size_t pages = BatchPageCount;
         CommitBatch();
@@ -329,8 +335,10 @@ void TCrawlStore::Write(Work&& work) {
     } catch (const TSqliteFailure&) {
     }
     InBatch = false;
-    UrlIds.Clear();  // the ids of the batch are gone with it
-    UrlIdsComplete = false;
+    {
+      std::unique_lock lock(UrlIdsLock);
+      UrlIds.Clear();  // the ids of the batch are gone with it
+    }
     {
       std::lock_guard lock(HandOverLock);
       WriterProblem = failure.Error.Message;
@@ -400,10 +408,11 @@ void TCrawlStore::Apply(TCommand& command) {
           Write([&] { Sql->AddVisited.Bind(1, RunId).Bind(2, UrlId(what.Url)).Run(); });
         } else if constexpr (std::is_same_v<T, TFinished>) {
           ApplyFinished(what.Page, what.At);
-        } else if constexpr (std::is_same_v<T, TResultRow>) {
+        } else if constexpr (std::is_same_v<T, TListed>) {
           Write([&] {
-            Sql->AddListed.Bind(1, RunId).Bind(2, ListedCount).Bind(3, UrlId(what.Url)).Bind(4, what.Title);
-            Sql->AddListed.Bind(5, what.LastModified).Run();
+            const TResultRow& row = what.Row;
+            Sql->AddListed.Bind(1, RunId).Bind(2, ListedCount).Bind(3, UrlId(row.Url)).Bind(4, row.Title);
+            Sql->AddListed.Bind(5, row.LastModified).BindBlob(6, PackExtras(what.Extras)).Run();
             ++ListedCount;
           });
         } else if constexpr (std::is_same_v<T, TEnded>) {
@@ -423,32 +432,32 @@ void TCrawlStore::Apply(TCommand& command) {
       command);
 }
 
+// The table holds every URL of the file, so one it lacks is new. Only the writer changes it;
+// RecallPage reads it beside the writer under the shared lock.
 std::int64_t TCrawlStore::UrlId(std::string_view url) {
   if (const std::optional<std::int64_t> known = UrlIds.Find(url)) return *known;
-  std::int64_t id = 0;
-  TSqliteStatement& find = Sql->FindUrl;
-  if (!UrlIdsComplete) {
-    find.Bind(1, url);
-    if (find.Step()) id = find.Int(0);
-    find.Reset();
-  }
-  if (id == 0) {
-    Sql->AddUrl.Bind(1, url).Bind(2, RunStarted).Run();
-    id = Db->LastInsertId();
-  }
-  if (!UrlIds.Add(url, id)) UrlIdsComplete = false;
+  Sql->AddUrl.Bind(1, url).Bind(2, RunStarted).Run();
+  const std::int64_t id = Db->LastInsertId();
+  std::unique_lock lock(UrlIdsLock);
+  if (!UrlIds.Add(url, id)) throw TSqliteFailure{{SQLITE_FULL, "the state file holds as many URLs as it can"}};
+  HighestId = id;
   return id;
 }
 
 // One pass over the URLs when a run begins, so the run's links need no lookups.
 void TCrawlStore::LoadUrlIds() {
+  std::unique_lock lock(UrlIdsLock);
   UrlIds.Clear();
-  UrlIdsComplete = true;
+  HighestId = 0;
   TSqliteStatement& all = Sql->AllUrls;
   while (all.Step()) {
-    if (!UrlIds.Add(all.Text(1), all.Int(0))) UrlIdsComplete = false;
+    const std::int64_t id = all.Int(0);
+    if (!UrlIds.Add(all.Text(1), id))
+      throw TSqliteFailure{{SQLITE_FULL, "the state file holds more URLs than can be kept in memory"}};
+    HighestId = std::max(HighestId, id);
   }
   all.Reset();
+  RecalledUpTo = HighestId;
 }
 
 void TCrawlStore::ApplyFinished(const TPageRecord& page, std::int64_t now) {
@@ -459,24 +468,14 @@ void TCrawlStore::ApplyFinished(const TPageRecord& page, std::int64_t now) {
       update.Bind(1, id).Bind(2, std::int64_t{page.Entry.Depth}).Bind(3, now).Bind(4, std::int64_t{page.Listed});
       if (!page.ETag.empty()) update.Bind(5, page.ETag);
       if (!page.LastModified.empty()) update.Bind(6, page.LastModified);
-      update.Run();
+      update.BindBlob(7, PackExtras(page.Extras)).Run();
     } else {
-      // The page changed when what a reader sees differs from the last fetch's (or it is new).
-      TSqliteStatement& old = Sql->OldFingerprint;
-      old.Bind(1, id);
-      std::optional<std::int64_t> lastChanged;
-      std::string oldFingerprint;
-      if (old.Step()) {
-        oldFingerprint = old.Text(0);
-        lastChanged = old.OptionalInt(1);
-      }
-      old.Reset();
-      if (!page.Fingerprint.empty() && (page.Fingerprint != oldFingerprint || !lastChanged)) lastChanged = now;
       TSqliteStatement& update = Sql->UpdateFetched;
       update.Bind(1, id).Bind(2, std::int64_t{page.Entry.Depth}).Bind(3, std::int64_t{page.Status});
       update.Bind(4, page.FinalUrl).Bind(5, std::int64_t{page.HasText}).Bind(6, static_cast<std::int64_t>(page.Reason));
       update.Bind(7, std::int64_t{page.Listed}).Bind(8, page.Title).Bind(9, page.ETag).Bind(10, page.LastModified);
-      update.BindBlob(11, page.Fingerprint).Bind(12, lastChanged).Bind(13, now).Bind(14, page.Lastmod).Run();
+      update.BindBlob(11, page.Fingerprint).Bind(12, now).Bind(13, page.Lastmod);
+      update.BindBlob(14, PackExtras(page.Extras)).Run();
       if (page.HasText) {
         std::vector<std::int64_t> ids;
         ids.reserve(page.Links.size());
@@ -494,22 +493,41 @@ void TCrawlStore::EntryQueued(const TQueueEntry& entry) { HandOver(TQueued{entry
 
 void TCrawlStore::UrlVisited(std::string_view url) { HandOver(TVisited{std::string(url)}, false); }
 
-void TCrawlStore::EntryFinished(const TPageRecord& page) { HandOver(TFinished{page, Options.NowUnix()}, false); }
+void TCrawlStore::EntryFinished(TPageRecord page) {
+  const std::int64_t now = Options.NowUnix();
+  HandOver(TFinished{std::move(page), now}, false);
+}
 
-void TCrawlStore::RowListed(const TResultRow& row) { HandOver(row, false); }
+void TCrawlStore::RowListed(const TResultRow& row, const TRecordedExtras& extras) {
+  HandOver(TListed{row, extras}, false);
+}
 
 void TCrawlStore::RunEnded(TRunOutcome outcome) {
   if (!HandOver(TEnded{outcome, Options.NowUnix()}, true)) return;
   WaitForWriter();
   if (WriterFailed) TakeWriterFailure();
+  RecallFromNowOn();  // all committed: for the changes since the last run
+}
+
+void TCrawlStore::RecallFromNowOn() {
+  std::shared_lock lock(UrlIdsLock);
+  RecalledUpTo = HighestId;
 }
 
 std::optional<TStoredPage> TCrawlStore::RecallPage(std::string_view url) {
   if (!Db) return std::nullopt;
   try {
+    std::optional<std::int64_t> known;
+    {
+      std::shared_lock lock(UrlIdsLock);
+      known = UrlIds.Find(url);
+    }
+    // Never met, or first met by the running run: earlier runs left nothing of it, and this
+    // one hands each URL out once, so it asks for none it fetched itself.
+    if (!known || *known > RecalledUpTo) return std::nullopt;
     TSqliteStatement& facts = ReadSql->PageFacts;
-    facts.Bind(1, url);
-    if (!facts.Step() || facts.IsNull(13)) {  // met but never fetched
+    facts.Bind(1, *known);
+    if (!facts.Step() || facts.IsNull(13)) {  // met but never fetched, or not yet committed
       facts.Reset();
       return std::nullopt;
     }
@@ -529,6 +547,7 @@ std::optional<TStoredPage> TCrawlStore::RecallPage(std::string_view url) {
     page.LastChanged = facts.OptionalInt(12);
     page.LastFetched = facts.OptionalInt(13);
     page.Lastmod = facts.OptionalInt(14);
+    page.Extras = UnpackExtras(facts.Text(15));
     facts.Reset();
     TSqliteStatement& links = ReadSql->PageLinks;
     links.Bind(1, id);
@@ -621,9 +640,18 @@ std::vector<TListedPage> TCrawlStore::ReadListed(std::int64_t runId) {
   std::vector<TListedPage> pages;
   TSqliteStatement& listed = Sql->Listed;
   listed.Bind(1, runId);
-  while (listed.Step()) pages.push_back({listed.Text(0), listed.Text(1), listed.OptionalInt(2)});
+  while (listed.Step())
+    pages.push_back({listed.Text(0), listed.Text(1), listed.OptionalInt(2), UnpackExtras(listed.Text(3))});
   listed.Reset();
   return pages;
+}
+
+bool TCrawlStore::WithConnection(const std::function<void(TSqliteDatabase&)>& work) {
+  Commit();
+  return Synchronous(false, [&] {
+    work(*Db);
+    return true;
+  });
 }
 
 std::vector<TListedPage> TCrawlStore::ListedPages(std::int64_t runId) {
@@ -654,7 +682,7 @@ std::int64_t TCrawlStore::BeginRun(const std::string& startingUrl, const TRunSet
       Db->Execute("ROLLBACK");
       throw;
     }
-    LoadUrlIds();
+    RecallFromNowOn();
     return RunId;
   });
 }
@@ -673,14 +701,16 @@ std::optional<TCrawlSeed> TCrawlStore::ResumeRun() {
     visited.Bind(1, run->Id).Bind(2, run->Started);
     while (visited.Step()) seed.Visited.push_back(visited.Text(0));
     visited.Reset();
-    for (TListedPage& page : ReadListed(run->Id))
+    for (TListedPage& page : ReadListed(run->Id)) {
       seed.Rows.push_back({std::move(page.Title), std::move(page.Url), page.LastModified});
+      seed.RowExtras.push_back(std::move(page.Extras));
+    }
     // Going on again: the run is unfinished until it ends once more.
     Sql->EndRun.Bind(1, run->Id).BindNull(2).BindNull(3).Run();
     RunId = run->Id;
     RunStarted = Options.NowUnix();
     ListedCount = static_cast<std::int64_t>(seed.Rows.size());
-    LoadUrlIds();
+    RecallFromNowOn();
     return true;
   });
   if (!resumed) return std::nullopt;

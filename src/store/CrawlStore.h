@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,6 +55,7 @@ struct TListedPage {
   std::string Url;
   std::string Title;
   std::optional<std::int64_t> LastModified;  // the row's lastmod as listed
+  TRecordedExtras Extras;                    // the page's, as listed
 };
 
 // Why a store could not be opened.
@@ -71,9 +73,13 @@ struct TStoreOpenResult;
 
 class TCrawlStore final : public TCrawlRecorder {
  public:
-  static constexpr int SchemaVersion = 1;
+  static constexpr int SchemaVersion = 3;
   static constexpr std::size_t BatchPages = 1000;
+  // The writer commits this often, so the crawl seldom meets BatchPages uncommitted and waits.
+  static constexpr std::size_t CommitPages = BatchPages / 2;
   static constexpr std::int64_t BatchMs = 1000;
+  // The writer is woken when this many commands wait (or every 20 ms).
+  static constexpr std::size_t WakeCommands = 256;
 
   struct TOptions {
     // Seconds since 1970, for the runs' and the URLs' times; the system clock when empty.
@@ -110,6 +116,11 @@ class TCrawlStore final : public TCrawlRecorder {
   std::optional<TCrawlSeed> ResumeRun();
   std::int64_t CurrentRunId() const { return RunId; }
 
+  // Runs work with the writer's connection once everything handed over is committed, for
+  // the store's parts kept in files of their own (Submissions.cpp). False when the store
+  // is off or the work failed (the store then switches off).
+  bool WithConnection(const std::function<void(TSqliteDatabase&)>& work);
+
   // Tells the front end when the writer failed; the writer commits each batch on time itself.
   void CommitIfDue();
   // Writes everything handed over and commits it now (Ctrl+C, a pause, closing the window).
@@ -118,8 +129,8 @@ class TCrawlStore final : public TCrawlRecorder {
   // TCrawlRecorder
   void EntryQueued(const TQueueEntry& entry) override;
   void UrlVisited(std::string_view url) override;
-  void EntryFinished(const TPageRecord& page) override;
-  void RowListed(const TResultRow& row) override;
+  void EntryFinished(TPageRecord page) override;
+  void RowListed(const TResultRow& row, const TRecordedExtras& extras) override;
   void RunEnded(TRunOutcome outcome) override;
   std::optional<TStoredPage> RecallPage(std::string_view url) override;
 
@@ -139,12 +150,16 @@ class TCrawlStore final : public TCrawlRecorder {
     TPageRecord Page;
     std::int64_t At = 0;  // when it was fetched
   };
+  struct TListed {
+    TResultRow Row;
+    TRecordedExtras Extras;
+  };
   struct TEnded {
     TRunOutcome Outcome;
     std::int64_t At = 0;
   };
   struct TCommitNow {};
-  using TCommand = std::variant<TQueued, TVisited, TFinished, TResultRow, TEnded, TCommitNow>;
+  using TCommand = std::variant<TQueued, TVisited, TFinished, TListed, TEnded, TCommitNow>;
 
   // Hands a command to the writer; false when the store is off.
   bool HandOver(TCommand command, bool urgent);
@@ -160,8 +175,10 @@ class TCrawlStore final : public TCrawlRecorder {
   void TakeWriterFailure();
   void SwitchOff(const std::string& problem);
   void StopWriter();
-  std::int64_t UrlId(std::string_view url);  // made when the URL is new
-  void LoadUrlIds();
+  std::int64_t UrlId(std::string_view url);  // made when the URL is new (writer thread)
+  void LoadUrlIds();  // when the store opens; the writer keeps the table from then on
+  // RecallPage looks up every URL met so far (called when what the writer holds is committed).
+  void RecallFromNowOn();
   std::optional<TStoredRun> ReadRun(TSqliteStatement& query);
   std::vector<TListedPage> ReadListed(std::int64_t runId);
   void ApplyFinished(const TPageRecord& page, std::int64_t now);
@@ -180,10 +197,12 @@ class TCrawlStore final : public TCrawlRecorder {
   std::int64_t RunId = 0;
   std::int64_t RunStarted = 0;
   std::int64_t ListedCount = 0;  // of the current run: the next row's place
-  // The writer's: the id of every URL in the file, loaded when a run begins. While it is
-  // complete, a URL it lacks is new and is added without a lookup.
+  // The id of every URL in the file, loaded when a run begins: a URL it lacks is new. The
+  // writer changes it under the lock's unique hold; RecallPage reads it under a shared one.
   TUrlIdTable UrlIds;
-  bool UrlIdsComplete = false;
+  std::int64_t HighestId = 0;     // in the table (the writer's, under the lock)
+  std::int64_t RecalledUpTo = 0;  // RecallPage looks up ids up to this (the opener's)
+  std::shared_mutex UrlIdsLock;
   // The writer's batch.
   bool InBatch = false;
   std::int64_t BatchStartMs = 0;

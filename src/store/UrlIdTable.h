@@ -2,7 +2,7 @@
 // The writer's memory of every URL the store holds and its id, for the whole run, so a link
 // needs no SQL lookup. Compact: a URL is kept as its 128-bit XXH3 hash cut to 96 bits (a
 // false match among a billion URLs is about one in 10^11), 16 bytes a slot in an
-// open-addressing table; ids above 2^32 are not kept (their URLs are looked up in SQL).
+// open-addressing table. An id must fit in 32 bits: the store stops at 4 billion URLs a file.
 
 #include <cstdint>
 #include <optional>

@@ -208,7 +208,7 @@ TEST_F(TWindowTest, OpensWithTheDesignValues) {
   QStringList entries;
   for (QAction* action : Form->PopupMenu2->actions()) entries << action->text();
   EXPECT_EQ(entries, QStringList({"Save as HTML file (Page URL as link)", "Save as HTML file (Page Title as link)",
-                                  "Save as  Google XML sitemap", "Save as text file (URLs only)"}));
+                                  "Save as  Google XML sitemap", "Save as text file (URLs only)", "Submit changes"}));
 }
 
 TEST_F(TWindowTest, StatusPanelsKeepTheirWidthsAtTheRightEdge) {

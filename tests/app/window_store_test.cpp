@@ -43,7 +43,7 @@ class TWindowStoreTest : public TWindowTest {
     TCrawlStore& store = *opened.Store;
     store.BeginRun(Server.Url("/"), {{"--depth", "all"}});
     store.UrlVisited(Server.Url("/"));
-    store.RowListed({"Home as stored", Server.Url("/"), std::nullopt});
+    store.RowListed({"Home as stored", Server.Url("/"), std::nullopt}, {});
     store.EntryQueued({1, Server.Url("/a.html")});
     store.RunEnded(TRunOutcome::Interrupted);
   }

@@ -128,8 +128,10 @@ TEST_F(CliLoginCrawl, ABasicSiteIsCrawledInScopeWithoutLoggingOutAndThePasswordI
     page.DelayMs = 50;
     return page;
   });
+  // Counted from here: the requests of the crawl above are already in the server's list.
+  const std::size_t before = Server.Requests().size();
   killed.WhileRunning = [&](QProcess& process) {
-    if (sent || Server.Requests().size() < 8) return;
+    if (sent || Server.Requests().size() < before + 8) return;
     ::kill(static_cast<pid_t>(process.processId()), SIGINT);
     sent = true;
   };

@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <csignal>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "ProgramRun.h"
 #include "support/TestHttpServer.h"
@@ -66,6 +70,11 @@ class CliRecrawl : public ::testing::Test {
   TProgramRun Crawl(const QStringList& more = {}) {
     return RunCli(QStringList{"--threads", "1", "--state", Dir.filePath("site.sqlite"), "-o", Dir.filePath("map.xml")} +
                   more + QStringList{Url("/")});
+  }
+  // The store, the site map and the extras of a crawl with --hreflang and --images.
+  QStringList StateArgs() const {
+    return {"--hreflang", "--images", "--threads", "1", "--state", Dir.filePath("site.sqlite"), "-o",
+            Dir.filePath("map.xml")};
   }
   // The requests of path since the last ClearRequests.
   std::vector<TestRequest> RequestsOf(const char* path) const {
@@ -139,6 +148,83 @@ TEST_F(CliRecrawl, SecondCrawlAsksConditionallyCountsTheChangesAndDatesThem) {
     EXPECT_TRUE(csv.contains(line)) << line.toStdString() << "\n" << csv.toStdString();
   // The changed page that sends no date is dated by this crawl.
   EXPECT_TRUE(csv.contains(Url("/a").toUtf8() + ",changed,,,20")) << csv.toStdString();
+}
+
+// Pages in two languages naming each other, each showing an image, linked from the home page.
+void SetLanguagePages(ChangingSite& site, int pairs) {
+  std::string home = "<title>Home</title>";
+  for (int n = 0; n < pairs; ++n) {
+    const std::string en = "/en/" + std::to_string(n), de = "/de/" + std::to_string(n);
+    const std::string versions = "<link rel=\"alternate\" hreflang=\"en\" href=\"" + en + "\">" +
+                                 "<link rel=\"alternate\" hreflang=\"de\" href=\"" + de + "\">";
+    for (const std::string& path : {en, de}) {
+      site.Set(path, "<html><head><title>" + path + "</title>" + versions + "</head><body><img src=\"/img" + path +
+                         ".png\"></body></html>");
+      home += "<a href=\"" + path + "\">x</a>";
+    }
+  }
+  site.Set("/", home);
+}
+
+// The site map's entries, in sorted order (a resumed crawl lists in another order).
+std::vector<std::string> SortedEntries(const QByteArray& map) {
+  std::vector<std::string> entries;
+  const std::string xml = map.toStdString();
+  for (std::size_t at = xml.find("<url>"); at != std::string::npos; at = xml.find("<url>", at + 1))
+    entries.push_back(xml.substr(at, xml.find("</url>", at) - at));
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+TEST_F(CliRecrawl, NotModifiedPagesKeepTheirLanguageVersionsAndImages) {
+  ChangingSite site(Server);
+  SetLanguagePages(site, 3);
+  const QStringList extras{"--hreflang", "--images"};
+  TProgramRun first = Crawl(extras);
+  ASSERT_EQ(first.ExitCode, 0) << first.Err.toStdString();
+  const QByteArray firstMap = ReadFileBytes(Dir.filePath("map.xml"));
+  ASSERT_TRUE(firstMap.contains("hreflang=\"de\" href=\"" + Url("/de/2").toUtf8()) &&
+              firstMap.contains("<image:loc>" + Url("/img/en/1.png").toUtf8()))
+      << firstMap.toStdString();
+  Server.ClearRequests();
+
+  TProgramRun second = Crawl(extras);
+  ASSERT_EQ(second.ExitCode, 0) << second.Err.toStdString();
+  for (const char* path : {"/", "/en/0", "/de/2"})
+    EXPECT_TRUE(RequestsOf(path).at(0).HasHeader("If-None-Match")) << path << " was asked again in full";
+  EXPECT_EQ(ReadFileBytes(Dir.filePath("map.xml")), firstMap) << "all 304: the same site map";
+
+  // A page last read without the images asked for now is read again in full.
+  Crawl({"--hreflang"});
+  Server.ClearRequests();
+  TProgramRun third = Crawl(extras);
+  ASSERT_EQ(third.ExitCode, 0) << third.Err.toStdString();
+  EXPECT_FALSE(RequestsOf("/en/0").at(0).HasHeader("If-None-Match"));
+  EXPECT_EQ(SortedEntries(ReadFileBytes(Dir.filePath("map.xml"))), SortedEntries(firstMap));
+}
+
+TEST_F(CliRecrawl, AResumedCrawlListsTheLanguageVersionsAndImagesOfThePagesListedBeforeTheStop) {
+  ChangingSite site(Server);
+  SetLanguagePages(site, 10);
+  const QStringList extras{"--hreflang", "--images", "-o", Dir.filePath("whole.xml")};
+  ASSERT_EQ(RunCli(QStringList{"--no-state"} + extras + QStringList{Url("/")}).ExitCode, 0);
+  const std::vector<std::string> whole = SortedEntries(ReadFileBytes(Dir.filePath("whole.xml")));
+  ASSERT_EQ(whole.size(), 21u);
+
+  TProgramOptions options;
+  bool sent = false;
+  Server.ClearRequests();
+  options.WhileRunning = [&](QProcess& process) {
+    if (sent || Server.Requests().size() < 8) return;
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    sent = true;
+  };
+  const TProgramRun stopped = RunCli(QStringList{"--delay", "50"} + StateArgs() + QStringList{Url("/")}, options);
+  ASSERT_TRUE(sent);
+  ASSERT_EQ(stopped.ExitCode, 130) << stopped.Err.toStdString();
+  const TProgramRun resumed = RunCli(StateArgs() + QStringList{"--resume", Url("/")});
+  ASSERT_EQ(resumed.ExitCode, 0) << resumed.Err.toStdString();
+  EXPECT_EQ(SortedEntries(ReadFileBytes(Dir.filePath("map.xml"))), whole);
 }
 
 TEST_F(CliRecrawl, WithoutAStoreNothingIsAskedConditionallyAndNoChangesAreTold) {

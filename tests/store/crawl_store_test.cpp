@@ -16,8 +16,10 @@
 #include <string>
 
 #include "store/CrawlStore.h"
+#include "store/ExtrasBlob.h"
 #include "store/LinkIds.h"
 #include "store/UrlIdTable.h"
+#include "VersionOneFile.h"
 
 namespace {
 
@@ -79,6 +81,60 @@ TPageRecord Page(const std::string& url, const std::string& fingerprint, std::ve
   page.Fingerprint = fingerprint;
   page.Links = std::move(links);
   return page;
+}
+
+TRecordedExtras HomeExtras() {
+  return {true, true, {{{"de", "http://h/de/"}, {"x-default", "http://h/"}}, {"http://h/a.png", "http://cdn/b.jpg"}}};
+}
+
+
+// Counts the rows of a constant query's first column through SQLite directly.
+std::int64_t QueryNumber(const std::string& path, const char* sql) {
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  sqlite3_stmt* statement = nullptr;
+  std::int64_t number = -1;
+  if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+    number = sqlite3_column_int64(statement, 0);
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return number;
+}
+
+TEST(CrawlStore, AVersionOneFileIsUpgradedInPlaceAndItsUnfinishedRunResumed) {
+  TempFolder folder;
+  TClock clock;
+  const std::string path = folder.File("site.sqlite");
+  RunSql(path, VersionOneFile);
+  {
+    TStoreOpenResult opened = TCrawlStore::Open(path, clock.Options());
+    ASSERT_TRUE(opened.Store) << opened.Message;
+    TCrawlStore& store = *opened.Store;
+    const std::optional<TStoredPage> home = store.RecallPage("http://h/");
+    ASSERT_TRUE(home);
+    EXPECT_EQ(home->Title, "Home");
+    EXPECT_EQ(home->Links, (std::vector<std::string>{"http://h/a", "http://h/b"}));
+    EXPECT_EQ(home->Extras, TRecordedExtras{}) << "a version 1 page gathered none";
+    const std::optional<TCrawlSeed> seed = store.ResumeRun();
+    ASSERT_TRUE(seed);
+    ASSERT_EQ(seed->Queue.size(), 1u);
+    EXPECT_EQ(seed->Queue[0].Url, "http://h/a");
+    EXPECT_EQ(seed->Visited.size(), 2u);
+    ASSERT_EQ(seed->Rows.size(), 2u);
+    EXPECT_EQ(seed->Rows[1].Title, "B");
+    // The resumed run goes on: a links back to the home page and to a new page.
+    store.EntryFinished(Page("http://h/a", "a-fingerprint---", {"http://h/", "http://h/c"}));
+    store.RowListed({"A", "http://h/a", std::nullopt}, {});
+    store.RunEnded(TRunOutcome::Complete);
+  }
+  EXPECT_EQ(QueryNumber(path, "PRAGMA user_version"), TCrawlStore::SchemaVersion);
+  EXPECT_EQ(QueryNumber(path, "SELECT count(*) FROM urls"), 4) << "each URL once, the old ones with their ids";
+  EXPECT_EQ(QueryNumber(path, "SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND tbl_name = 'urls'"), 0);
+  TStoreOpenResult opened = TCrawlStore::Open(path, clock.Options());
+  ASSERT_TRUE(opened.Store) << opened.Message;
+  EXPECT_EQ(opened.Store->RecallPage("http://h/a")->Links, (std::vector<std::string>{"http://h/", "http://h/c"}));
+  EXPECT_EQ(opened.Store->ListedPages(1).size(), 3u);
+  EXPECT_FALSE(opened.Store->UnfinishedRun());
 }
 
 TEST(CrawlStore, NewFileIsPrivateWalAndHoldsTheSchemaVersion) {
@@ -164,12 +220,13 @@ TEST(CrawlStore, ResumeFindsTheQueueVisitedSetAndRowsOfTheUnfinishedRun) {
     store.EntryQueued({1, c});
     TPageRecord home = Page(start, "home-fingerprint", {a, b, c});
     home.Entry.Depth = 0;
+    home.Extras = HomeExtras();
+    store.RowListed({"Home", start, 1'600'000'000}, home.Extras);
     store.EntryFinished(home);
-    store.RowListed({"Home", start, 1'600'000'000});
     store.UrlVisited(a);  // on its way when the run stopped
     store.UrlVisited(b);
     store.EntryFinished(Page(b, "b-fingerprint---"));
-    store.RowListed({"B", b, std::nullopt});
+    store.RowListed({"B", b, std::nullopt}, {});
     store.RunEnded(TRunOutcome::Interrupted);
   }
   TStoreOpenResult opened = TCrawlStore::Open(path, clock.Options());
@@ -194,9 +251,13 @@ TEST(CrawlStore, ResumeFindsTheQueueVisitedSetAndRowsOfTheUnfinishedRun) {
   EXPECT_EQ(seed->Rows[0].Title, "Home");
   EXPECT_EQ(seed->Rows[0].LastModified, 1'600'000'000);
   EXPECT_EQ(seed->Rows[1].Url, b);
+  ASSERT_EQ(seed->RowExtras.size(), 2u);
+  EXPECT_EQ(seed->RowExtras[0], HomeExtras()) << "a resumed run's rows keep their extras";
+  EXPECT_EQ(seed->RowExtras[1], TRecordedExtras{});
+  EXPECT_EQ(store.RecallPage(start)->Extras, HomeExtras()) << "and a 304 finds them";
 
   // Ended, the run is no longer resumable, and a fresh one finds the last for comparison.
-  store.RowListed({"A", a, std::nullopt});
+  store.RowListed({"A", a, std::nullopt}, {});
   store.RunEnded(TRunOutcome::Complete);
   EXPECT_FALSE(store.UnfinishedRun());
   store.BeginRun(start, {});
@@ -214,10 +275,10 @@ TEST(CrawlStore, AKillLosesOnlyTheOpenBatch) {
     TStoreOpenResult opened = TCrawlStore::Open(path, clock.Options());
     if (!opened.Store) std::_Exit(2);
     opened.Store->BeginRun("http://h/", {});
-    for (int i = 0; i < 1500; ++i) {  // the first 1,000 make a batch of their own
+    for (int i = 0; i < 1500; ++i) {  // batches of CommitPages; the crawl waits at BatchPages uncommitted
       const std::string url = "http://h/p" + std::to_string(i);
       opened.Store->EntryQueued({1, url});
-      opened.Store->RowListed({"T", url, std::nullopt});  // the engine lists a page before it finishes it
+      opened.Store->RowListed({"T", url, std::nullopt}, {});  // the engine lists a page before it finishes it
       opened.Store->EntryFinished(Page(url, "same-fingerprint"));
     }
     ::kill(::getpid(), SIGKILL);
@@ -227,7 +288,9 @@ TEST(CrawlStore, AKillLosesOnlyTheOpenBatch) {
   ASSERT_TRUE(opened.Store) << opened.Message << " (the lock of the killed process is gone)";
   const std::optional<TStoredRun> run = opened.Store->UnfinishedRun();
   ASSERT_TRUE(run);
-  EXPECT_EQ(run->Listed, TCrawlStore::BatchPages);
+  // Whole batches only, and at most BatchPages lost: the last may have been committed or not.
+  EXPECT_GE(run->Listed, 1500 - TCrawlStore::BatchPages);
+  EXPECT_EQ(run->Listed % TCrawlStore::CommitPages, 0u);
   EXPECT_EQ(run->Queued, 0u);
 }
 
@@ -313,7 +376,7 @@ TEST(CrawlStore, AFailedWriteSwitchesItOffAndKeepsTheCommittedState) {
       const std::string url = "http://h/" + std::string(200, 'x') + std::to_string(i);
       opened.Store->EntryQueued({1, url});
       opened.Store->EntryFinished(Page(url, "same-fingerprint"));
-      opened.Store->RowListed({"T", url, std::nullopt});
+      opened.Store->RowListed({"T", url, std::nullopt}, {});
     }
     opened.Store->Commit();  // nothing more once switched off
     std::_Exit(!opened.Store->Usable() && !told.empty() ? 0 : 3);
@@ -325,6 +388,17 @@ TEST(CrawlStore, AFailedWriteSwitchesItOffAndKeepsTheCommittedState) {
   const std::optional<TStoredRun> run = opened.Store->UnfinishedRun();
   ASSERT_TRUE(run);
   EXPECT_EQ(run->Listed % TCrawlStore::BatchPages, 0u) << "whole batches only";
+}
+
+TEST(ExtrasBlob, KeepsWhatWasGatheredAndGivesNothingForADamagedValue) {
+  const TRecordedExtras full = HomeExtras();
+  const std::vector<TRecordedExtras> kept{full, {}, {true, false, {}}, {false, true, {{}, {"http://h/only.png"}}}};
+  for (const TRecordedExtras& extras : kept) EXPECT_EQ(UnpackExtras(PackExtras(extras)), extras);
+  EXPECT_TRUE(PackExtras({}).empty()) << "nothing gathered is stored as NULL";
+  const std::string packed = PackExtras(full);
+  for (std::size_t cut = 1; cut < packed.size(); ++cut)
+    EXPECT_EQ(UnpackExtras(packed.substr(0, cut)), TRecordedExtras{}) << "cut at " << cut;
+  EXPECT_EQ(UnpackExtras("\x09"), TRecordedExtras{}) << "an unknown flag";
 }
 
 TEST(LinkIds, PackAndUnpackKeepTheIdsInOrder) {

@@ -240,6 +240,7 @@ class TestHttpServer::TConnection : public QObject {
       qsizetype bodyLen = request.Header("content-length").trimmed().toLongLong();
       if (bodyLen < 0) bodyLen = 0;
       if (Input.size() < headEnd + sepLen + bodyLen) return;  // request body still coming
+      request.Body = Input.mid(headEnd + sepLen, bodyLen);
       Input.remove(0, headEnd + sepLen + bodyLen);
 
       request.Order = Server.NextOrder++;

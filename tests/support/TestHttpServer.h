@@ -116,6 +116,7 @@ struct TestRequest {
   QByteArray Path;           // origin form of Target ("/a?b=1"), also for absolute form
   QByteArray Version;        // "HTTP/1.1"
   THeaderList Headers;       // as sent, in order
+  QByteArray Body;           // the request's body (by its Content-Length)
   // Value of the first header with this name (case ignored); empty when absent.
   QByteArray Header(const QByteArray& name) const;
   bool HasHeader(const QByteArray& name) const;
