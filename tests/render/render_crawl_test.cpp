@@ -75,6 +75,7 @@ class RenderCrawlTest : public ::testing::Test {
     TCrawlServices services;
     services.MakeRenderer = Factory;
     Engine = std::make_unique<TCrawlEngine>(Observer, DefaultSkipExtensionsText, std::move(services));
+    if (ClientCount > 0) Engine->SetClientCount(ClientCount);
     TCrawlSettings crawl;
     crawl.Rules = rules;
     crawl.StartingUrl = Server.Url(path);
@@ -105,6 +106,7 @@ class RenderCrawlTest : public ::testing::Test {
 
   TPageRendererFactory Factory;
   TRenderSettings Render;
+  int ClientCount = 0;  // the crawl's connections; 0: the default
   TestHttpServer Server;
   TRecordingObserver Observer;
   std::unique_ptr<TCrawlEngine> Engine;
@@ -180,6 +182,43 @@ TEST_F(RenderCrawlTest, TheSitesRequestsObeyItsRobotsTxt) {
   EXPECT_EQ(Listed(), std::vector<std::string>{"/"});
   EXPECT_EQ(Server.CountRequests("/api/links.json"), 0);
   EXPECT_GE(Counts().RenderBlocked, 3u);
+}
+
+// A rendered page's requests to the site keep to the crawl's delay between two requests to
+// the host and, with the crawl's own requests, to its connection limit. The page asks for
+// three slow pieces of data at once.
+TEST_F(RenderCrawlTest, TheSitesRequestsKeepToTheDelayAndTheConnectionLimit) {
+  Server.Route("/data", TestResponse::Html("<title>Data</title><div id=\"app\"></div><script>"
+                                           "Promise.all(['/api/1', '/api/2', '/api/3'].map(u => fetch(u).then(r => r.text())))"
+                                           ".then(parts => { for (const p of parts) document.getElementById('app')"
+                                           ".insertAdjacentHTML('beforeend', p); });</script>"));
+  for (int k = 1; k <= 3; ++k) {
+    const QByteArray n = QByteArray::number(k);
+    TestResponse part = TestResponse::WithType(200, "text/plain", "<a href=\"/p" + n + "\">p</a>");
+    part.DelayMs = 300;
+    Server.Route("/api/" + n, part);
+    Server.Route("/p" + n, TestResponse::Html("<title>P</title><p>" + QByteArray(300, 'x')));
+  }
+  struct TCase {
+    int DelayMs, Clients;
+  };
+  for (const TCase test : {TCase{400, 4}, TCase{0, 1}}) {
+    SCOPED_TRACE("delay " + std::to_string(test.DelayMs) + " ms, connections " + std::to_string(test.Clients));
+    Observer = {};
+    Server.ClearRequests();
+    ClientCount = test.Clients;
+    TSearchEngineRules rules = PlainListingRules();
+    rules.DelayMs = test.DelayMs;
+    ASSERT_TRUE(Crawl(TRenderMode::Auto, "/data", rules));
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"/data", "/p1", "/p2", "/p3"}));
+    EXPECT_LE(Server.MaxRequestsInFlight(), test.Clients);
+    // Every request, the crawl's and the page's, at least the delay after the one before
+    // (less a little for the way from the start to the server).
+    const std::vector<TestRequest>& asked = Server.Requests();
+    ASSERT_EQ(asked.size(), 7u);
+    for (std::size_t k = 1; k < asked.size(); ++k)
+      EXPECT_GE(asked[k].ArrivalMs - asked[k - 1].ArrivalMs, test.DelayMs * 3 / 4) << asked[k].Target.constData();
+  }
 }
 
 // The browser killed while it renders a page: the page fails, its HTML's links are
