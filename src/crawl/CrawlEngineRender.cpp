@@ -85,6 +85,11 @@ void TCrawlEngine::PageRendered(TRenderResult result) {
       TPageDone rendered;
       rendered.Ticket = wait.Read.Ticket;
       RenderedReading.Read(result.Html, "text/html; charset=utf-8", rendered.Facts, Recorder != nullptr);
+      if (!result.LeftFor.empty()) {
+        // Where the page's script sent it is followed as a refresh's target is.
+        rendered.Facts.Links.push_back(std::move(result.LeftFor));
+        if (!rendered.Facts.LinkTexts.empty()) rendered.Facts.LinkTexts.emplace_back();
+      }
       // Its links are tested here, against the rules as they stand.
       ProcessPage(wait.Page, rendered);
     } else {

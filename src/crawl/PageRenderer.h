@@ -42,6 +42,9 @@ struct TRenderResult {
   std::string Html;     // the rendered DOM, serialised
   std::string Failure;  // why it failed, for "render failed: ..."
   std::size_t Blocked = 0;  // requests of the page that were refused
+  // Where the page tried to navigate itself (refused: the page rendered stays); empty when
+  // it did not. The crawl follows it as a link of the page.
+  std::string LeftFor;
 };
 
 // The engine's answer to a rendered page's request.

@@ -37,7 +37,7 @@ void TChromiumRenderer::Render(TRenderJob job) {
   if (!Browser.Start()) {
     const std::string why = Browser.Problem().toStdString();
     QMetaObject::invokeMethod(this, [this, ticket, why] {
-      if (OnRendered) OnRendered(TRenderResult{ticket, false, {}, why, 0});
+      if (OnRendered) OnRendered(TRenderResult{ticket, false, {}, why, 0, {}});
     }, Qt::QueuedConnection);
     return;
   }
@@ -189,8 +189,15 @@ void TChromiumRenderer::RequestPaused(TTab& tab, const QJsonObject& params) {
                  tab.Session);
     return;
   }
-  // The page navigating itself elsewhere would leave the page that is rendered.
+  // The page navigating itself elsewhere would leave the page that is rendered: refused,
+  // and where it went is kept as a link. A navigation may stop the page's loading, so its
+  // load may never come: the page counts as loaded from here.
   const bool leavesPage = type == "Document" && mainFrame;
+  if (leavesPage) {
+    if (tab.LeftFor.empty()) tab.LeftFor = url.toStdString();
+    tab.Loaded = true;
+    CheckQuiet(tab);
+  }
   // The browser's own request for the site's icon ("Other", asking for an image) is no
   // request of the page: refused, not counted.
   const bool icon = type == "Other" && params["request"]["headers"]["Accept"].toString().startsWith("image/");
@@ -273,6 +280,7 @@ void TChromiumRenderer::Finish(int tabId, bool ok, std::string htmlOrWhy) {
   result.Ok = ok;
   (ok ? result.Html : result.Failure) = std::move(htmlOrWhy);
   result.Blocked = tab->Blocked;
+  result.LeftFor = std::move(tab->LeftFor);
   Retired.push_back(std::move(tab));
   QMetaObject::invokeMethod(this, [this, result = std::move(result)]() mutable {
     Retired.clear();

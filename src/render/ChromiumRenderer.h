@@ -54,6 +54,7 @@ class TChromiumRenderer : public QObject, public TPageRenderer {
     std::set<QString> InFlight;  // network requests not yet ended
     std::map<QString, std::string> Started;  // the requests MayFetch started, by network id
     std::size_t Blocked = 0;
+    std::string LeftFor;  // the first place the page tried to navigate itself to
     QTimer Quiet, Deadline, Grace;
   };
 

@@ -296,4 +296,49 @@ TEST_F(RenderCrawlTest, PagesThatNeverSettleEndAtTheTimeLimit) {
   }
 }
 
+// Pages that misbehave: each ends within its bounds, with the links it has, and the crawl
+// goes on to them.
+TEST_F(RenderCrawlTest, PagesThatMisbehaveEndWithTheirLinks) {
+  const std::string offSite = "http://localhost:" + std::to_string(Server.Port()) + "/away";
+  struct TCase {
+    const char* Name;
+    QByteArray Page;
+    std::vector<std::string> Listed;
+    std::size_t Blocked;
+  };
+  const std::vector<TCase> cases{
+      {"a script that throws", "<title>T</title><script>throw new Error('broken');</script>"
+       "<script>document.write('<a href=\"/route/1\">r</a>');</script>", {"/", "/route/1"}, 0},
+      {"10,000 timers", "<title>T</title><div id=\"app\"></div><script>let fired = 0;"
+       "for (let i = 0; i < 10000; ++i) setTimeout(() => { if (++fired === 10000)"
+       " document.getElementById('app').innerHTML = '<a href=\"/route/1\">r</a>'; }, i % 50);</script>",
+       {"/", "/route/1"}, 0},
+      // Leaving the page is refused (and counted); a page of the site it goes to is followed
+      // as a link, as a refresh's target is.
+      {"navigates itself on the site", "<title>T</title><a href=\"/route/1\">r</a>"
+       "<script>location.href = '/route/2';</script>", {"/", "/route/1", "/route/2"}, 1},
+      {"navigates itself off the site", "<title>T</title><a href=\"/route/1\">r</a>"
+       "<script>location.replace('" + QByteArray::fromStdString(offSite) + "');</script>", {"/", "/route/1"}, 1},
+      {"writes a refresh", "<title>T</title><script>document.write("
+       "'<meta http-equiv=\"refresh\" content=\"0; url=/route/3\">');</script>", {"/route/3"}, 1},
+      {"a 50 MB DOM", "<title>T</title><div id=\"app\" hidden></div><script>"
+       "const row = '<p>' + 'x'.repeat(1000) + '</p>';"
+       "document.getElementById('app').innerHTML = row.repeat(50000) + '<a href=\"/route/1\">r</a>';</script>",
+       {"/", "/route/1"}, 0},
+  };
+  for (const char* route : {"/route/1", "/route/2", "/route/3", "/away"})
+    Server.Route(route, TestResponse::Html("<title>Route</title><p>" + QByteArray(300, 'x')));
+  for (const TCase& test : cases) {
+    SCOPED_TRACE(test.Name);
+    Observer = {};
+    Server.Route("/", TestResponse::Html(test.Page));
+    ASSERT_TRUE(Crawl(TRenderMode::Auto));
+    EXPECT_EQ(Listed(), test.Listed);
+    EXPECT_EQ(Counts().Rendered, 1u);
+    EXPECT_EQ(Counts().RenderFailed, 0u) << (Engine->RenderMessages().empty() ? "" : Engine->RenderMessages().front());
+    EXPECT_EQ(Counts().RenderBlocked, test.Blocked);
+    EXPECT_EQ(Server.CountRequests("/away"), 0);
+  }
+}
+
 }  // namespace
