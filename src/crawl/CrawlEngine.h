@@ -158,6 +158,7 @@ class TCrawlEngine : public QObject {
   TPageRenderer* PageRenderer() { return Renderer.get(); }
   // The starting URL of the last Start.
   const std::string& CrawlStartingUrl() const { return CrawlFields.StartingUrl; }
+  TRenderMode CrawlRenderMode() const { return CrawlFields.Render.Mode; }
 
   // Take effect at once. Out-of-range values count as the nearest bound (CrawlLimits.h).
   void SetTimeoutSeconds(int seconds);
