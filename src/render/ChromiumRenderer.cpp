@@ -74,12 +74,14 @@ void TChromiumRenderer::GiveJob(TTab& tab, TRenderJob job) {
     if (TTab* t = TabOf(id)) Serialise(*t);
   });
   tab.Grace.setSingleShot(true);
-  tab.Grace.setInterval(Settings.TimeoutSeconds * 1000 + SerialiseGraceMs);
   connect(&tab.Grace, &QTimer::timeout, this, [this, id] {
     Finish(id, false, "timed out after " + std::to_string(Settings.TimeoutSeconds) + " s");
     CheckBrowserAnswers();
   });
-  tab.Deadline.start();
+  // The page's time limit counts from its navigation (Navigate), as a request's counts from the
+  // wire: a browser still starting or a page context still being made on a busy machine is
+  // not the page's time. Until then the grace timer bounds the preparation too.
+  tab.Grace.setInterval(PrepareBoundMs + Settings.TimeoutSeconds * 1000 + SerialiseGraceMs);
   tab.Grace.start();
   if (tab.Ready) Navigate(tab);
 }
@@ -135,6 +137,9 @@ TChromiumRenderer::TTab& TChromiumRenderer::OpenTab() {
 }
 
 void TChromiumRenderer::Navigate(TTab& tab) {
+  tab.Deadline.start();
+  tab.Grace.setInterval(Settings.TimeoutSeconds * 1000 + SerialiseGraceMs);
+  tab.Grace.start();
   Browser.Send("Page.navigate", {{"url", QString::fromStdString(tab.Job.Url)}}, tab.Session);
 }
 

@@ -40,6 +40,8 @@ class TChromiumRenderer : public QObject, public TPageRenderer {
   static constexpr int QuietMs = 500;
   // After the time limit, how long the DOM may take to come back before the page fails.
   static constexpr int SerialiseGraceMs = 3000;
+  // How long a page may wait for the browser to start and its context to be made.
+  static constexpr int PrepareBoundMs = 30000;
 
  private:
   struct TTab {
