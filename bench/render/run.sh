@@ -3,7 +3,8 @@
 #  1. A single-page application of ROUTES routes (spa_server.py), every page rendered with
 #     --render-js always and --render-clients CLIENTS: wall time, pages/s, pages listed and
 #     the peak memory of the process tree (PSS summed over the program and every browser process).
-#  2. The same site crawled by the Qt WebEngine candidate (webengine_probe), when built.
+#  2. The same site crawled by the Qt WebEngine candidate (webengine_probe), when built and
+#     SKIP_WEBENGINE is not set.
 #  3. --render-js auto against never on a site that has no shells (the Python manual that
 #     bench/nginx.sh serves on 18501 by default): no page may be rendered, paired wall times.
 # Usage: bench/render/run.sh [BUILD_DIR] [ROUTES] [CLIENTS] [STATIC_SITE_URL]
@@ -53,7 +54,7 @@ awk -v s="$start" -v e="$end" -v n="$listed" -v p="$peak" -v c="$clients" \
   'BEGIN { printf "chromium: %d routes listed, %.1f s, %.2f pages/s with %d renderers, peak memory of the process tree %.0f MB (PSS)\n", n, e - s, n / (e - s), c, p / 1024 }'
 grep -E "rendered|failed" "$work/err" | tail -2
 
-if [ -x "$build/bench/webengine_probe" ]; then
+if [ -z "${SKIP_WEBENGINE:-}" ] && [ -x "$build/bench/webengine_probe" ]; then
   [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
   QT_QPA_PLATFORM=offscreen "$build/bench/webengine_probe" "http://127.0.0.1:$port/" "$clients" "$routes" 2>/dev/null
 fi

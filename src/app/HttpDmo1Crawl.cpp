@@ -22,6 +22,7 @@
 #include "app/ScopeGroup.h"
 #include "app/LinkLabel.h"
 #include "app/RenderChoice.h"
+#include "app/RenderingNotice.h"
 #include "app/ResultsModel.h"
 #include "app/SpinEdit.h"
 #include "app/StatusBar.h"
@@ -298,6 +299,7 @@ void Tform1::ShowFinishedNotice() {
   // own words.
   QString details = DisplayText(CrawlSummaryText(progress.Rows, progress.Counts, TSummaryStyle::NonZeroDetails));
   if (const std::string changes = CrawlStore->ChangesSummary(); !changes.empty()) details += "\n" + DisplayText(changes);
+  if (const QString rendering = RenderingDetails(*Crawl); !rendering.isEmpty()) details += "\n" + rendering;
   ShowMessage(QString::fromUtf8(ProductName), text, details);
   // Hosts left out entirely deserve words of their own, after the notice.
   QStringList unread;

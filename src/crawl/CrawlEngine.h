@@ -158,6 +158,7 @@ class TCrawlEngine : public QObject {
   TPageRenderer* PageRenderer() { return Renderer.get(); }
   // The starting URL of the last Start.
   const std::string& CrawlStartingUrl() const { return CrawlFields.StartingUrl; }
+  TRenderMode CrawlRenderMode() const { return CrawlFields.Render.Mode; }
 
   // Take effect at once. Out-of-range values count as the nearest bound (CrawlLimits.h).
   void SetTimeoutSeconds(int seconds);
@@ -233,7 +234,12 @@ class TCrawlEngine : public QObject {
   void QueueRendering(TPendingPage page, TPageDone& read);
   void StartRenderings();
   void PageRendered(TRenderResult result);
-  bool RenderMayFetch(std::string_view url) const;
+  TRenderFetch RenderMayFetch(std::string_view url);
+  void RenderFetchEnded();
+  // The connections a rendered page's requests hold or wait for: the crawl's own requests
+  // leave them free, so that the two together keep to the connection limit.
+  int RenderConnections() const;
+  static constexpr std::uint32_t RenderReserveMs = 100;
   // Ends every rendering; with requeue their entries are queued again (a pause).
   void EndRenderings(bool requeue);
   // The link rules as they stand, made once after each change; pages read with older ones
@@ -411,6 +417,8 @@ class TCrawlEngine : public QObject {
   TRenderSettings RendererMadeWith;  // the settings Renderer was made with
   std::deque<TRenderWait> RenderQueue;             // read, waiting for a free renderer
   std::map<std::uint64_t, TRenderWait> Rendering;  // being rendered, by ticket
+  int RenderFetchesInFlight = 0;          // requests of rendered pages started, not yet ended
+  std::uint32_t RenderWaitedForConnection = 0;  // when one last waited for a free connection (0: never)
   TPageReading RenderedReading;  // reads the rendered DOM, on the engine's thread
   std::vector<std::string> RenderFailures;
   QTimer Timer1;

@@ -20,6 +20,10 @@ bool TCrawlEngine::DispatchQueue() {
     }
     TClientSlot& slot = Slots[k - 1];
     if (!slot.Idle() || slot.Client->State() != THttpState::httpReady) continue;
+    if (RenderConnections() > 0 && CountActiveClients() + RenderConnections() >= Clients) {
+      WakeAfter(RenderReserveMs);  // or sooner, when a rendered page's request ends
+      break;
+    }
 
     TQueueEntry entry = Queue.First();
     const THandOut handOut = CheckHandOut(entry);

@@ -39,6 +39,7 @@ void TCrawlEngine::PrepareRenderer() {
   RendererMadeWith = wanted;
   if (Renderer == nullptr) return;
   Renderer->MayFetch = [this](std::string_view url) { return RenderMayFetch(url); };
+  Renderer->FetchEnded = [this](std::string_view) { RenderFetchEnded(); };
   // Rendering reports through the event loop already; a result of an ended rendering (a
   // pause, a fresh Start) finds no page and changes nothing.
   Renderer->OnRendered = [this](TRenderResult result) { PageRendered(std::move(result)); };
@@ -84,6 +85,11 @@ void TCrawlEngine::PageRendered(TRenderResult result) {
       TPageDone rendered;
       rendered.Ticket = wait.Read.Ticket;
       RenderedReading.Read(result.Html, "text/html; charset=utf-8", rendered.Facts, Recorder != nullptr);
+      if (!result.LeftFor.empty()) {
+        // Where the page's script sent it is followed as a refresh's target is.
+        rendered.Facts.Links.push_back(std::move(result.LeftFor));
+        if (!rendered.Facts.LinkTexts.empty()) rendered.Facts.LinkTexts.emplace_back();
+      }
       // Its links are tested here, against the rules as they stand.
       ProcessPage(wait.Page, rendered);
     } else {
@@ -115,15 +121,44 @@ void TCrawlEngine::PageRendered(TRenderResult result) {
 }
 
 // A rendered page may fetch from the crawled site and the allowed hosts only, and from the
-// site only what robots.txt lets the crawl fetch.
-bool TCrawlEngine::RenderMayFetch(std::string_view url) const {
+// site only what robots.txt lets the crawl fetch. What it fetches keeps to the host's delay
+// and hold and, with the crawl's own requests, to the connection limit.
+TRenderFetch TCrawlEngine::RenderMayFetch(std::string_view url) {
   const TUrl parsed = TUrl::FromText(url);
-  if (parsed.IsEmpty()) return false;
+  if (parsed.IsEmpty()) return {};
   const std::string_view host = parsed.Host();
   const std::vector<std::string>& allowed = CrawlFields.Render.AllowHosts;
-  if (std::find(allowed.begin(), allowed.end(), host) != allowed.end()) return true;
-  if (!IsSameSite(TUrl::FromText(Admission.StartingUrl).Host(), host)) return false;
-  return !CrawlFields.Rules.ObeyRobots || Robots.KnownAllowed(parsed.Text());
+  const bool allowedHost = std::find(allowed.begin(), allowed.end(), host) != allowed.end();
+  if (!allowedHost) {
+    if (!IsSameSite(TUrl::FromText(Admission.StartingUrl).Host(), host)) return {};
+    if (CrawlFields.Rules.ObeyRobots && !Robots.KnownAllowed(parsed.Text())) return {};
+  }
+  const std::uint32_t now = Services.Clock();
+  THostRecord& record = Hosts.Of(url);
+  // Asked again this often while the host is held or every connection is busy.
+  constexpr std::uint32_t BusyRetryMs = 20;
+  if (THostPacer::Holds(record)) return {TRenderFetch::Wait, BusyRetryMs * 5};
+  if (CountActiveClients() + RenderFetchesInFlight >= Clients) {
+    RenderWaitedForConnection = now == 0 ? 1 : now;
+    return {TRenderFetch::Wait, BusyRetryMs};
+  }
+  if (const std::uint32_t wait = Pacer.WaitBeforeStart(record, now); wait > 0) return {TRenderFetch::Wait, wait};
+  Pacer.RequestStarted(record, now);
+  ++RenderFetchesInFlight;
+  RenderWaitedForConnection = 0;
+  return {TRenderFetch::Go, 0};
+}
+
+void TCrawlEngine::RenderFetchEnded() {
+  if (RenderFetchesInFlight > 0) --RenderFetchesInFlight;
+  if (!Queue.Empty() && !Stopped && CrawlRunning) WakeAfter(0);  // a connection is free for the crawl again
+}
+
+int TCrawlEngine::RenderConnections() const {
+  // A request that waited for a connection lately keeps one free: else the crawl, which hands
+  // out a freed connection at once, would leave the page's request waiting until its time limit.
+  const bool waiting = RenderWaitedForConnection != 0 && Services.Clock() - RenderWaitedForConnection < RenderReserveMs;
+  return RenderFetchesInFlight + (waiting ? 1 : 0);
 }
 
 void TCrawlEngine::EndRenderings(bool requeue) {
@@ -138,4 +173,6 @@ void TCrawlEngine::EndRenderings(bool requeue) {
   }
   RenderQueue.clear();
   Rendering.clear();
+  RenderFetchesInFlight = 0;  // ended with their pages, unreported
+  RenderWaitedForConnection = 0;
 }

@@ -147,11 +147,11 @@ std::string LimitNote(const TCrawlProgress& progress, std::size_t maxPages) {
   return note;
 }
 
-std::string RenderingNote(const TCrawlCounts& counts, TRenderMode mode) {
+std::string RenderingNote(const TCrawlCounts& counts, TRenderMode mode, std::string_view switchOn) {
   if (mode == TRenderMode::Never) {
     if (counts.ShellPages == 0) return {};
     return std::to_string(counts.ShellPages) + (counts.ShellPages == 1 ? " page seems" : " pages seem") +
-           " to need JavaScript: --render-js auto renders them";
+           " to need JavaScript: " + std::string(switchOn) + " renders them";
   }
   return std::to_string(counts.Rendered) + (counts.Rendered == 1 ? " page" : " pages") + " rendered; " +
          std::to_string(counts.RenderBlocked) + (counts.RenderBlocked == 1 ? " request" : " requests") +

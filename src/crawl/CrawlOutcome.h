@@ -38,6 +38,7 @@ std::string LimitNote(const TCrawlProgress& progress, std::size_t maxPages);
 // What rendering did, one sentence each; empty when there is nothing to tell. Without
 // rendering: "12 pages seem to need JavaScript: --render-js auto renders them"; with it:
 // "5 pages rendered; 40 requests of rendered pages blocked".
-std::string RenderingNote(const TCrawlCounts& counts, TRenderMode mode);
+// switchOn: how the front end turns rendering on, for the count of pages that seem to need it.
+std::string RenderingNote(const TCrawlCounts& counts, TRenderMode mode, std::string_view switchOn = "--render-js auto");
 // How long a crawl has run: "0:07", "12:34", "1:02:03".
 std::string FormatElapsed(std::int64_t elapsedMs);

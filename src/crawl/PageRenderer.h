@@ -42,6 +42,15 @@ struct TRenderResult {
   std::string Html;     // the rendered DOM, serialised
   std::string Failure;  // why it failed, for "render failed: ..."
   std::size_t Blocked = 0;  // requests of the page that were refused
+  // Where the page tried to navigate itself (refused: the page rendered stays); empty when
+  // it did not. The crawl follows it as a link of the page.
+  std::string LeftFor;
+};
+
+// The engine's answer to a rendered page's request.
+struct TRenderFetch {
+  enum TVerdict { Refused, Wait, Go } Verdict = Refused;
+  std::uint32_t WaitMs = 0;  // for Wait: ask again after this long
 };
 
 class TPageRenderer {
@@ -54,9 +63,12 @@ class TPageRenderer {
   // Ends every rendering at once; none of them reports.
   virtual void AbortAll() = 0;
 
-  // The engine's answer to a request of a rendered page for a URL of the crawled site or of
-  // an allowed host: whether it may be fetched (robots.txt). Set by the engine.
-  std::function<bool(std::string_view url)> MayFetch;
+  // The engine's answer to a request of a rendered page: refused (another host, robots.txt),
+  // to be asked again after a wait (the host's delay, the connection limit), or started now.
+  // A request started counts until FetchEnded, which the renderer calls once for each, also
+  // when its page ends first; AbortAll ends them all without a call. Set by the engine.
+  std::function<TRenderFetch(std::string_view url)> MayFetch;
+  std::function<void(std::string_view url)> FetchEnded;
   // A rendering ended. Set by the engine.
   std::function<void(TRenderResult result)> OnRendered;
 };

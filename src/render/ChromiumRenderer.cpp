@@ -37,7 +37,7 @@ void TChromiumRenderer::Render(TRenderJob job) {
   if (!Browser.Start()) {
     const std::string why = Browser.Problem().toStdString();
     QMetaObject::invokeMethod(this, [this, ticket, why] {
-      if (OnRendered) OnRendered(TRenderResult{ticket, false, {}, why, 0});
+      if (OnRendered) OnRendered(TRenderResult{ticket, false, {}, why, 0, {}});
     }, Qt::QueuedConnection);
     return;
   }
@@ -169,6 +169,7 @@ void TChromiumRenderer::OnEvent(const QJsonObject& message) {
     tab->Quiet.stop();
   } else if (method == "Network.loadingFinished" || method == "Network.loadingFailed") {
     tab->InFlight.erase(params["requestId"].toString());
+    StartedRequestEnded(*tab, params["requestId"].toString());
     CheckQuiet(*tab);
   } else if (method == "Page.loadEventFired") {
     tab->Loaded = true;
@@ -193,19 +194,58 @@ void TChromiumRenderer::RequestPaused(TTab& tab, const QJsonObject& params) {
                  tab.Session);
     return;
   }
-  // The page navigating itself elsewhere would leave the page that is rendered.
+  // The page navigating itself elsewhere would leave the page that is rendered: refused,
+  // and where it went is kept as a link. A navigation may stop the page's loading, so its
+  // load may never come: the page counts as loaded from here.
   const bool leavesPage = type == "Document" && mainFrame;
+  if (leavesPage) {
+    if (tab.LeftFor.empty()) tab.LeftFor = url.toStdString();
+    tab.Loaded = true;
+    CheckQuiet(tab);
+  }
   // The browser's own request for the site's icon ("Other", asking for an image) is no
   // request of the page: refused, not counted.
   const bool icon = type == "Other" && params["request"]["headers"]["Accept"].toString().startsWith("image/");
-  const bool allowed = !leavesPage && !icon && !NeverFetched(type) && MayFetch && MayFetch(url.toStdString());
-  if (allowed) {
-    Browser.Send("Fetch.continueRequest", {{"requestId", id}}, tab.Session);
-    return;
-  }
+  if (!leavesPage && !icon && !NeverFetched(type) && MayFetch) return AskToFetch(tab, params);
   if (!icon) ++tab.Blocked;
   Browser.Send("Fetch.failRequest", {{"requestId", id}, {"errorReason", leavesPage ? "Aborted" : "BlockedByClient"}},
                tab.Session);
+}
+
+void TChromiumRenderer::AskToFetch(TTab& tab, const QJsonObject& params) {
+  const QString id = params["requestId"].toString();
+  const std::string url = params["request"]["url"].toString().toStdString();
+  // A redirection is paused again under the same network id: the request before it has ended.
+  QString networkId = params["networkId"].toString();
+  if (networkId.isEmpty()) networkId = "fetch:" + id;  // ended with its page
+  StartedRequestEnded(tab, networkId);
+  const TRenderFetch answer = MayFetch(url);
+  switch (answer.Verdict) {
+    case TRenderFetch::Go:
+      tab.Started[networkId] = url;
+      Browser.Send("Fetch.continueRequest", {{"requestId", id}}, tab.Session);
+      return;
+    case TRenderFetch::Wait: {
+      // The request stays paused (and the page unsettled) until it may start.
+      const int tabId = tab.Id;
+      QTimer::singleShot(static_cast<int>(answer.WaitMs), this, [this, tabId, params] {
+        TTab* t = TabOf(tabId);
+        if (t != nullptr && t->HasJob && !t->Serialising) AskToFetch(*t, params);
+      });
+      return;
+    }
+    case TRenderFetch::Refused: break;
+  }
+  ++tab.Blocked;
+  Browser.Send("Fetch.failRequest", {{"requestId", id}, {"errorReason", "BlockedByClient"}}, tab.Session);
+}
+
+void TChromiumRenderer::StartedRequestEnded(TTab& tab, const QString& networkId) {
+  const auto found = tab.Started.find(networkId);
+  if (found == tab.Started.end()) return;
+  const std::string url = std::move(found->second);
+  tab.Started.erase(found);
+  if (FetchEnded) FetchEnded(url);
 }
 
 void TChromiumRenderer::CheckQuiet(TTab& tab) {
@@ -236,6 +276,8 @@ void TChromiumRenderer::Finish(int tabId, bool ok, std::string htmlOrWhy) {
   tab->Quiet.stop();
   tab->Deadline.stop();
   tab->Grace.stop();
+  // Its requests end with it.
+  while (!tab->Started.empty()) StartedRequestEnded(*tab, tab->Started.begin()->first);
   // Its context goes with every page, cookie and storage in it.
   if (!tab->Context.isEmpty()) Browser.Send("Target.disposeBrowserContext", {{"browserContextId", tab->Context}});
   TRenderResult result;
@@ -243,6 +285,7 @@ void TChromiumRenderer::Finish(int tabId, bool ok, std::string htmlOrWhy) {
   result.Ok = ok;
   (ok ? result.Html : result.Failure) = std::move(htmlOrWhy);
   result.Blocked = tab->Blocked;
+  result.LeftFor = std::move(tab->LeftFor);
   Retired.push_back(std::move(tab));
   QMetaObject::invokeMethod(this, [this, result = std::move(result)]() mutable {
     Retired.clear();

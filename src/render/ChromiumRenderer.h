@@ -4,7 +4,8 @@
 // isolation, in a renderer process of its own. The browser is given the page's body as
 // fetched; of its further requests, images, fonts, media and style sheets are refused, and
 // every other one only when the engine's MayFetch allows it (the crawled site under its
-// robots.txt, the allowed hosts). A page is done once it has loaded and its network has been
+// robots.txt, the allowed hosts), and when it says so (the host's delay, the connection
+// limit): until then the request stays paused. A page is done once it has loaded and its network has been
 // quiet for QuietMs, or at the time limit; its DOM is then serialised. A browser that ends
 // fails the pages it had and is started again for the next page.
 //
@@ -53,7 +54,9 @@ class TChromiumRenderer : public QObject, public TPageRenderer {
     bool Loaded = false;
     bool Serialising = false;
     std::set<QString> InFlight;  // network requests not yet ended
+    std::map<QString, std::string> Started;  // the requests MayFetch started, by network id
     std::size_t Blocked = 0;
+    std::string LeftFor;  // the first place the page tried to navigate itself to
     QTimer Quiet, Deadline, Grace;
   };
 
@@ -65,6 +68,9 @@ class TChromiumRenderer : public QObject, public TPageRenderer {
   TTab* TabOf(int id);
   void OnEvent(const QJsonObject& message);
   void RequestPaused(TTab& tab, const QJsonObject& params);
+  void AskToFetch(TTab& tab, const QJsonObject& params);
+  // A started request has ended: the engine is told once.
+  void StartedRequestEnded(TTab& tab, const QString& networkId);
   void CheckQuiet(TTab& tab);
   void Serialise(TTab& tab);
   // Reports the end of the tab's page and closes its context.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QJsonDocument>
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -166,8 +167,13 @@ void TDevToolsPipe::ReadMessages() {
   }
   qsizetype from = 0;
   for (;;) {
-    const qsizetype end = Received.indexOf('\0', from);
-    if (end < 0) break;
+    // A large message comes in many reads: the bytes before Scanned hold no end already.
+    const qsizetype end = Received.indexOf('\0', std::max(from, Scanned));
+    if (end < 0) {
+      Scanned = Received.size();
+      break;
+    }
+    Scanned = 0;
     const QJsonObject message = QJsonDocument::fromJson(Received.sliced(from, end - from)).object();
     from = end + 1;
     if (message.contains("id")) {
@@ -182,6 +188,7 @@ void TDevToolsPipe::ReadMessages() {
     if (FromBrowser < 0) return;  // a handler ended the browser
   }
   Received.remove(0, from);
+  if (Scanned > 0) Scanned -= from;
 }
 
 void TDevToolsPipe::Kill() {
@@ -196,6 +203,7 @@ void TDevToolsPipe::CloseAll(const QString& why) {
   CloseDescriptor(ToBrowser);
   CloseDescriptor(FromBrowser);
   Received.clear();
+  Scanned = 0;
   Waiting.clear();
   QProcess* process = std::exchange(Process, nullptr);
   process->disconnect(this);

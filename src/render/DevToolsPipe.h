@@ -61,6 +61,7 @@ class TDevToolsPipe : public QObject {
   int FromBrowser = -1;  // our end of its descriptor 4
   QSocketNotifier* Readable = nullptr;
   QByteArray Received;
+  qsizetype Scanned = 0;  // how much of Received is known to hold no message end
   int LastId = 0;
   std::map<int, TReply> Waiting;
   QString Why;

@@ -46,6 +46,23 @@ void ReadSwitch(const TRunSettings& stored, const char* name, bool& value) {
   if (const auto found = stored.find(name); found != stored.end() && (found->second == "yes" || found->second == "no"))
     value = found->second == "yes";
 }
+
+// --render-js by its command-line value.
+const char* RenderModeName(TRenderMode mode) {
+  switch (mode) {
+    case TRenderMode::Never: return "never";
+    case TRenderMode::Auto: return "auto";
+    case TRenderMode::Always: return "always";
+  }
+  return "never";
+}
+
+void ReadRenderMode(const TRunSettings& stored, TRenderMode& mode) {
+  const auto found = stored.find("--render-js");
+  if (found == stored.end()) return;
+  for (TRenderMode known : {TRenderMode::Never, TRenderMode::Auto, TRenderMode::Always})
+    if (found->second == RenderModeName(known)) mode = known;
+}
 }  // namespace
 
 TRunSettings RunSettingsOf(const TCrawlSettings& crawl, std::size_t maxPages) {
@@ -64,6 +81,10 @@ TRunSettings RunSettingsOf(const TCrawlSettings& crawl, std::size_t maxPages) {
       {"--strip-query", crawl.StripQuery},
       {"--respect-nofollow", YesNo(crawl.RespectNofollow)},
       {LogoutLinksSetting, YesNo(crawl.SkipLogoutLinks)},
+      // Rendering finds the links scripts make, and what a rendered page may fetch decides
+      // which of them it finds: both change the set of pages.
+      {"--render-js", RenderModeName(crawl.Render.Mode)},
+      {"--render-allow-host", Lines(crawl.Render.AllowHosts)},
   };
 }
 
@@ -92,4 +113,6 @@ void ApplyRunSettings(const TRunSettings& stored, TCrawlSettings& crawl, std::si
   ReadText(stored, "--strip-query", crawl.StripQuery);
   ReadSwitch(stored, "--respect-nofollow", crawl.RespectNofollow);
   ReadSwitch(stored, LogoutLinksSetting, crawl.SkipLogoutLinks);
+  ReadRenderMode(stored, crawl.Render.Mode);
+  ReadLines(stored, "--render-allow-host", crawl.Render.AllowHosts);
 }

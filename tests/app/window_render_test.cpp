@@ -1,5 +1,7 @@
 // The Settings tab's "Render pages that need JavaScript": a crawl with auto chosen renders the
 // shell the local site sends and lists the pages its script writes.
+#include <signal.h>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QTest>
@@ -7,6 +9,7 @@
 #include "AppTestSupport.h"
 #include "TestHttpServer.h"
 #include "render/BrowserLocation.h"
+#include "render/ChromiumRenderer.h"
 
 class TWindowRenderTest : public TWindowTest {
  protected:
@@ -49,9 +52,35 @@ TEST_F(TWindowRenderTest, TheBoxRendersShellsOrSaysWhatToInstall) {
     GTEST_SKIP() << "Chromium is not installed (the package chromium): rendering is not tested";
   }
   ASSERT_TRUE(box->isEnabled());
+  // never: the end notice counts the shell and says how to render it.
+  StartCrawl(Server.Url("/"));
+  ASSERT_TRUE(WaitForNotice(Catcher->CountText("Indexing pages has been finished!") + 1, 60000));
+  EXPECT_TRUE(Catcher->Boxes.back().Details.contains(
+      "1 page seems to need JavaScript: auto in \"Render pages that need JavaScript\" (Settings) renders them"))
+      << Catcher->Boxes.back().Details.toStdString();
   box->setCurrentText("auto");
   StartCrawl(Server.Url("/"));
   ASSERT_TRUE(WaitForNotice(Catcher->CountText("Indexing pages has been finished!") + 1, 60000));
   EXPECT_EQ(Form->Engine().Results().size(), 2u);
   EXPECT_EQ(Form->Engine().Progress().Counts.Rendered, 1u);
+  EXPECT_TRUE(Catcher->Boxes.back().Details.contains("1 page rendered")) << Catcher->Boxes.back().Details.toStdString();
+}
+
+// A rendering that fails is told in the end notice, and the crawl goes on with the page's links.
+TEST_F(TWindowRenderTest, TheEndNoticeTellsTheRenderFailures) {
+  if (FindChromium().empty()) GTEST_SKIP() << "Chromium is not installed (the package chromium): rendering is not tested";
+  Server.Route("/hang", TestResponse::Html("<title>Hang</title><a href=\"/a\">a</a>"
+                                           "<script>setInterval(() => fetch('/api/poll'), 50);</script>"));
+  Server.Route("/api/poll", TestResponse::WithType(200, "application/json", "{}"));
+  MakeWindow();
+  Form->findChild<QComboBox*>("ComboBoxRenderJs")->setCurrentText("auto");
+  StartCrawl(Server.Url("/hang"));
+  ASSERT_TRUE(WaitFor([&] { return Server.CountRequests("/api/poll") > 0; }, 30000));
+  auto* renderer = dynamic_cast<TChromiumRenderer*>(Form->Engine().PageRenderer());
+  ASSERT_NE(renderer, nullptr);
+  ::kill(static_cast<pid_t>(renderer->BrowserProcessId()), SIGKILL);
+  ASSERT_TRUE(WaitForNotice(Catcher->CountText("Indexing pages has been finished!") + 1, 60000));
+  EXPECT_EQ(Form->Engine().Results().size(), 1u);  // /a, from the page's HTML
+  EXPECT_TRUE(Catcher->Boxes.back().Details.contains(QString::fromStdString("render failed: " + Server.Url("/hang") + ": the browser")))
+      << Catcher->Boxes.back().Details.toStdString();
 }

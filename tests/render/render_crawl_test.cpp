@@ -75,6 +75,7 @@ class RenderCrawlTest : public ::testing::Test {
     TCrawlServices services;
     services.MakeRenderer = Factory;
     Engine = std::make_unique<TCrawlEngine>(Observer, DefaultSkipExtensionsText, std::move(services));
+    if (ClientCount > 0) Engine->SetClientCount(ClientCount);
     TCrawlSettings crawl;
     crawl.Rules = rules;
     crawl.StartingUrl = Server.Url(path);
@@ -105,6 +106,7 @@ class RenderCrawlTest : public ::testing::Test {
 
   TPageRendererFactory Factory;
   TRenderSettings Render;
+  int ClientCount = 0;  // the crawl's connections; 0: the default
   TestHttpServer Server;
   TRecordingObserver Observer;
   std::unique_ptr<TCrawlEngine> Engine;
@@ -182,6 +184,43 @@ TEST_F(RenderCrawlTest, TheSitesRequestsObeyItsRobotsTxt) {
   EXPECT_GE(Counts().RenderBlocked, 3u);
 }
 
+// A rendered page's requests to the site keep to the crawl's delay between two requests to
+// the host and, with the crawl's own requests, to its connection limit. The page asks for
+// three slow pieces of data at once.
+TEST_F(RenderCrawlTest, TheSitesRequestsKeepToTheDelayAndTheConnectionLimit) {
+  Server.Route("/data", TestResponse::Html("<title>Data</title><div id=\"app\"></div><script>"
+                                           "Promise.all(['/api/1', '/api/2', '/api/3'].map(u => fetch(u).then(r => r.text())))"
+                                           ".then(parts => { for (const p of parts) document.getElementById('app')"
+                                           ".insertAdjacentHTML('beforeend', p); });</script>"));
+  for (int k = 1; k <= 3; ++k) {
+    const QByteArray n = QByteArray::number(k);
+    TestResponse part = TestResponse::WithType(200, "text/plain", "<a href=\"/p" + n + "\">p</a>");
+    part.DelayMs = 300;
+    Server.Route("/api/" + n, part);
+    Server.Route("/p" + n, TestResponse::Html("<title>P</title><p>" + QByteArray(300, 'x')));
+  }
+  struct TCase {
+    int DelayMs, Clients;
+  };
+  for (const TCase test : {TCase{400, 4}, TCase{0, 1}}) {
+    SCOPED_TRACE("delay " + std::to_string(test.DelayMs) + " ms, connections " + std::to_string(test.Clients));
+    Observer = {};
+    Server.ClearRequests();
+    ClientCount = test.Clients;
+    TSearchEngineRules rules = PlainListingRules();
+    rules.DelayMs = test.DelayMs;
+    ASSERT_TRUE(Crawl(TRenderMode::Auto, "/data", rules));
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"/data", "/p1", "/p2", "/p3"}));
+    EXPECT_LE(Server.MaxRequestsInFlight(), test.Clients);
+    // Every request, the crawl's and the page's, at least the delay after the one before
+    // (less a little for the way from the start to the server).
+    const std::vector<TestRequest>& asked = Server.Requests();
+    ASSERT_EQ(asked.size(), 7u);
+    for (std::size_t k = 1; k < asked.size(); ++k)
+      EXPECT_GE(asked[k].ArrivalMs - asked[k - 1].ArrivalMs, test.DelayMs * 3 / 4) << asked[k].Target.constData();
+  }
+}
+
 // The browser killed while it renders a page: the page fails, its HTML's links are
 // followed, and the next page is rendered by a new browser.
 TEST_F(RenderCrawlTest, ABrowserKilledMidPageFailsThatPageAlone) {
@@ -254,6 +293,51 @@ TEST_F(RenderCrawlTest, PagesThatNeverSettleEndAtTheTimeLimit) {
     EXPECT_EQ(Counts().RenderFailed, test.Rendered ? 0u : 1u);
     // Either way the crawl goes on with the page's links.
     EXPECT_EQ(Listed().size(), test.Rendered ? 2u : 1u);
+  }
+}
+
+// Pages that misbehave: each ends within its bounds, with the links it has, and the crawl
+// goes on to them.
+TEST_F(RenderCrawlTest, PagesThatMisbehaveEndWithTheirLinks) {
+  const std::string offSite = "http://localhost:" + std::to_string(Server.Port()) + "/away";
+  struct TCase {
+    const char* Name;
+    QByteArray Page;
+    std::vector<std::string> Listed;
+    std::size_t Blocked;
+  };
+  const std::vector<TCase> cases{
+      {"a script that throws", "<title>T</title><script>throw new Error('broken');</script>"
+       "<script>document.write('<a href=\"/route/1\">r</a>');</script>", {"/", "/route/1"}, 0},
+      {"10,000 timers", "<title>T</title><div id=\"app\"></div><script>let fired = 0;"
+       "for (let i = 0; i < 10000; ++i) setTimeout(() => { if (++fired === 10000)"
+       " document.getElementById('app').innerHTML = '<a href=\"/route/1\">r</a>'; }, i % 50);</script>",
+       {"/", "/route/1"}, 0},
+      // Leaving the page is refused (and counted); a page of the site it goes to is followed
+      // as a link, as a refresh's target is.
+      {"navigates itself on the site", "<title>T</title><a href=\"/route/1\">r</a>"
+       "<script>location.href = '/route/2';</script>", {"/", "/route/1", "/route/2"}, 1},
+      {"navigates itself off the site", "<title>T</title><a href=\"/route/1\">r</a>"
+       "<script>location.replace('" + QByteArray::fromStdString(offSite) + "');</script>", {"/", "/route/1"}, 1},
+      {"writes a refresh", "<title>T</title><script>document.write("
+       "'<meta http-equiv=\"refresh\" content=\"0; url=/route/3\">');</script>", {"/route/3"}, 1},
+      {"a 50 MB DOM", "<title>T</title><div id=\"app\" hidden></div><script>"
+       "const row = '<p>' + 'x'.repeat(1000) + '</p>';"
+       "document.getElementById('app').innerHTML = row.repeat(50000) + '<a href=\"/route/1\">r</a>';</script>",
+       {"/", "/route/1"}, 0},
+  };
+  for (const char* route : {"/route/1", "/route/2", "/route/3", "/away"})
+    Server.Route(route, TestResponse::Html("<title>Route</title><p>" + QByteArray(300, 'x')));
+  for (const TCase& test : cases) {
+    SCOPED_TRACE(test.Name);
+    Observer = {};
+    Server.Route("/", TestResponse::Html(test.Page));
+    ASSERT_TRUE(Crawl(TRenderMode::Auto));
+    EXPECT_EQ(Listed(), test.Listed);
+    EXPECT_EQ(Counts().Rendered, 1u);
+    EXPECT_EQ(Counts().RenderFailed, 0u) << (Engine->RenderMessages().empty() ? "" : Engine->RenderMessages().front());
+    EXPECT_EQ(Counts().RenderBlocked, test.Blocked);
+    EXPECT_EQ(Server.CountRequests("/away"), 0);
   }
 }
 
