@@ -35,12 +35,15 @@ TResultsHeader::TResultsHeader(QTableView* list)
     connect(entry, &QAction::toggled, this, [this, logical](bool shown) { SetColumnShown(logical, shown); });
     Widths.push_back(column.DesignWidth);
   }
+  // Columns a webmaster asks for now and then start hidden, so the list reads at 1024 wide.
+  for (std::size_t column = 0; column < ResultColumns().size(); ++column)
+    if (!ResultColumns()[column].ShownAtFirst) SetColumnShown(static_cast<int>(column), false);
   // The viewport is resized after the list, so its width is the new one here.
   Viewport->installEventFilter(this);
 }
 
 bool TResultsHeader::Stretches(int column) const {
-  return ResultColumns()[static_cast<std::size_t>(column)].Kind == TColumnKind::Text;
+  return ResultColumns()[static_cast<std::size_t>(column)].Stretches;
 }
 
 QByteArray TResultsHeader::State() const { return List->horizontalHeader()->saveState(); }
