@@ -80,7 +80,7 @@ void TResultsHeader::SetColumnShown(int column, bool shown) {
   QHeaderView* header = List->horizontalHeader();
   if (column < 0 || column >= header->count()) return;
   // The last column in view stays.
-  if (!shown && header->count() - header->hiddenSectionCount() <= 1) shown = true;
+  if (!shown && !header->isSectionHidden(column) && header->count() - header->hiddenSectionCount() <= 1) shown = true;
   header->setSectionHidden(column, !shown);
   QAction* entry = Menu->actions().value(column);
   if (entry && entry->isChecked() != shown) {

@@ -19,6 +19,7 @@
 #include "AppTestSupport.h"
 #include "TestHttpServer.h"
 #include "app/LiveProgress.h"
+#include "app/ResultsHeader.h"
 #include "app/ResultsModel.h"
 #include "app/SpinEdit.h"
 #include "app/WindowSettings.h"
@@ -141,6 +142,14 @@ class TWindowDeskTest : public TWindowTest {
     TWindowTest::SetUp();
     ASSERT_TRUE(Server.Start());
   }
+  // The list's column of that caption.
+  int ColumnNamed(const QString& caption) const {
+    const QAbstractItemModel* model = Form->ListView1->model();
+    for (int column = 0; column < model->columnCount(); ++column)
+      if (model->headerData(column, Qt::Horizontal).toString() == caption) return column;
+    ADD_FAILURE() << "no column " << caption.toStdString();
+    return 0;
+  }
   // Closes the window as the user does (its settings are written) and opens a new one.
   void ReopenWindow() {
     Form->ResultsSaved = true;
@@ -259,6 +268,12 @@ TEST_F(TWindowDeskTest, SettingsOutliveTheWindowButNoPassword) {
   Form->Edit15->setText("pw-Secret-4711");
   Form->resize(1100, 720);
   Form->ListView1->horizontalHeader()->moveSection(1, 0);  // the URL column first
+  // A column shown at first hidden, one hidden at first shown.
+  const int status = ColumnNamed("Status"), size = ColumnNamed("Size");
+  ASSERT_FALSE(Form->ListView1->isColumnHidden(status));
+  ASSERT_TRUE(Form->ListView1->isColumnHidden(size));
+  Form->ListHeader->SetColumnShown(status, false);
+  Form->ListHeader->SetColumnShown(size, true);
   ASSERT_TRUE(QDir(Dir.path()).mkpath("maps"));
   Catcher->FileAnswers = {FilePath("maps/urls.txt")};
   PickSaveEntry(Form->SaveUrlList);
@@ -268,6 +283,8 @@ TEST_F(TWindowDeskTest, SettingsOutliveTheWindowButNoPassword) {
   EXPECT_EQ(KeptValues(*Form), changed);
   EXPECT_EQ(Form->size(), QSize(1100, 720));
   EXPECT_EQ(Form->ListView1->horizontalHeader()->visualIndex(1), 0);
+  EXPECT_TRUE(Form->ListView1->isColumnHidden(status));
+  EXPECT_FALSE(Form->ListView1->isColumnHidden(size));
   // A list with hooks of its own gets the kept state as soon as it gives them.
   QByteArray given;
   Form->Settings().SetHeaderHooks([] { return QByteArray("own"); },
