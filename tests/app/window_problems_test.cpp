@@ -184,6 +184,18 @@ TEST_F(TWindowProblemsTest, TheProblemsTabListsEachWithThePageThatLinksIt) {
   EXPECT_EQ(bars[3].second, 1u);
 }
 
+// The progress line stands beside the buttons, never over "Report…".
+TEST_F(TWindowProblemsTest, TheProgressLineLeavesTheButtonsFree) {
+  MakeWindow();
+  for (const QSize size : {QSize(715, 602), QSize(1024, 700)}) {
+    Form->resize(size);
+    QCoreApplication::processEvents();
+    for (const QAbstractButton* button : Form->Panel2->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly))
+      EXPECT_FALSE(button->geometry().intersects(Form->ProgressLabel->geometry())) << button->text().toStdString();
+    EXPECT_GT(Form->ProgressLabel->width(), 0) << size.width();
+  }
+}
+
 TEST_F(TWindowProblemsTest, WithoutAStoreTheTabSaysSo) {
   const QByteArray notAFolder = FilePath("state-file").toLocal8Bit();
   QFile file(QString::fromLocal8Bit(notAFolder));
