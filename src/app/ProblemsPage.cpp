@@ -30,9 +30,9 @@ TProblemsPage::TProblemsPage(QWidget* parent) : QWidget(parent), Problems(new TP
   View->verticalHeader()->setDefaultSectionSize(View->fontMetrics().height() + 4);
   QHeaderView* header = View->horizontalHeader();
   header->setSectionResizeMode(TProblemsModel::UrlColumn, QHeaderView::Stretch);
+  header->setSectionResizeMode(TProblemsModel::ProblemColumn, QHeaderView::Stretch);  // "canonical → URL"
   header->setSectionResizeMode(TProblemsModel::ReferrerColumn, QHeaderView::Stretch);
   header->resizeSection(TProblemsModel::StatusColumn, 50);
-  header->resizeSection(TProblemsModel::ProblemColumn, 150);
   Menu = new QMenu(View);
   Menu->setObjectName("ProblemsMenu");
   CopyUrlEntry = Menu->addAction("Copy URL");
