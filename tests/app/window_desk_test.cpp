@@ -142,14 +142,6 @@ class TWindowDeskTest : public TWindowTest {
     TWindowTest::SetUp();
     ASSERT_TRUE(Server.Start());
   }
-  // The list's column of that caption.
-  int ColumnNamed(const QString& caption) const {
-    const QAbstractItemModel* model = Form->ListView1->model();
-    for (int column = 0; column < model->columnCount(); ++column)
-      if (model->headerData(column, Qt::Horizontal).toString() == caption) return column;
-    ADD_FAILURE() << "no column " << caption.toStdString();
-    return 0;
-  }
   // Closes the window as the user does (its settings are written) and opens a new one.
   void ReopenWindow() {
     Form->ResultsSaved = true;

@@ -5,8 +5,6 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
-#include <QListWidget>
-#include <QMenu>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -55,14 +53,6 @@ class TWindowProblemsTest : public TWindowTest {
     ASSERT_TRUE(WaitForNotice(1, CrawlTimeoutMs));
     Form->ResultsModel().FlushPendingRows();
   }
-  // The list's column of that caption.
-  int ColumnNamed(const QString& caption) const {
-    const QAbstractItemModel* model = Form->ListView1->model();
-    for (int column = 0; column < model->columnCount(); ++column)
-      if (model->headerData(column, Qt::Horizontal).toString() == caption) return column;
-    ADD_FAILURE() << "no column " << caption.toStdString();
-    return 0;
-  }
   // The cell of the row listing url in the column of that caption; "(no row)" without one.
   QString Cell(const QString& url, const QString& caption) const {
     const TResultsModel& model = Form->ResultsModel();
@@ -82,28 +72,6 @@ class TWindowProblemsTest : public TWindowTest {
                                                      text(row, TProblemsModel::ReferrerColumn)};
     return shown;
   }
-  // What the linking pages' window lists, once it has read them.
-  QStringList LinkingPages(QAction* entry) {
-    entry->trigger();
-    QListWidget* list = nullptr;
-    QLabel* status = nullptr;
-    const bool read = WaitFor(
-        [&] {
-          auto* dialog = Form->findChild<QDialog*>("LinkingPagesDialog");
-          if (!dialog) return false;
-          list = dialog->findChild<QListWidget*>("LinkingPagesList");
-          status = dialog->findChild<QLabel*>("LinkingPagesStatus");
-          return status && !status->text().startsWith("Reading");
-        },
-        CrawlTimeoutMs);
-    EXPECT_TRUE(read);
-    QStringList pages;
-    if (!read) return pages;
-    for (int i = 0; i < list->count(); ++i) pages << list->item(i)->text();
-    delete list->window();
-    return pages;
-  }
-
   TestHttpServer Server;
 };
 
@@ -173,7 +141,7 @@ TEST_F(TWindowProblemsTest, TheProblemsTabListsEachWithThePageThatLinksIt) {
     if (view->model()->index(row, TProblemsModel::UrlColumn).data().toString() == U("/missing")) view->selectRow(row);
   EXPECT_EQ(Form->ProblemsTab->SelectedUrl(), U("/missing"));
   ASSERT_TRUE(Form->ProblemsTab->LinkingPagesEntry->isEnabled());
-  EXPECT_EQ(LinkingPages(Form->ProblemsTab->LinkingPagesEntry), QStringList{home});
+  EXPECT_EQ(LinkingPagesOf(Form->ProblemsTab->LinkingPagesEntry, CrawlTimeoutMs), QStringList{home});
   EXPECT_TRUE(Form->ProblemsTab->ReportButton->isEnabled());
 
   // The chart by status counts the requests: 2xx (home, a, hidden, copy, old's answer), 4xx, 5xx.
