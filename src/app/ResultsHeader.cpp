@@ -81,6 +81,10 @@ void TResultsHeader::SetColumnShown(int column, bool shown) {
   if (column < 0 || column >= header->count()) return;
   // The last column in view stays.
   if (!shown && !header->isSectionHidden(column) && header->count() - header->hiddenSectionCount() <= 1) shown = true;
+  // A column shown comes back at its width: as the last in view, the header would never
+  // shrink it below the size it had when shown (the default, for one hidden at first).
+  if (shown && header->isSectionHidden(column))
+    header->resizeSection(column, static_cast<int>(std::lround(Widths[static_cast<std::size_t>(column)])));
   header->setSectionHidden(column, !shown);
   QAction* entry = Menu->actions().value(column);
   if (entry && entry->isChecked() != shown) {

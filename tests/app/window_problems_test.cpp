@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <map>
@@ -16,6 +17,7 @@
 #include "app/BarChart.h"
 #include "app/ProblemsModel.h"
 #include "app/ProblemsPage.h"
+#include "app/ResultsHeader.h"
 #include "app/ResultsModel.h"
 #include "app/RowFacts.h"
 #include "app/SiteTreePage.h"
@@ -228,4 +230,26 @@ TEST(RowFactsTest, FactsGoToTheRowJustAddedForTheirUrl) {
   EXPECT_FALSE(facts.Known(3));
   facts.Clear();
   EXPECT_FALSE(facts.Known(1));
+}
+
+// With every column shown, the list still fits its width: a column hidden at first comes
+// back at its own width, also as the last one.
+TEST_F(TWindowProblemsTest, EveryColumnShownFitsTheList) {
+  MakeWindow();
+  for (int k = 0; k < 100; ++k) {
+    Form->Engine().Results().push_back({"Title " + std::to_string(k), "http://x.invalid/" + std::to_string(k)});
+    Form->ResultsModel().RowAdded(Form->Engine().Results().size() - 1);
+  }
+  Form->ResultsModel().FlushPendingRows();
+  for (int column = 0; column < Form->ListView1->model()->columnCount(); ++column)
+    Form->ListHeader->SetColumnShown(column, true);
+  for (const QSize size : {QSize(1024, 700), QSize(1600, 1000)}) {
+    Form->resize(size);
+    QCoreApplication::processEvents();
+    int shown = 0;
+    for (int column = 0; column < Form->ListView1->model()->columnCount(); ++column)
+      shown += Form->ListView1->columnWidth(column);
+    EXPECT_EQ(shown, Form->ListView1->viewport()->width()) << size.width();
+    EXPECT_FALSE(Form->ListView1->horizontalScrollBar()->isVisible()) << size.width();
+  }
 }
