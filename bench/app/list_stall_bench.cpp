@@ -1,13 +1,15 @@
 // How long the window's event loop is held up while the results list of 1,000,000 rows is
 // filtered, sorted both ways and shown as a site tree. A 5 ms timer notes the gaps between
 // its ticks; the longest gap of each action, less the interval, is the stall. Goal: at most
-// 100 ms for each. Prints one line per action: its stall and how long it took to finish.
+// 100 ms for each. Prints one line per action: its stall and how long it took to finish,
+// and the memory the rows' facts (the columns beyond title, URL and date) take.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QTableView>
 #include <QTimer>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
@@ -23,12 +25,14 @@ namespace {
 constexpr std::size_t RowCount = 1000000;
 constexpr int TickMs = 5;
 
-TResultRows MakeRows() {
+// The rows as a crawl lists them, each with the facts settled of it.
+void MakeRows(TResultRows& rows, TResultsModel& model) {
   std::mt19937 random(20070801u);
   const char* words[] = {"about", "Bakery", "contact", "_drafts", "\xC3\x89v\xC3\xA9nements", "faq", "Gallery",
                          "news", "Shop", "team"};
-  TResultRows rows;
+  const char* types[] = {"text/html; charset=utf-8", "text/html", "application/xhtml+xml"};
   rows.reserve(RowCount);
+  TUrlFacts facts;
   for (std::size_t k = 0; k < RowCount; ++k) {
     std::string title = std::string(words[random() % 10]) + " " + words[random() % 10] + " Page " +
                         std::to_string(random() % 100000);
@@ -36,9 +40,24 @@ TResultRows MakeRows() {
                       words[random() % 10] + "/" + words[random() % 10] + "/" + std::to_string(k) + ".html";
     std::optional<std::int64_t> lastmod;
     if (k % 4 != 0) lastmod = 1700000000 + static_cast<std::int64_t>(random() % 50000000);
+    facts.Url = url;
     rows.push_back({std::move(title), std::move(url), lastmod});
+    facts.Status = 200;
+    facts.Depth = static_cast<int>(random() % 12);
+    facts.ContentType = types[random() % 3];
+    facts.Bytes = static_cast<std::int64_t>(random() % 200000);
+    facts.ResponseMs = static_cast<std::int64_t>(random() % 3000);
+    facts.ListedAnyway = k % 50 == 0 ? TUrlVerdict::NoIndex : TUrlVerdict::Listed;
+    model.UrlSettled(facts);
   }
-  return rows;
+}
+
+// The process's resident memory in MB.
+double ResidentMb() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return static_cast<double>(resident) * 4096.0 / (1024.0 * 1024.0);
 }
 
 // Runs action, then the event loop until done() is true; prints the longest gap between ticks.
@@ -73,8 +92,13 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   CharTables();
   QApplication app(argc, argv);
-  const TResultRows rows = MakeRows();
+  TResultRows rows;
   TResultsModel model(rows);
+  const double before = ResidentMb();
+  MakeRows(rows, model);
+  std::printf("rows with their facts: %.0f MB resident more; facts %zu bytes a row (%.1f MB)\n",
+              ResidentMb() - before, TRowFacts::RowBytes(),
+              static_cast<double>(TRowFacts::RowBytes() * RowCount) / (1024.0 * 1024.0));
   QTableView view;
   view.setModel(&model);
   view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -92,6 +116,8 @@ int main(int argc, char** argv) {
   Measure("sort by title, descending", [&] { model.sort(0, Qt::DescendingOrder); }, settled);
   Measure("sort by URL, ascending", [&] { model.sort(1, Qt::AscendingOrder); }, settled);
   Measure("sort by last modified", [&] { model.sort(2, Qt::AscendingOrder); }, settled);
+  Measure("sort by listed or why not", [&] { model.sort(4, Qt::AscendingOrder); }, settled);
+  Measure("sort by response time", [&] { model.sort(7, Qt::DescendingOrder); }, settled);
   Measure("filter \"shop\" over the sorted list", [&] { model.SetFilter("shop"); }, settled);
 
   TSiteTreePage page(rows, &model);

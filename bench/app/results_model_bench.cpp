@@ -52,9 +52,15 @@ void BM_AddRowsThroughModel(benchmark::State& state) {
     auto view = std::make_unique<TView>();
     QCoreApplication::processEvents();
     state.ResumeTiming();
+    TUrlFacts facts;
+    facts.Status = 200;
+    facts.ContentType = "text/html; charset=utf-8";
     for (std::size_t k = 0; k < source.size(); ++k) {
       view->Rows.push_back(source[k]);
       view->Model.RowAdded(k);
+      facts.Url = view->Rows.Url(k);
+      facts.Bytes = static_cast<std::int64_t>(k);
+      view->Model.UrlSettled(facts);  // as the window gets them, right after the row
     }
     view->Model.FlushPendingRows();
     QCoreApplication::processEvents();  // the view lays out and paints the new rows

@@ -149,6 +149,7 @@ Tform1::Tform1(std::string programFolder, QWidget* parent)
   SiteTreeTab = new TSiteTreePage(Crawl->Results(), Model, PageControl1);
   SiteTreeTab->setObjectName("SiteTreeTab");
   PageControl1->insertTab(PageControl1->indexOf(TabSheet4) + 1, SiteTreeTab, "Site brea&kdown");
+  BuildProblemsTab();
   ShowRecentAddresses();
 
   connect(SpinEdit1, &QSpinBox::valueChanged, this, &Tform1::SpinEdit1Change);
@@ -286,7 +287,8 @@ void Tform1::BuildSettingsTab() {
           {112, 104, 532, 16});
 
   AddLabel(g, "Pro&xy:", 12, 132)->setBuddy(Edit12 = AddEdit(g, "Edit12", {140, 128, 240, 22}));
-  AddLabel(g, "P&ort", 392, 132)->setBuddy(Edit13 = AddEdit(g, "Edit13", {424, 128, 64, 22}, "80"));
+  // Its letter went to the "Problems" tab: the field follows "Proxy:" (Alt+X, then Tab).
+  AddLabel(g, "Port", 392, 132)->setBuddy(Edit13 = AddEdit(g, "Edit13", {424, 128, 64, 22}, "80"));
   AddLabel(g, "Prox&y username:", 12, 158)->setBuddy(Edit14 = AddEdit(g, "Edit14", {140, 154, 160, 22}));
   AddLabel(g, "Proxy pass&word:", 316, 158)->setBuddy(Edit15 = AddEdit(g, "Edit15", {424, 154, 160, 22}));
   Edit15->setEchoMode(QLineEdit::Password);

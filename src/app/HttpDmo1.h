@@ -44,6 +44,7 @@ class TLoginGroup;
 class TResultsFinder;
 class TResultsHeader;
 class TResultsModel;
+class TProblemsPage;
 class TScopeGroup;
 class TSiteTreePage;
 class TSpinEdit;
@@ -84,6 +85,7 @@ class Tform1 : public QWidget, public TCrawlObserver {
   void RowsCleared() override;
   void ProgressChanged(TProgressCause cause, const TCrawlProgress& progress) override;
   void CrawlEnded(bool showNotice) override;
+  void UrlSettled(const TUrlFacts& facts) override;
 
   // Crawl control.
   TRunState RunState() const { return State; }
@@ -193,6 +195,8 @@ class Tform1 : public QWidget, public TCrawlObserver {
   TResultsHeader* ListHeader = nullptr;
   TResultsFinder* Finder = nullptr;
   TSiteTreePage* SiteTreeTab = nullptr;
+  // The "Problems" tab (HttpDmo1Report.cpp): the URLs to look at, each with a linking page.
+  TProblemsPage* ProblemsTab = nullptr;
   TStatusBar* StatusBar1 = nullptr;
   QMenu* PopupMenu1 = nullptr;
   QAction *copyurl1 = nullptr, *N1 = nullptr, *OpenURL1 = nullptr;
@@ -204,8 +208,9 @@ class Tform1 : public QWidget, public TCrawlObserver {
   // Asks where, then writes the report and, beside it, its broken links ("report.csv" and
   // "report-broken-links.csv") off the window's thread, and tells how it went.
   void WriteReport();
-  // Lists the pages that link the selected row's URL, read off the window's thread.
+  // Lists the pages that link the selected row's URL (or url), read off the window's thread.
   void ShowLinkingPages();
+  void ShowLinkingPagesOf(const QString& url);
   QMenu* PopupMenu2 = nullptr;
   // Object names "SaveasHTMLfileURLofpageaslink1", "Saveintextfilelinebyline1" (it saves the
   // HTML site map with title links), "SaveasGoogleXMLsitemap1", and
@@ -244,6 +249,9 @@ class Tform1 : public QWidget, public TCrawlObserver {
   void BuildButtonRow();
   void BuildResultsList();
   void BuildReportActions();
+  void BuildProblemsTab();
+  // After a crawl with a store: the page that links each problem URL, read off the window's thread.
+  void FindProblemReferrers();
   // The report is there to write after a crawl with a store, while nothing runs.
   void UpdateReportActions();
   bool ReportWriting = false;

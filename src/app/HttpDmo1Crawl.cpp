@@ -21,8 +21,10 @@
 #include "app/LoginGroup.h"
 #include "app/ScopeGroup.h"
 #include "app/LinkLabel.h"
+#include "app/ProblemsPage.h"
 #include "app/RenderChoice.h"
 #include "app/RenderingNotice.h"
+#include "app/SiteTreePage.h"
 #include "app/ResultsModel.h"
 #include "app/SpinEdit.h"
 #include "app/StatusBar.h"
@@ -76,6 +78,8 @@ void Tform1::BitBtn5Click() {
   // leaves it idle again.
   SetRunState(TRunState::Running);
   Publish->CrawlStarted();
+  ProblemsTab->CrawlStarted(CrawlStore->Active());
+  SiteTreeTab->CrawlStarted();
   Recent.Remember(crawl.StartingUrl);
   try {
     if (seed) Crawl->Resume(crawl, http, *seed);
@@ -271,6 +275,7 @@ void Tform1::CrawlEnded(bool showNotice) {
   ShowCrawlSummary();
   ShowLiveProgress(Crawl->Progress());
   Publish->CrawlEnded(showNotice);
+  FindProblemReferrers();
   // Shown from the event loop, not from inside the engine's completion handler.
   if (showNotice) QTimer::singleShot(0, this, &Tform1::ShowFinishedNotice);
 }

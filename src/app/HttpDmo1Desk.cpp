@@ -33,7 +33,9 @@ void Tform1::BuildDesk() {
   ProgressLabel = new QLabel(Panel2);
   ProgressLabel->setObjectName("LabelProgress");
   ProgressLabel->setTextFormat(Qt::PlainText);
-  ProgressLabel->setGeometry(BitBtn7->geometry().right() + 14, 4, Panel2->width() - BitBtn7->geometry().right() - 18, 25);
+  // Right of the last button of the row ("Report…" follows "Save").
+  const int buttonsEnd = (ReportButton ? ReportButton : BitBtn7)->geometry().right();
+  ProgressLabel->setGeometry(buttonsEnd + 14, 4, Panel2->width() - buttonsEnd - 18, 25);
 
   const auto addKey = [this](QAction*& action, const char* name, const QKeySequence& key, void (Tform1::*handler)()) {
     action = new QAction(this);

@@ -1,7 +1,8 @@
 // The audit report in the window: "Report…" writes the report of the last crawl and its
 // broken links from the crawl store; "Show the pages that link here" lists the pages that
-// link a row's URL. Both read the store through a connection of their own on a thread of
-// their own, so a large crawl's report never holds up the window.
+// link a row's URL; the "Problems" tab lists the URLs to look at with the page that links
+// each. All read the store through a connection of their own on a thread of their own, so a
+// large crawl's report never holds up the window.
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -13,9 +14,14 @@
 #include <QThread>
 #include <QVBoxLayout>
 #include <memory>
+#include <unordered_set>
 
 #include "app/DisplayText.h"
 #include "app/HttpDmo1.h"
+#include "app/ProblemsModel.h"
+#include "app/ProblemsPage.h"
+#include "app/ResultsModel.h"
+#include "app/SiteTreePage.h"
 #include "store/AuditReportFiles.h"
 #include "store/StoreReports.h"
 #include "varnholt/ProductInfo.h"
@@ -64,12 +70,57 @@ void Tform1::BuildReportActions() {
   UpdateReportActions();
 }
 
+void Tform1::BuildProblemsTab() {
+  ProblemsTab = new TProblemsPage(PageControl1);
+  ProblemsTab->setObjectName("ProblemsTab");
+  PageControl1->insertTab(PageControl1->indexOf(SiteTreeTab) + 1, ProblemsTab, "Pr&oblems");
+  connect(ProblemsTab->ReportButton, &QPushButton::clicked, this, &Tform1::WriteReport, Qt::QueuedConnection);
+  connect(ProblemsTab->LinkingPagesEntry, &QAction::triggered, this,
+          [this] { ShowLinkingPagesOf(ProblemsTab->SelectedUrl()); }, Qt::QueuedConnection);
+}
+
+void Tform1::UrlSettled(const TUrlFacts& facts) {
+  Model->UrlSettled(facts);
+  ProblemsTab->UrlSettled(facts);
+  SiteTreeTab->UrlSettled(facts);
+}
+
+void Tform1::FindProblemReferrers() {
+  const std::optional<TWindowCrawlStore::TReportSource> source = CrawlStore->ReportSource();
+  std::vector<std::string> wanted = ProblemsTab->Model().UrlsWithoutReferrer();
+  if (!source || wanted.empty()) return;
+  using TFound = std::vector<std::pair<std::string, std::string>>;
+  auto found = std::make_shared<TFound>();
+  RunOffTheWindowThread(
+      ProblemsTab,
+      [found, source = *source, wanted = std::move(wanted)] {
+        const std::unordered_set<std::string> urls(wanted.begin(), wanted.end());
+        std::string problem;
+        std::unique_ptr<TStoreReports> reports = TStoreReports::Open(source.Path, problem);
+        if (!reports) return;
+        // What cannot be read leaves the referrers unknown, as without a store.
+        reports->ForEachUrl(
+            source.RunId,
+            [&](const TReportedUrl& url) {
+              if (!url.Facts.Referrer.empty() && urls.count(url.Facts.Url))
+                found->emplace_back(url.Facts.Url, url.Facts.Referrer);
+            },
+            problem);
+      },
+      [this, found] { ProblemsTab->Model().TakeReferrers(*found); });
+}
+
 void Tform1::UpdateReportActions() {
   if (!ReportButton) return;
   const bool available = State == TRunState::Idle && !ReportWriting && CrawlStore && CrawlStore->Active();
   ReportButton->setEnabled(available);
   ReportEntry->setEnabled(available);
-  LinkingPagesEntry->setEnabled(State == TRunState::Idle && CrawlStore && CrawlStore->Active());
+  const bool linksKnown = State == TRunState::Idle && CrawlStore && CrawlStore->Active();
+  LinkingPagesEntry->setEnabled(linksKnown);
+  if (ProblemsTab) {
+    ProblemsTab->ReportButton->setEnabled(available);
+    ProblemsTab->LinkingPagesEntry->setEnabled(linksKnown);
+  }
 }
 
 void Tform1::WriteReport() {
@@ -122,8 +173,9 @@ void Tform1::WriteReport() {
       });
 }
 
-void Tform1::ShowLinkingPages() {
-  const QString url = SelectedUrls().section(u'\n', 0, 0);  // the first row chosen
+void Tform1::ShowLinkingPages() { ShowLinkingPagesOf(SelectedUrls().section(u'\n', 0, 0)); }  // the first row chosen
+
+void Tform1::ShowLinkingPagesOf(const QString& url) {
   if (url.isEmpty()) return;
   const std::optional<TWindowCrawlStore::TReportSource> source = CrawlStore->ReportSource();
   if (!source) return;

@@ -35,12 +35,15 @@ TResultsHeader::TResultsHeader(QTableView* list)
     connect(entry, &QAction::toggled, this, [this, logical](bool shown) { SetColumnShown(logical, shown); });
     Widths.push_back(column.DesignWidth);
   }
+  // Columns a webmaster asks for now and then start hidden, so the list reads at 1024 wide.
+  for (std::size_t column = 0; column < ResultColumns().size(); ++column)
+    if (!ResultColumns()[column].ShownAtFirst) SetColumnShown(static_cast<int>(column), false);
   // The viewport is resized after the list, so its width is the new one here.
   Viewport->installEventFilter(this);
 }
 
 bool TResultsHeader::Stretches(int column) const {
-  return ResultColumns()[static_cast<std::size_t>(column)].Kind == TColumnKind::Text;
+  return ResultColumns()[static_cast<std::size_t>(column)].Stretches;
 }
 
 QByteArray TResultsHeader::State() const { return List->horizontalHeader()->saveState(); }
@@ -77,7 +80,11 @@ void TResultsHeader::SetColumnShown(int column, bool shown) {
   QHeaderView* header = List->horizontalHeader();
   if (column < 0 || column >= header->count()) return;
   // The last column in view stays.
-  if (!shown && header->count() - header->hiddenSectionCount() <= 1) shown = true;
+  if (!shown && !header->isSectionHidden(column) && header->count() - header->hiddenSectionCount() <= 1) shown = true;
+  // A column shown comes back at its width: as the last in view, the header would never
+  // shrink it below the size it had when shown (the default, for one hidden at first).
+  if (shown && header->isSectionHidden(column))
+    header->resizeSection(column, static_cast<int>(std::lround(Widths[static_cast<std::size_t>(column)])));
   header->setSectionHidden(column, !shown);
   QAction* entry = Menu->actions().value(column);
   if (entry && entry->isChecked() != shown) {

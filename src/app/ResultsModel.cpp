@@ -55,7 +55,7 @@ QVariant TResultsModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
-      return CellText(ResultColumns()[static_cast<std::size_t>(index.column())], Rows, row);
+      return CellText(ResultColumns()[static_cast<std::size_t>(index.column())], TListRows{Rows, Facts}, row);
     case Qt::DecorationRole:
       if (index.column() == TitleColumn) return PageIcon;
       return {};
@@ -87,6 +87,7 @@ void TResultsModel::RowsCleared() {
   FilterScan.Cancel();
   beginResetModel();
   Order.clear();
+  Facts.Clear();
   Matching.clear();
   Visible.clear();
   SortedBy = SortingBy = -1;
@@ -134,7 +135,7 @@ void TResultsModel::sort(int column, Qt::SortOrder order) {
   }
   SortingBy = column;
   emit Working();
-  Sorter.Start(Rows, SortingCount, ResultColumns()[static_cast<std::size_t>(column)], order);
+  Sorter.Start(TListRows{Rows, Facts}, SortingCount, ResultColumns()[static_cast<std::size_t>(column)], order);
 }
 
 void TResultsModel::ApplySortedOrder(std::vector<std::uint32_t> sorted) {

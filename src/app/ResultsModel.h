@@ -1,6 +1,7 @@
 #pragma once
 // TResultsModel: the results list's table model over the crawl's rows, which it never owns
-// or reorders: it shows them as indexes in display order, the columns of ResultColumns().
+// or reorders: it shows them as indexes in display order, the columns of ResultColumns(),
+// with what the crawl settled of each row (TRowFacts).
 // New rows are announced in batches: RowAdded only notes them and a short timer inserts them
 // all at once, so a fast crawl costs a few repaints a second, not one per row; they join the
 // list at its end. A header click sorts (TResultsSorter) and the filter field narrows the
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "app/ResultsSorter.h"
+#include "app/RowFacts.h"
 #include "app/RowMatcher.h"
 #include "app/SlicedWork.h"
 #include "output/ResultRows.h"
@@ -38,6 +40,9 @@ class TResultsModel : public QAbstractTableModel {
 
   // Row `row` of the rows was appended; it is shown with the next batch.
   void RowAdded(std::size_t row);
+  // What the crawl settled of a URL: a listed one's facts go to its row.
+  void UrlSettled(const TUrlFacts& facts) { Facts.Settled(Rows, facts); }
+  const TRowFacts& RowFacts() const { return Facts; }
   // All rows were removed.
   void RowsCleared();
   // Shows every row appended so far at once.
@@ -72,6 +77,7 @@ class TResultsModel : public QAbstractTableModel {
   void RebuildVisible();
 
   const TResultRows& Rows;
+  TRowFacts Facts;
   std::vector<std::uint32_t> Order;  // every row shown so far, in display order
   bool Filtering = false;
   TRowMatcher Matcher{QString()};

@@ -30,21 +30,21 @@ void TResultsSorter::StopWorker() {
   Cancelled = false;
 }
 
-void TResultsSorter::Start(const TResultRows& rows, std::size_t count, const TResultColumn& column,
-                           Qt::SortOrder order) {
+void TResultsSorter::Start(TListRows list, std::size_t count, const TResultColumn& column, Qt::SortOrder order) {
   Cancel();
   Keys.Text = column.Kind == TColumnKind::Text;
   Keys.Order = order;
   if (Keys.Text) Keys.Starts.reserve(count + 1);
   else Keys.Numbers.reserve(count);
-  auto copy = [this, &rows, count, &column, next = std::size_t{0}](const QDeadlineTimer& deadline) mutable {
+  auto copy = [this, list, count, &column, next = std::size_t{0},
+               scratch = std::string()](const QDeadlineTimer& deadline) mutable {
     for (; next < count; ++next) {
       if ((next & 1023) == 0 && next != 0 && deadline.hasExpired()) return false;
       if (Keys.Text) {
         Keys.Starts.push_back(Keys.Bytes.size());
-        Keys.Bytes += column.Text(rows, next);
+        Keys.Bytes += column.Text(list, next, scratch);
       } else {
-        Keys.Numbers.push_back(column.Number(rows, next).value_or(std::numeric_limits<std::int64_t>::min()));
+        Keys.Numbers.push_back(column.Number(list, next).value_or(std::numeric_limits<std::int64_t>::min()));
       }
     }
     if (Keys.Text) Keys.Starts.push_back(Keys.Bytes.size());

@@ -14,10 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "app/ResultColumns.h"
 #include "app/SlicedWork.h"
 #include "output/ResultRows.h"
-
-struct TResultColumn;
 
 class TResultsSorter : public QObject {
   Q_OBJECT
@@ -28,7 +27,7 @@ class TResultsSorter : public QObject {
 
   // Starts ordering rows [0, count) of rows by column; replaces a sort under way. rows must
   // stay as they are up to count until Finished or Cancel.
-  void Start(const TResultRows& rows, std::size_t count, const TResultColumn& column, Qt::SortOrder order);
+  void Start(TListRows list, std::size_t count, const TResultColumn& column, Qt::SortOrder order);
   void Cancel();
   bool Running() const { return Copying.Running() || Worker.joinable(); }
   // The order Finished announced: indexes of the rows in arrival order.

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QTreeView>
+#include <QVBoxLayout>
 #include <functional>
 
 #include "app/BarChart.h"
@@ -41,16 +42,44 @@ TSiteTreePage::TSiteTreePage(const TResultRows& rows, QAbstractItemModel* list, 
   DepthChart = new TBarChart(this);
   DepthChart->setObjectName("DepthChart");
   DepthChart->SetBars(QStringLiteral("Pages by path depth"), {});
+  StatusChart = new TBarChart(this);
+  StatusChart->setObjectName("StatusChart");
+  ShowStatusCounts();
+  auto* charts = new QVBoxLayout;
+  charts->addWidget(DepthChart, 1);
+  charts->addWidget(StatusChart, 1);
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(6, 6, 6, 6);
   layout->addWidget(TreeView, 3);
-  layout->addWidget(DepthChart, 2);
+  layout->addLayout(charts, 2);
 
   Refresh.setSingleShot(true);
   Refresh.setInterval(RefreshMs);
   connect(&Refresh, &QTimer::timeout, this, &TSiteTreePage::Rebuild);
   connect(list, &QAbstractItemModel::rowsInserted, this, &TSiteTreePage::RowsChanged);
   connect(list, &QAbstractItemModel::modelReset, this, &TSiteTreePage::RowsChanged);
+}
+
+void TSiteTreePage::UrlSettled(const TUrlFacts& facts) {
+  std::size_t bar = 0;
+  if (facts.Verdict == TUrlVerdict::Failed && facts.Status == 0) bar = 4;
+  else if (facts.Status >= 200 && facts.Status <= 599) bar = static_cast<std::size_t>(facts.Status / 100 - 2);
+  else return;  // never requested, or an answer of no such class
+  ++ByStatus[bar];
+  ShowStatusCounts();
+}
+
+void TSiteTreePage::CrawlStarted() {
+  ByStatus = {};
+  ShowStatusCounts();
+}
+
+void TSiteTreePage::ShowStatusCounts() {
+  TBarChart::TBars bars;
+  const char* labels[] = {"2xx", "3xx", "4xx", "5xx", "failed"};
+  for (std::size_t bar = 0; bar < ByStatus.size(); ++bar) bars.emplace_back(QString::fromLatin1(labels[bar]), ByStatus[bar]);
+  if (ByStatus == decltype(ByStatus){}) bars.clear();  // "No pages yet"
+  StatusChart->SetBars(QStringLiteral("URLs requested by status"), std::move(bars));
 }
 
 void TSiteTreePage::RowsChanged() {

@@ -160,9 +160,13 @@ std::string TCrawlEngine::ListPage(const TPendingPage& pending, const TPageFacts
   if (entry.Depth == 0 && decision.Reason != TListingReason::Listed)
     LastReport.Start.NotIndexable = ListingReasonText(decision.Reason);
   settled.Verdict = VerdictOf(decision.Reason);
-  if (decision.Reason == TListingReason::Canonical) settled.Target = decision.Canonical;
-  else if (decision.Reason == TListingReason::Refreshed) settled.Target = decision.Target;
-  else if (settled.Verdict == TUrlVerdict::Redirect) settled.Target = pending.Answer.FinalUrl;
+  // Every page listed: what the rules for search engines would say of it is told beside.
+  const TListingDecision strict = listAll ? DecideListing(page, false) : TListingDecision{};
+  if (listAll) settled.ListedAnyway = VerdictOf(strict.Reason);
+  const TListingDecision& told = listAll ? strict : decision;
+  if (told.Reason == TListingReason::Canonical) settled.Target = told.Canonical;
+  else if (told.Reason == TListingReason::Refreshed) settled.Target = told.Target;
+  else if (VerdictOf(told.Reason) == TUrlVerdict::Redirect) settled.Target = pending.Answer.FinalUrl;
   if (decision.Reason != TListingReason::Listed) {
     CountNotListed(decision.Reason);
     // A refresh's target is one of its links; a canonical URL is admitted as any link of the page.

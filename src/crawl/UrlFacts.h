@@ -31,7 +31,10 @@ struct TUrlFacts {
   std::string FinalUrl;  // after the redirects followed; empty: Url answered, or never requested
   int Status = 0;        // the final response's status; 0: none
   TUrlVerdict Verdict = TUrlVerdict::Listed;
-  std::string Target;    // Canonical, Redirect: where it leads
+  // Listed only because the crawl lists every page: why the rules for search engines would
+  // not list it (Target then says where it leads); Listed otherwise.
+  TUrlVerdict ListedAnyway = TUrlVerdict::Listed;
+  std::string Target;    // Canonical, Redirect (also as ListedAnyway): where it leads
   THttpFailure Failure = THttpFailure::None;  // Failed: why
   int Depth = 0;
   std::string Title;     // UTF-8; empty when not read

@@ -11,10 +11,13 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFile>
+#include <QLabel>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 
 #include "TestHttpServer.h"
@@ -158,6 +161,35 @@ void TWindowTest::StartCrawl(const std::string& url) {
 
 bool TWindowTest::WaitForNotice(int count, int timeoutMs) {
   return WaitFor([&] { return Catcher->CountText("Indexing pages has been finished!") >= count; }, timeoutMs);
+}
+
+int TWindowTest::ColumnNamed(const QString& caption) const {
+  const QAbstractItemModel* model = Form->ListView1->model();
+  for (int column = 0; column < model->columnCount(); ++column)
+    if (model->headerData(column, Qt::Horizontal).toString() == caption) return column;
+  ADD_FAILURE() << "no column " << caption.toStdString();
+  return 0;
+}
+
+QStringList TWindowTest::LinkingPagesOf(QAction* entry, int timeoutMs) {
+  entry->trigger();
+  QListWidget* list = nullptr;
+  QLabel* status = nullptr;
+  const bool read = WaitFor(
+      [&] {
+        auto* dialog = Form->findChild<QDialog*>("LinkingPagesDialog");
+        if (!dialog) return false;
+        list = dialog->findChild<QListWidget*>("LinkingPagesList");
+        status = dialog->findChild<QLabel*>("LinkingPagesStatus");
+        return status && !status->text().startsWith("Reading");
+      },
+      timeoutMs);
+  EXPECT_TRUE(read);
+  QStringList pages;
+  if (!read) return pages;
+  for (int i = 0; i < list->count(); ++i) pages << list->item(i)->text();
+  delete list->window();  // gone before the next is looked for
+  return pages;
 }
 
 bool TWindowTest::WaitForList(int timeoutMs) {

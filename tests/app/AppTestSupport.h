@@ -105,6 +105,11 @@ class TWindowTest : public testing::Test {
   bool WaitForList(int timeoutMs = 10000);
   // Opens the save menu with a left click on "Save" and picks the entry.
   void PickSaveEntry(QAction* entry);
+  // The results list's column of that caption.
+  int ColumnNamed(const QString& caption) const;
+  // Triggers a "Show the pages that link here" entry and gives what its window lists once it
+  // has read them; the window is closed again.
+  QStringList LinkingPagesOf(QAction* entry, int timeoutMs = 15000);
 
   QTemporaryDir Dir;
   std::unique_ptr<Tform1> Form;

@@ -201,13 +201,16 @@ TEST_F(TWindowTest, AMissingOrUnreadableRecentFileIsNoRecentList) {
 TEST_F(TWindowTest, AnEnlargedWindowGivesItsWidthToTheColumnsAndTheFields) {
   MakeWindow();
   struct TWidths {
-    int Title, Url, Lastmod, Address, MustContain, MustNotContain;
+    int Title, Url, Lastmod, AllShown, Address, MustContain, MustNotContain;
   };
   auto widths = [&] {
     QCoreApplication::processEvents();
     QTableView* list = Form->ListView1;
-    return TWidths{list->columnWidth(0), list->columnWidth(1), list->columnWidth(2), Form->ComboBox4->width(),
-                   Form->Edit10->width(), Form->Edit11->width()};
+    int allShown = 0;
+    for (int column = 0; column < list->model()->columnCount(); ++column)
+      if (!list->isColumnHidden(column)) allShown += list->columnWidth(column);
+    return TWidths{list->columnWidth(0), list->columnWidth(1), list->columnWidth(2), allShown,
+                   Form->ComboBox4->width(), Form->Edit10->width(), Form->Edit11->width()};
   };
   Form->resize(715, 557);  // the design size; the window opens larger where the screen allows
   for (int k = 0; k < 200; ++k) {
@@ -220,11 +223,11 @@ TEST_F(TWindowTest, AnEnlargedWindowGivesItsWidthToTheColumnsAndTheFields) {
   EXPECT_EQ(design.MustContain, 330);
 
   // At every size the columns end at the list's right edge; the title and URL keep their
-  // proportion, the date its width; the fields widen with the window.
+  // proportion, the date (and the other columns shown) its width; the fields widen with the window.
   for (const QSize size : {QSize(815, 600), QSize(1024, 700), QSize(1900, 1000), QSize(715, 557)}) {
     Form->resize(size);
     const TWidths now = widths();
-    EXPECT_EQ(now.Title + now.Url + now.Lastmod, Form->ListView1->viewport()->width()) << size.width();
+    EXPECT_EQ(now.AllShown, Form->ListView1->viewport()->width()) << size.width();
     EXPECT_FALSE(Form->ListView1->horizontalScrollBar()->isVisible()) << size.width();
     EXPECT_NEAR(double(now.Title) / now.Url, 200.0 / 250.0, 0.02) << size.width();
     EXPECT_EQ(now.Lastmod, design.Lastmod) << size.width();

@@ -62,9 +62,10 @@ TEST_F(TWindowTest, OnlyTheShownPagesCanBeReachedWithKeysOrTheWheel) {
     QStringList Captions, Pages;
   };
   const TCase cases[] = {
-      {false, {"Site Map ", "Settings", "Site breakdown"}, {"TabSheet3", "TabSheet4", "SiteTreeTab"}},
-      {true, {"Site Map ", "Settings", "Site breakdown", "Search on site", "TabSheet2"},
-       {"TabSheet3", "TabSheet4", "SiteTreeTab", "TabSheet1", "TabSheet2"}}};
+      {false, {"Site Map ", "Settings", "Site breakdown", "Problems"},
+       {"TabSheet3", "TabSheet4", "SiteTreeTab", "ProblemsTab"}},
+      {true, {"Site Map ", "Settings", "Site breakdown", "Problems", "Search on site", "TabSheet2"},
+       {"TabSheet3", "TabSheet4", "SiteTreeTab", "ProblemsTab", "TabSheet1", "TabSheet2"}}};
   for (const TCase& c : cases) {
     Form.reset();
     MakeWindow(c.DeveloperMode);
@@ -159,7 +160,8 @@ TEST_F(TWindowTest, ALongStatusTextEndsInAnEllipsis) {
 
 TEST_F(TWindowTest, AnEmptyDeveloperFileShowsTheDeveloperTabs) {
   MakeWindow(true);
-  EXPECT_EQ(VisibleTabCaptions(), QStringList({"Site Map ", "Settings", "Site breakdown", "Search on site", "TabSheet2"}));
+  EXPECT_EQ(VisibleTabCaptions(),
+            QStringList({"Site Map ", "Settings", "Site breakdown", "Problems", "Search on site", "TabSheet2"}));
   EXPECT_EQ(Form->Label3->text(), "Label3");
   EXPECT_EQ(Form->Label4->text(), "Threads:");
   EXPECT_EQ(Form->Edit6->text(), "Edit6");

@@ -159,6 +159,16 @@ TEST_F(TResultsListTest, CtrlCCopiesTheSelectedRowsAsTitleTabUrlLines) {
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "http://h.invalid/2\nhttp://h.invalid/3");
 }
 
+namespace {
+// The widths of the columns in view, which fill the list.
+int ShownWidth(const QHeaderView* header) {
+  int width = 0;
+  for (int column = 0; column < header->count(); ++column)
+    if (!header->isSectionHidden(column)) width += header->sectionSize(column);
+  return width;
+}
+}  // namespace
+
 TEST_F(TResultsListTest, AHiddenColumnStaysHiddenThroughTheHeaderState) {
   MakeWindow();
   Form->resize(1024, 700);
@@ -167,7 +177,7 @@ TEST_F(TResultsListTest, AHiddenColumnStaysHiddenThroughTheHeaderState) {
   QHeaderView* header = Form->ListView1->horizontalHeader();
   header->moveSection(header->visualIndex(1), 0);  // URL first
   QCoreApplication::processEvents();
-  EXPECT_EQ(header->sectionSize(0) + header->sectionSize(1), Form->ListView1->viewport()->width());
+  EXPECT_EQ(ShownWidth(header), Form->ListView1->viewport()->width());
   const QByteArray state = Form->ListHeader->State();
 
   Form.reset();
@@ -183,18 +193,16 @@ TEST_F(TResultsListTest, AHiddenColumnStaysHiddenThroughTheHeaderState) {
   EXPECT_EQ(header->logicalIndex(0), 1);
   EXPECT_FALSE(Form->ListHeader->ColumnsMenu()->actions()[2]->isChecked());
   QCoreApplication::processEvents();
-  EXPECT_EQ(header->sectionSize(0) + header->sectionSize(1), Form->ListView1->viewport()->width());
+  EXPECT_EQ(ShownWidth(header), Form->ListView1->viewport()->width());
 
   // Shown again, it comes back with room of its own.
   Form->ListHeader->SetColumnShown(2, true);
   QCoreApplication::processEvents();  // the header stretches its last section on a zero timer
   EXPECT_GE(header->sectionSize(2), 60);
-  EXPECT_EQ(header->sectionSize(0) + header->sectionSize(1) + header->sectionSize(2),
-            Form->ListView1->viewport()->width());
+  EXPECT_EQ(ShownWidth(header), Form->ListView1->viewport()->width());
 
   // The last column in view cannot be hidden.
-  Form->ListHeader->SetColumnShown(0, false);
-  Form->ListHeader->SetColumnShown(1, false);
+  for (int column = 0; column < header->count(); ++column) Form->ListHeader->SetColumnShown(column, false);
   EXPECT_EQ(header->count() - header->hiddenSectionCount(), 1);
 }
 

@@ -19,6 +19,7 @@
 #include "AppTestSupport.h"
 #include "TestHttpServer.h"
 #include "app/LiveProgress.h"
+#include "app/ResultsHeader.h"
 #include "app/ResultsModel.h"
 #include "app/SpinEdit.h"
 #include "app/WindowSettings.h"
@@ -259,6 +260,12 @@ TEST_F(TWindowDeskTest, SettingsOutliveTheWindowButNoPassword) {
   Form->Edit15->setText("pw-Secret-4711");
   Form->resize(1100, 720);
   Form->ListView1->horizontalHeader()->moveSection(1, 0);  // the URL column first
+  // A column shown at first hidden, one hidden at first shown.
+  const int status = ColumnNamed("Status"), size = ColumnNamed("Size");
+  ASSERT_FALSE(Form->ListView1->isColumnHidden(status));
+  ASSERT_TRUE(Form->ListView1->isColumnHidden(size));
+  Form->ListHeader->SetColumnShown(status, false);
+  Form->ListHeader->SetColumnShown(size, true);
   ASSERT_TRUE(QDir(Dir.path()).mkpath("maps"));
   Catcher->FileAnswers = {FilePath("maps/urls.txt")};
   PickSaveEntry(Form->SaveUrlList);
@@ -268,6 +275,8 @@ TEST_F(TWindowDeskTest, SettingsOutliveTheWindowButNoPassword) {
   EXPECT_EQ(KeptValues(*Form), changed);
   EXPECT_EQ(Form->size(), QSize(1100, 720));
   EXPECT_EQ(Form->ListView1->horizontalHeader()->visualIndex(1), 0);
+  EXPECT_TRUE(Form->ListView1->isColumnHidden(status));
+  EXPECT_FALSE(Form->ListView1->isColumnHidden(size));
   // A list with hooks of its own gets the kept state as soon as it gives them.
   QByteArray given;
   Form->Settings().SetHeaderHooks([] { return QByteArray("own"); },

@@ -4,7 +4,6 @@
 
 #include <QFileInfo>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -60,26 +59,7 @@ class TWindowReportTest : public TWindowTest {
     }
   }
   // The pages the linking pages' window lists for the selected row, once it has read them.
-  QStringList LinkingPages() {
-    Form->LinkingPagesEntry->trigger();
-    QListWidget* list = nullptr;
-    QLabel* status = nullptr;
-    const bool read = WaitFor(
-        [&] {
-          auto* dialog = Form->findChild<QDialog*>("LinkingPagesDialog");
-          if (!dialog) return false;
-          list = dialog->findChild<QListWidget*>("LinkingPagesList");
-          status = dialog->findChild<QLabel*>("LinkingPagesStatus");
-          return status && !status->text().startsWith("Reading");
-        },
-        CrawlTimeoutMs);
-    EXPECT_TRUE(read);
-    QStringList pages;
-    if (!read) return pages;
-    for (int i = 0; i < list->count(); ++i) pages << list->item(i)->text();
-    delete list->window();  // gone before the next is looked for
-    return pages;
-  }
+  QStringList LinkingPages() { return LinkingPagesOf(Form->LinkingPagesEntry, CrawlTimeoutMs); }
 
   TestHttpServer Server;
 };
