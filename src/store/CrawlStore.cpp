@@ -1,6 +1,7 @@
 #include "store/CrawlStore.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -226,6 +227,7 @@ TCrawlStore::TCrawlStore(std::string path, TOptions options, std::unique_ptr<TSq
   ReadSql = std::make_unique<TReadStatements>(*ReadDb);
   LoadUrlIds();
   Writer = std::thread([this] { WriterLoop(); });
+  pthread_setname_np(Writer.native_handle(), "store-writer");  // for top and profilers
 }
 
 TCrawlStore::~TCrawlStore() {
