@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks the include direction of the layers: every #include "layer/..." in src/ must name
 # the file's own layer or one below it, and no layer below crawl includes Qt.
-#   text < discovery < output < crawl < store, publish < cli, app
-#   (store and publish never include each other, nor cli and app)
+#   text < discovery < output < crawl < render, store, publish < cli, app
+#   (render, store and publish never include each other, nor cli and app)
 # Usage: scripts/check-layers.sh [SRC_DIR]     exit 0: clean; 1: lists every wrong include.
 set -euo pipefail
 src="${1:-$(cd "$(dirname "$0")/.." && pwd)/src}"
@@ -14,14 +14,15 @@ allowed() {
     discovery) echo "discovery text" ;;
     output) echo "output discovery text" ;;
     crawl) echo "crawl output discovery text" ;;
+    render) echo "render crawl output discovery text" ;;
     store) echo "store crawl output discovery text" ;;
     publish) echo "publish crawl output discovery text" ;;
-    cli) echo "cli publish store crawl output discovery text" ;;
-    app) echo "app publish store crawl output discovery text" ;;
+    cli) echo "cli publish store render crawl output discovery text" ;;
+    app) echo "app publish store render crawl output discovery text" ;;
     *) echo "" ;;
   esac
 }
-layers="text discovery output crawl store publish cli app"
+layers="text discovery output crawl render store publish cli app"
 
 status=0
 for layer in $layers; do

@@ -20,6 +20,7 @@ packages=(
   libxml2-utils
   openssl
   python3-yaml systemd
+  chromium                  # the rendering tests (--render-js); a Recommends of the package
 )
 
 missing=()

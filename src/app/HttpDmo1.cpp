@@ -27,6 +27,8 @@
 #include "app/DisplayText.h"
 #include "app/Glyphs.h"
 #include "app/LinkLabel.h"
+#include "app/RenderChoice.h"
+#include "app/ResultColumns.h"
 #include "app/ResultsFinder.h"
 #include "app/ResultsHeader.h"
 #include "app/ResultsModel.h"
@@ -41,6 +43,7 @@
 #include "app/WindowSettings.h"
 #include "crawl/TrustedCertificates.h"
 #include "discovery/LinkAdmission.h"
+#include "render/ChromiumRenderer.h"
 #include "varnholt/ProductInfo.h"
 
 namespace {
@@ -118,7 +121,11 @@ Tform1::Tform1(std::string programFolder, QWidget* parent)
   BuildWindow();
 
   // The extension list is read once, now; later edits of Memo5 change nothing.
-  Crawl = std::make_unique<TCrawlEngine>(*this, TemplateText(Memo5));
+  TCrawlServices services;
+  services.MakeRenderer = ChromiumRendererFactory();
+  // On the Connection group's row of "Use proxy", in line with the fields below it.
+  RenderJsChoice = AddRenderChoice(findChild<QGroupBox*>("GroupBox3"), 140, 102, static_cast<bool>(services.MakeRenderer));
+  Crawl = std::make_unique<TCrawlEngine>(*this, TemplateText(Memo5), std::move(services));
   CrawlStore = std::make_unique<TWindowCrawlStore>(*Crawl);
   Publish = new TWindowPublish(*findChild<QGroupBox*>("GroupBoxSearchEngines"), *PopupMenu2, *Crawl, *CrawlStore,
                                [this]() -> std::optional<THttpSettings> {

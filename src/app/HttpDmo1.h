@@ -179,6 +179,7 @@ class Tform1 : public QWidget, public TCrawlObserver {
   QCheckBox* ImagesBox = nullptr;         // "List images"
   TLoginGroup* LoginGroup = nullptr;      // "Login" on the Settings tab
   TScopeGroup* ScopeGroup = nullptr;      // "URL patterns" beside the URL filter
+  QComboBox* RenderJsChoice = nullptr;    // "Render pages that need JavaScript" (RenderChoice.h)
   // The limits a saved XML or text site map is split at (tests lower them).
   TSitemapLimits SitemapLimits;
   QFrame* Panel2 = nullptr;

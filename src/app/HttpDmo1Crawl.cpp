@@ -21,6 +21,7 @@
 #include "app/LoginGroup.h"
 #include "app/ScopeGroup.h"
 #include "app/LinkLabel.h"
+#include "app/RenderChoice.h"
 #include "app/ResultsModel.h"
 #include "app/SpinEdit.h"
 #include "app/StatusBar.h"
@@ -63,6 +64,7 @@ void Tform1::BitBtn5Click() {
   crawl.Rules.DelayMs = DelayEdit->value();
   crawl.Rules.ListAlternates = HreflangBox->isChecked();
   crawl.Rules.ListImages = ImagesBox->isChecked();
+  crawl.Render.Mode = RenderModeOf(RenderJsChoice);
   http.Agent = UserBytes(ComboBox1->currentText());
   TakeTrustedCertificatesFromEnvironment(http, [](const char* name) { return std::getenv(name); });
   std::optional<TCrawlSeed> seed;

@@ -16,6 +16,7 @@
 #include "discovery/QueryStrip.h"
 #include "discovery/UrlScope.h"
 #include "publish/IndexNowKey.h"
+#include "text/AsciiText.h"
 
 namespace {
 
@@ -90,6 +91,10 @@ const std::vector<TOptionInfo>& KnownOptions() {
       {"--hreflang", false, ""},
       {"--images", false, ""},
       {"--delay", true, "a whole number of milliseconds " + FromTo(DelayMsRange)},
+      {"--render-js", true, "never, auto or always"},
+      {"--render-timeout", true, "a whole number of seconds " + FromTo(RenderTimeoutRange)},
+      {"--render-clients", true, "a whole number " + FromTo(RenderClientsRange)},
+      {"--render-allow-host", true, "a host name or address"},
       {"--sitemap-url", true, "an http or https URL"},
       {"--compare-sitemap", true, "robots, an http or https URL, or a readable file"},
       {"--format", true, "xml, html-url, html-title or txt"},
@@ -215,6 +220,20 @@ Search engines:
                             (robots: the ones its robots.txt names); writes
                             STEM-not-crawled.csv and STEM-not-in-sitemap.csv
                             beside the --report file, else beside -o FILE
+
+Pages that need JavaScript:
+  --render-js never|auto|always
+                            render pages in headless Chromium and read their
+                            links from the DOM: never (the default), auto
+                            (pages whose HTML looks like a shell built by
+                            scripts) or always
+)USAGE";
+  text += HelpLine("--render-timeout " + Span(RenderTimeoutRange),
+                   "seconds a page may take to render (" + Number(RenderTimeoutRange.Default) + ")");
+  text += HelpLine("--render-clients " + Span(RenderClientsRange),
+                   "pages rendered at once (" + Number(RenderClientsRange.Default) + ")");
+  text += R"USAGE(  --render-allow-host HOST  a host besides the site whose scripts and data a
+                            rendered page may fetch (repeatable)
 
 State:
   --state FILE              keep this site's crawl state in FILE (by default
@@ -412,6 +431,22 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& args, const ch
       auto delay = ParseWholeNumber(value, DelayMsRange);
       if (!delay) return fail(Refused(name, value, info->Allowed));
       options.Crawl.Rules.DelayMs = *delay;
+    } else if (name == "--render-js") {
+      if (value == "never") options.Crawl.Render.Mode = TRenderMode::Never;
+      else if (value == "auto") options.Crawl.Render.Mode = TRenderMode::Auto;
+      else if (value == "always") options.Crawl.Render.Mode = TRenderMode::Always;
+      else return fail(Refused(name, value, info->Allowed));
+    } else if (name == "--render-timeout") {
+      auto seconds = ParseWholeNumber(value, RenderTimeoutRange);
+      if (!seconds) return fail(Refused(name, value, info->Allowed));
+      options.Crawl.Render.TimeoutSeconds = *seconds;
+    } else if (name == "--render-clients") {
+      auto clients = ParseWholeNumber(value, RenderClientsRange);
+      if (!clients) return fail(Refused(name, value, info->Allowed));
+      options.Crawl.Render.Clients = *clients;
+    } else if (name == "--render-allow-host") {
+      if (!ProxyHostProblem(value).empty()) return fail(Refused(name, value, info->Allowed));
+      options.Crawl.Render.AllowHosts.push_back(LowerAscii(value));
     } else if (name == "--sitemap-url") {
       TStartingUrlCheck check = CheckSitemapUrl(value);
       if (!check.Usable()) return fail(Refused(name, value, info->Allowed));

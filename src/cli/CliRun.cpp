@@ -26,6 +26,8 @@
 #include "crawl/HostRoot.h"
 #include "crawl/StartingUrl.h"
 #include "discovery/Url.h"
+#include "render/BrowserLocation.h"
+#include "render/ChromiumRenderer.h"
 
 namespace {
 
@@ -136,6 +138,14 @@ int RunCliCrawl(const TCliOptions& givenOptions) {
       return CliExit::OutputFailed;
     }
   }
+  TCrawlServices services;
+  if (options.Crawl.Render.Mode != TRenderMode::Never) {
+    services.MakeRenderer = ChromiumRendererFactory();
+    if (!services.MakeRenderer) {
+      PrintError(NoBrowserEngineMessage);
+      return CliExit::BadArguments;
+    }
+  }
   std::signal(SIGPIPE, SIG_IGN);  // a closed standard output is reported as a write error
   if (!TakeCookieFile(options)) return CliExit::BadArguments;
   if (options.Http.Login && !options.Http.Login->User.empty() && TUrl::FromText(startingUrl).Scheme() == "http")
@@ -152,7 +162,7 @@ int RunCliCrawl(const TCliOptions& givenOptions) {
   };
 
   TCliObserver observer;
-  TCrawlEngine engine(observer);
+  TCrawlEngine engine(observer, DefaultSkipExtensionsText, std::move(services));
   engine.SetRecorder(store);
   engine.SetTimeoutSeconds(options.TimeoutSeconds);
   engine.SetClientCount(options.Threads);
@@ -269,6 +279,9 @@ int RunCliCrawl(const TCliOptions& givenOptions) {
                  changesText.c_str(), ComparisonSummary(comparison).c_str());
     if (const std::string note = LimitNote(progress, engine.MaxPages()); !note.empty())
       std::fprintf(stderr, "Note: %s\n", note.c_str());
+    for (const std::string& message : engine.RenderMessages()) PrintError(message);
+    if (const std::string note = RenderingNote(progress.Counts, options.Crawl.Render.Mode); !note.empty())
+      std::fprintf(stderr, "%s\n", note.c_str());
     std::fflush(stderr);
   }
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,7 @@
 #include "crawl/HttpClient.h"
 #include "crawl/HttpLogin.h"
 #include "crawl/PageReader.h"
+#include "crawl/PageRenderer.h"
 #include "crawl/PageStoragePool.h"
 #include "crawl/RobotsGate.h"
 #include "crawl/SearchEngineRules.h"
@@ -90,6 +92,8 @@ struct TCrawlServices {
   THttpClientFactory MakeClient;
   TTickClock Clock;
   TPageReaderFactory MakeReader;
+  // The browser engine for --render-js; none: every page is read as fetched.
+  TPageRendererFactory MakeRenderer;
 };
 
 // What a fresh Start takes over from the Site Map tab.
@@ -111,6 +115,13 @@ struct TCrawlSettings {
   std::string StripQuery;
   bool RespectNofollow = false;
   bool SkipLogoutLinks = false;
+  TRenderSettings Render;    // which pages a browser engine renders, and its bounds
+};
+
+// A page read whose facts wait for its rendering (CrawlEngineRender.cpp).
+struct TRenderWait {
+  TPendingPage Page;
+  TPageDone Read;  // what its HTML gave: the crawl goes on with it when the rendering fails
 };
 
 class TCrawlEngine : public QObject {
@@ -140,6 +151,11 @@ class TCrawlEngine : public QObject {
 
   // For each host whose robots.txt could not be read, the words the user is told.
   const std::vector<std::string>& RobotsMessages() const { return Robots.Messages(); }
+  // "render failed: ..." for the pages whose rendering failed (the first MaxRenderMessages).
+  const std::vector<std::string>& RenderMessages() const { return RenderFailures; }
+  static constexpr std::size_t MaxRenderMessages = 100;
+  // The renderer of the crawl, once a Start asked for one; for the tests.
+  TPageRenderer* PageRenderer() { return Renderer.get(); }
   // The starting URL of the last Start.
   const std::string& CrawlStartingUrl() const { return CrawlFields.StartingUrl; }
 
@@ -211,6 +227,15 @@ class TCrawlEngine : public QObject {
   void FinishAllPages();
   void FinishPage(TPageDone& done);
   void ProcessPage(const TPendingPage& page, const TPageDone& done);
+  // Rendering (CrawlEngineRender.cpp). Whether the page's facts wait for its rendering.
+  bool WantsRendering(const TPageFacts& facts);
+  void PrepareRenderer();
+  void QueueRendering(TPendingPage page, TPageDone& read);
+  void StartRenderings();
+  void PageRendered(TRenderResult result);
+  bool RenderMayFetch(std::string_view url) const;
+  // Ends every rendering; with requeue their entries are queued again (a pause).
+  void EndRenderings(bool requeue);
   // The link rules as they stand, made once after each change; pages read with older ones
   // have their links tested again here.
   const std::shared_ptr<const TLinkRules>& CurrentLinkRules();
@@ -382,6 +407,12 @@ class TCrawlEngine : public QObject {
   TRobotsGate Robots;
   THostPacer Pacer;
   TRetryQueue Retries;
+  std::unique_ptr<TPageRenderer> Renderer;
+  TRenderSettings RendererMadeWith;  // the settings Renderer was made with
+  std::deque<TRenderWait> RenderQueue;             // read, waiting for a free renderer
+  std::map<std::uint64_t, TRenderWait> Rendering;  // being rendered, by ticket
+  TPageReading RenderedReading;  // reads the rendered DOM, on the engine's thread
+  std::vector<std::string> RenderFailures;
   QTimer Timer1;
   QTimer WakeTimer;  // single shot: the next pause or retry that ends
 };

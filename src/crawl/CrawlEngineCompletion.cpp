@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "crawl/CrawlEngine.h"
 #include "crawl/MediaType.h"
@@ -199,9 +200,12 @@ void TCrawlEngine::FinishAllPages() {
 
 void TCrawlEngine::FinishPage(TPageDone& done) {
   if (PendingPages.empty() || PendingPages.front().Ticket != done.Ticket) return;  // results come in order
-  const TPendingPage pending = std::move(PendingPages.front());
+  TPendingPage pending = std::move(PendingPages.front());
   PendingPages.pop_front();
-  if (!done.Failed) {
+  TClientSlot* const heldSlot = std::exchange(pending.HeldSlot, nullptr);
+  if (!done.Failed && WantsRendering(done.Facts)) {
+    QueueRendering(std::move(pending), done);
+  } else if (!done.Failed) {
     try {
       ProcessPage(pending, done);
     } catch (const std::exception&) {
@@ -215,7 +219,7 @@ void TCrawlEngine::FinishPage(TPageDone& done) {
   }
   BodyBuffers.TakeBack(done.Body);
   PageStorage.TakeBack(done);
-  if (pending.HeldSlot != nullptr) pending.HeldSlot->PageRead();  // free again; the caller hands out work
+  if (heldSlot != nullptr) heldSlot->PageRead();  // free again; the caller hands out work
 }
 
 TPageRecord TCrawlEngine::PageRecordOf(const TPendingPage& page, const TPageDone& done) const {
@@ -299,6 +303,7 @@ void TCrawlEngine::QueueAdmittedLinks(int depth, std::string_view fromPage) {
 void TCrawlEngine::EndAtPageLimit() {
   if (LastReport.PageLimitReached) return;
   LastReport.PageLimitReached = true;
+  EndRenderings(false);  // nothing more is listed
   const std::size_t dropped = DropWaitingEntries();
   LastReport.Counts.PageLimit += dropped + DiscardRequestsInFlight();
 }

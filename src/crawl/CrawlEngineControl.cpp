@@ -90,7 +90,10 @@ void TCrawlEngine::StartSiteCrawl(bool fresh) {
   // Requests of an earlier crawl (aborted by a pause, or still running) must not list
   // their pages in this one.
   FinishAllPages();
-  if (fresh) DiscardRequestsInFlight();
+  if (fresh) {
+    DiscardRequestsInFlight();
+    EndRenderings(false);
+  }
   Stopped = false;
   CrawlRunning = true;
   if (fresh) {
@@ -105,6 +108,8 @@ void TCrawlEngine::StartSiteCrawl(bool fresh) {
     LogoutLinks.Reset(urlCase);
     LeftOutSeen.Reset(urlCase);
     LastReport = TCrawlProgress{};
+    RenderFailures.clear();
+    PrepareRenderer();
     RequestsMade = 0;
     CrawlStartTick = HandOutTick();
     ResetSearchEngineRules();
@@ -143,6 +148,7 @@ void TCrawlEngine::StopAllClients() {
     Requeued.Add(slot.Entry());
     slot.Client->Abort();
   }
+  EndRenderings(true);
   Timer1.stop();
 }
 

@@ -77,7 +77,7 @@ int TCrawlEngine::CountActiveClients() const {
 // Over the whole pool: a request still running on a slot above ClientCount (the count was
 // lowered during the crawl) keeps the crawl alive until its completion.
 bool TCrawlEngine::AnyClientActive() const {
-  if (!PendingPages.empty()) return true;  // their links are still to come
+  if (!PendingPages.empty() || !RenderQueue.empty() || !Rendering.empty()) return true;  // their links are still to come
   for (const TClientSlot& slot : Slots) {
     if (slot.Client->State() != THttpState::httpReady) return true;
   }

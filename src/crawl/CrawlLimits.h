@@ -27,6 +27,11 @@ constexpr TSettingRange MaxPagesRange{1, 100000000, 1000000};
 // "Delay between requests (ms)", --delay: between the starts of two requests to one host.
 constexpr TSettingRange DelayMsRange{0, 60000, 0};
 
+// --render-clients: pages rendered at once by the browser engine.
+constexpr TSettingRange RenderClientsRange{1, 16, 4};
+// --render-timeout: seconds a page may take to render, from its navigation to its links.
+constexpr TSettingRange RenderTimeoutRange{1, 120, 15};
+
 // "Searching depth:", --depth: no limit (the default) or at most this many links from the
 // starting page, 0 being the starting page alone.
 constexpr int MaxDepthLimit = 10;

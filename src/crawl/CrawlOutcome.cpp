@@ -81,6 +81,7 @@ std::string FailureReasonsText(const TCrawlCounts& counts) {
       {counts.TooManyRedirects, HttpFailureText(THttpFailure::TooManyRedirects)},
       {counts.RetriesExhausted, "still busy (429 or 503) after every retry"},
       {counts.OtherFailure, HttpFailureText(THttpFailure::Other)},
+      {counts.RenderFailed, "render failed"},
   };
   std::stable_sort(reasons.begin(), reasons.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   std::string text;
@@ -144,6 +145,17 @@ std::string LimitNote(const TCrawlProgress& progress, std::size_t maxPages) {
     note += CountWas(counts.UrlTooLong, "link" + longer, "links" + longer) + " left out.";
   }
   return note;
+}
+
+std::string RenderingNote(const TCrawlCounts& counts, TRenderMode mode) {
+  if (mode == TRenderMode::Never) {
+    if (counts.ShellPages == 0) return {};
+    return std::to_string(counts.ShellPages) + (counts.ShellPages == 1 ? " page seems" : " pages seem") +
+           " to need JavaScript: --render-js auto renders them";
+  }
+  return std::to_string(counts.Rendered) + (counts.Rendered == 1 ? " page" : " pages") + " rendered; " +
+         std::to_string(counts.RenderBlocked) + (counts.RenderBlocked == 1 ? " request" : " requests") +
+         " of rendered pages blocked";
 }
 
 std::string FormatElapsed(std::int64_t elapsedMs) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "crawl/CrawlProgress.h"
+#include "crawl/PageRenderer.h"
 
 // Why not a single page was indexed, from how the starting URL's request ended, without a
 // final full stop: "connection refused by 127.0.0.1:9", "host not found: example.invalid".
@@ -34,5 +35,9 @@ std::string CrawlSummaryText(std::size_t listed, const TCrawlCounts& counts,
 // told as "The request limit of 1000 requests was reached; 3 URLs were left out."
 std::string LimitNote(const TCrawlProgress& progress, std::size_t maxPages);
 
+// What rendering did, one sentence each; empty when there is nothing to tell. Without
+// rendering: "12 pages seem to need JavaScript: --render-js auto renders them"; with it:
+// "5 pages rendered; 40 requests of rendered pages blocked".
+std::string RenderingNote(const TCrawlCounts& counts, TRenderMode mode);
 // How long a crawl has run: "0:07", "12:34", "1:02:03".
 std::string FormatElapsed(std::int64_t elapsedMs);

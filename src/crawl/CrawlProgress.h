@@ -33,6 +33,10 @@ struct TCrawlCounts {
   std::size_t TooManyRedirects = 0;  // a loop or a chain over the client's maximum
   std::size_t RetriesExhausted = 0;  // still answered 429 or 503 after every retry
   std::size_t OtherFailure = 0;
+  std::size_t RenderFailed = 0;  // the browser engine crashed, hung or ran out of time on the page
+  // Rendering: the pages whose HTML looks like a shell (counted whether or not they are
+  // rendered), the pages rendered, and the requests of rendered pages that were refused.
+  std::size_t ShellPages = 0, Rendered = 0, RenderBlocked = 0;
   // Left out by the limits.
   std::size_t UrlTooLong = 0;   // links longer than MaxUrlBytes, not admitted
   std::size_t QueueFull = 0;    // links not admitted while the queue held its maximum
@@ -60,7 +64,7 @@ struct TCrawlCounts {
   }
   std::size_t Failed() const {
     return Refused + HostNotFound + Tls + TimedOut + Reset + Truncated + ProxyAuth + HeaderTooLarge +
-           RedirectRefused + TooManyRedirects + RetriesExhausted + OtherFailure;
+           RedirectRefused + TooManyRedirects + RetriesExhausted + OtherFailure + RenderFailed;
   }
   std::size_t LeftOut() const { return NotFound + NotText + UrlTooLong + QueueFull + PageLimit + RequestLimit; }
   std::size_t NotIndexable() const { return Redirected + Status + NoIndex + Canonical + OtherOrigin; }

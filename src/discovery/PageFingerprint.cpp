@@ -42,11 +42,10 @@ void TVisibleTextHandler::Attach(TkocHttpinterp& parser) {
   parser.SkipRawTextAfter("style");
 }
 
-void TVisibleTextHandler::Detach(TkocHttpinterp& parser) { parser.OnRawText = nullptr; }
-
 void TVisibleTextHandler::BeginPage() {
   if (Collected.capacity() > KeptTextBytes) std::string().swap(Collected);
   Collected.clear();
+  Counted = 0;
 }
 
 void TVisibleTextHandler::TakeRun(std::string_view run) {
@@ -56,6 +55,8 @@ void TVisibleTextHandler::TakeRun(std::string_view run) {
   while (from < n && IsBlank(t[from])) ++from;
   while (n > from && IsBlank(t[n - 1])) --n;
   if (from == n) return;
+  Counted += n - from;
+  if (!Collecting) return;
   if (!Collected.empty()) Collected.push_back(' ');
   // Copied in spans between the places where blanks need collapsing.
   for (;;) {

@@ -4,6 +4,7 @@
 // links in page order. Two readings of a page give the same fingerprint exactly when
 // these are the same; a re-crawl compares them to find the pages that changed.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,8 +30,9 @@ class TVisibleTextHandler {
  public:
   // Takes the tokenizer's raw text runs, but those of style sheets.
   void Attach(TkocHttpinterp& parser);
-  // Takes none from now on.
-  void Detach(TkocHttpinterp& parser);
+  // Whether the runs are collected (the default) or only their bytes counted: a crawl
+  // without a store needs no fingerprint, but the shell test needs the count.
+  void Collect(bool on) { Collecting = on; }
   // Forgets the text of the previous page.
   void BeginPage();
   // The hash of the text collected since BeginPage and of the links, in their order.
@@ -38,11 +40,15 @@ class TVisibleTextHandler {
 
   // The text collected, blanks collapsed, runs separated by a space.
   const std::string& Text() const { return Collected; }
+  // The bytes of the runs since BeginPage, each trimmed of blanks at its ends.
+  std::size_t TextBytes() const { return Counted; }
 
  private:
   void TakeRun(std::string_view run);
 
   std::string Collected;
+  std::size_t Counted = 0;
+  bool Collecting = true;
 };
 
 // The page's fingerprint from its title and the hash TextAndLinks gave.

@@ -10,14 +10,18 @@ TPageReading::TPageReading(TCarryMode mode) : Mode(mode), Handlers(Title, Links)
   HintsHandler.Attach(Parser);
   VisibleText.Attach(Parser);
   ExtrasHandler.Attach(Parser);
+  // After the handlers above: it counts script elements and passes every tag on.
+  TkocHttpinterp::ThttptopOccur previous = std::move(Parser.OnTag);
+  Parser.OnTag = [this, previous = std::move(previous)](TkocHttpinterp& sender, std::string_view htmlTag,
+                                                        const TStringList& attributes) {
+    if (previous) previous(sender, htmlTag, attributes);
+    if (EqualsLowerAscii(htmlTag, "script")) ++Shell.Scripts;
+  };
 }
 
 void TPageReading::Read(std::string_view body, std::string_view contentType, TPageFacts& facts, bool fingerprint) {
-  if (fingerprint != CollectsText) {
-    if (fingerprint) VisibleText.Attach(Parser);
-    else VisibleText.Detach(Parser);
-    CollectsText = fingerprint;
-  }
+  // The text is always counted (the shell test), collected only for the fingerprint.
+  VisibleText.Collect(fingerprint);
   // The handlers fill Links; the strings of the list facts held are kept for them.
   Links.swap(facts.Links);
   Handlers.ClearLinks();
@@ -33,6 +37,7 @@ void TPageReading::Read(std::string_view body, std::string_view contentType, TPa
     Parser.GiveTextUntilNextTag();
   }
   Hints = TIndexingHints{};
+  Shell = TShellSigns{};
   Extras.Clear();
   ExtrasHandler.BeginPage();
   Parser.Execute();
@@ -49,6 +54,8 @@ void TPageReading::Read(std::string_view body, std::string_view contentType, TPa
   Handlers.LinkTexts().clear();
   facts.BaseHref = Handlers.BaseHref();
   facts.Hints = std::move(Hints);
+  Shell.TextBytes = VisibleText.TextBytes();
+  facts.Shell = Shell;
   std::swap(facts.Extras, Extras);
   Handlers.TakeCarry(facts.Carry);
 }

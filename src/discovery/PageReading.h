@@ -14,6 +14,7 @@
 #include "discovery/PageExtrasReading.h"
 #include "discovery/PageFingerprint.h"
 #include "discovery/PageHandlers.h"
+#include "discovery/ShellTest.h"
 #include "discovery/xplic.h"
 #include "text/StringLists.h"
 
@@ -30,6 +31,7 @@ struct TPageFacts {
   // carry may still change).
   TFingerprint TextAndLinks;
   TPageExtrasFound Extras;  // what GatherExtras asked for, as written
+  TShellSigns Shell;        // what the shell test reads (ShellTest.h)
 };
 
 enum class TCarryMode { Sequential, PerPage };
@@ -65,7 +67,7 @@ class TPageReading {
   TPageHandlers Handlers;
   TIndexingHintsHandler HintsHandler;
   TVisibleTextHandler VisibleText;
-  bool CollectsText = true;  // VisibleText takes the raw text runs
+  TShellSigns Shell;
   bool NofollowRespected = false;
   TPageExtrasFound Extras;
   TPageExtrasHandler ExtrasHandler;

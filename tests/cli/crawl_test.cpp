@@ -228,12 +228,13 @@ TEST_F(CliSmallSite, DelaySpacesTheRequests) {
   EXPECT_EQ(run.ExitCode, 0);
   const std::vector<TestRequest>& requests = Server.Requests();
   ASSERT_EQ(requests.size(), 5u);  // "/", "/m", "/z", "/missing", "/a"
-  // Arrivals, not starts, are seen here: a request that is sent late on a busy machine
-  // shortens the gap after it, so only a clear margin is asked for (without the delay the
-  // gaps are about 0 ms). The exact spacing is tested on the engine's clock with the
-  // scripted client.
-  for (std::size_t k = 1; k < requests.size(); ++k)
-    EXPECT_GE(requests[k].ArrivalMs - requests[k - 1].ArrivalMs, 100) << k;
+  // Arrivals, not starts, are seen here: a request sent late on a busy machine shortens the
+  // gap after it (two arrivals may even meet), so the gaps are not checked one by one. Each
+  // hand-out is at least 150 ms after the one before, so the last arrives at least 4 x 150 ms
+  // after the first was handed out; one delay's worth is left for the first's lateness
+  // (without the delay the span is about 0 ms). The exact spacing is tested on the engine's
+  // clock with the scripted client.
+  EXPECT_GE(requests.back().ArrivalMs - requests.front().ArrivalMs, 3 * 150);
 }
 
 // A compressed XML site map, and the file told on standard error (no split is needed for
