@@ -62,7 +62,12 @@ TWindowPublish::TWindowPublish(QGroupBox& group, QMenu& menu, TCrawlEngine& engi
 
 TWindowPublish::~TWindowPublish() {
   // The work under way is bounded by its time-outs; it must not outlive what it reports to.
-  if (Worker) Worker->wait();
+  // A worker whose end the event loop has not delivered yet is deleted here, as its
+  // deleteLater will never run.
+  if (Worker) {
+    Worker->wait();
+    delete Worker;
+  }
 }
 
 void TWindowPublish::UpdateButton() {
