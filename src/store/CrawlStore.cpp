@@ -1,6 +1,7 @@
 #include "store/CrawlStore.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +22,17 @@
 #include "store/StateLock.h"
 #include "store/StoreSchema.h"
 
+namespace {
+// A fetched page's facts (?2 to ?14), for the row of ?1.
+constexpr char FetchedColumns[] =
+    "UPDATE urls SET depth = ?2, status = ?3, final_url = ?4, has_text = ?5, reason = ?6, listed = ?7, title = ?8, "
+    "etag = ?9, last_modified = ?10, fingerprint = ?11, last_fetched = ?12, lastmod = ?13, extras = ?14, "
+    // The page changed when what a reader sees differs from the last fetch's (or it is new);
+    // the right side sees the row as it was.
+    "last_changed = CASE WHEN ?11 IS NOT NULL AND (fingerprint IS NOT ?11 OR last_changed IS NULL) THEN ?12 "
+    "ELSE last_changed END";
+}  // namespace
+
 // Every statement the store runs, prepared once when it opens.
 struct TCrawlStore::TStatements {
   explicit TStatements(TSqliteDatabase& db)
@@ -31,20 +43,20 @@ struct TCrawlStore::TStatements {
         AddVisited(db.Prepare("INSERT OR IGNORE INTO visited(run_id, url_id) VALUES(?1, ?2)")),
         AddListed(db.Prepare("INSERT OR REPLACE INTO listed(run_id, position, url_id, title, lastmod, extras) "
                              "VALUES(?1, ?2, ?3, ?4, ?5, ?6)")),
-        UpdateFetched(db.Prepare("UPDATE urls SET depth = ?2, status = ?3, final_url = ?4, has_text = ?5, "
-                                 "reason = ?6, listed = ?7, title = ?8, etag = ?9, last_modified = ?10, "
-                                 "fingerprint = ?11, last_fetched = ?12, lastmod = ?13, extras = ?14, "
-                                 // The page changed when what a reader sees differs from the last
-                                 // fetch's (or it is new); the right side sees the row as it was.
-                                 "last_changed = CASE WHEN ?11 IS NOT NULL AND (fingerprint IS NOT ?11 OR "
-                                 "last_changed IS NULL) THEN ?12 ELSE last_changed END WHERE id = ?1")),
+        UpdateFetched(db.Prepare((std::string(FetchedColumns) + " WHERE id = ?1").c_str())),
+        // The same with what the request settled (UpdateSettled's columns), in one statement.
+        UpdateFetchedSettled(db.Prepare((std::string(FetchedColumns) +
+                                         ", verdict = ?15, verdict_target = coalesce(?16, CASE WHEN verdict = ?15 "
+                                         "THEN verdict_target END), failure = ?17, content_type = ?18, bytes = ?19, "
+                                         "response_ms = ?20, settled_run = ?21 WHERE id = ?1")
+                                            .c_str())),
         UpdateNotModified(db.Prepare("UPDATE urls SET depth = ?2, last_fetched = ?3, listed = ?4, "
                                      "etag = coalesce(?5, etag), last_modified = coalesce(?6, last_modified), "
                                      "extras = coalesce(?7, extras) WHERE id = ?1")),
         SetLinks(db.Prepare("INSERT OR REPLACE INTO links(from_id, to_ids, left_out_ids, link_texts) "
                             "VALUES(?1, ?2, ?3, ?4)")),
         // A URL left out unrequested is settled once a run; an entry a limit dropped only when
-        // the run settled nothing else of it.
+        // the run settled nothing else of it. The columns as BindSettled gives them, from ?2.
         UpdateSettled(db.Prepare("UPDATE urls SET verdict = ?2, verdict_target = coalesce(?3, CASE WHEN verdict = ?2 "
                                  "THEN verdict_target END), failure = ?4, content_type = ?5, bytes = ?6, "
                                  "response_ms = ?7, settled_run = ?8, depth = ?9 "
@@ -73,7 +85,8 @@ struct TCrawlStore::TStatements {
         DropOldListed(db.Prepare("DELETE FROM listed WHERE run_id < (SELECT coalesce(max(id), ?1) FROM runs "
                                  "WHERE id < ?1 AND outcome = 0)")) {}
 
-  TSqliteStatement AddUrl, AllUrls, AddQueued, RemoveQueued, AddVisited, AddListed, UpdateFetched, UpdateNotModified, SetLinks, UpdateSettled, ClearLinks, LastRun, PreviousComplete, RunSettings,
+  TSqliteStatement AddUrl, AllUrls, AddQueued, RemoveQueued, AddVisited, AddListed, UpdateFetched, UpdateFetchedSettled, UpdateNotModified,
+      SetLinks, UpdateSettled, ClearLinks, LastRun, PreviousComplete, RunSettings,
       CountListed, CountQueued, Listed, Queued, Visited, AddRun, AddSetting, EndRun, DropQueue, DropVisited,
       DropOldListed;
 };
@@ -226,6 +239,7 @@ TCrawlStore::TCrawlStore(std::string path, TOptions options, std::unique_ptr<TSq
   ReadSql = std::make_unique<TReadStatements>(*ReadDb);
   LoadUrlIds();
   Writer = std::thread([this] { WriterLoop(); });
+  pthread_setname_np(Writer.native_handle(), "store-writer");  // for top and profilers
 }
 
 TCrawlStore::~TCrawlStore() {
@@ -293,12 +307,21 @@ void TCrawlStore::WriterLoop() {
         CommitBatch();
         if (!InBatch) committedPages += pages;
       };
-      for (TCommand& command : work) {
+      for (std::size_t at = 0; at < work.size(); ++at) {
         const std::size_t pagesBefore = BatchPageCount;
         const bool wasInBatch = InBatch;
-        Apply(command);
+        auto* finished = std::get_if<TFinished>(&work[at]);
+        if (finished != nullptr) {
+          // The engine settles a request right after its page: one row update for both.
+          const TUrlFacts* settled = at + 1 < work.size() ? std::get_if<TUrlFacts>(&work[at + 1]) : nullptr;
+          if (settled != nullptr && !SettledWithFetch(finished->Page, *settled)) settled = nullptr;
+          ApplyFinished(finished->Page, finished->At, settled);
+          if (settled != nullptr) ++at;
+        } else {
+          Apply(work[at]);
+        }
         if (wasInBatch && !InBatch && !WriterFailed) committedPages += pagesBefore;  // a commit asked for
-        if (std::holds_alternative<TFinished>(command)) commitIfDue(true);
+        if (finished != nullptr) commitIfDue(true);
       }
       commitIfDue(false);
     }
@@ -414,7 +437,7 @@ void TCrawlStore::Apply(TCommand& command) {
         } else if constexpr (std::is_same_v<T, TVisited>) {
           Write([&] { Sql->AddVisited.Bind(1, RunId).Bind(2, UrlId(what.Url)).Run(); });
         } else if constexpr (std::is_same_v<T, TFinished>) {
-          ApplyFinished(what.Page, what.At);
+          ApplyFinished(what.Page, what.At, nullptr);
         } else if constexpr (std::is_same_v<T, TUrlFacts>) {
           ApplySettled(what);
         } else if constexpr (std::is_same_v<T, TListed>) {
@@ -469,7 +492,23 @@ void TCrawlStore::LoadUrlIds() {
   RecalledUpTo = HighestId;
 }
 
-void TCrawlStore::ApplyFinished(const TPageRecord& page, std::int64_t now) {
+// A URL left out unrequested is settled once a run, and an entry a limit dropped only when
+// the run settled nothing else of it: that needs the row's last verdict, so it stays apart.
+bool TCrawlStore::SettledWithFetch(const TPageRecord& page, const TUrlFacts& facts) {
+  return !page.NotModified && facts.Verdict != TUrlVerdict::NotReached && facts.Url == page.Entry.Url;
+}
+
+void TCrawlStore::BindSettled(TSqliteStatement& update, int first, const TUrlFacts& facts) {
+  update.Bind(first, static_cast<std::int64_t>(facts.Verdict));
+  if (facts.Target.empty()) update.BindNull(first + 1);
+  else update.Bind(first + 1, facts.Target);
+  update.Bind(first + 2, static_cast<std::int64_t>(facts.Failure));
+  if (facts.ContentType.empty()) update.BindNull(first + 3);
+  else update.Bind(first + 3, facts.ContentType);
+  update.Bind(first + 4, facts.Bytes).Bind(first + 5, facts.ResponseMs).Bind(first + 6, RunId);
+}
+
+void TCrawlStore::ApplyFinished(const TPageRecord& page, std::int64_t now, const TUrlFacts* settled) {
   Write([&] {
     const std::int64_t id = UrlId(page.Entry.Url);
     if (page.NotModified) {
@@ -479,7 +518,8 @@ void TCrawlStore::ApplyFinished(const TPageRecord& page, std::int64_t now) {
       if (!page.LastModified.empty()) update.Bind(6, page.LastModified);
       update.BindBlob(7, PackExtras(page.Extras)).Run();
     } else {
-      TSqliteStatement& update = Sql->UpdateFetched;
+      TSqliteStatement& update = settled != nullptr ? Sql->UpdateFetchedSettled : Sql->UpdateFetched;
+      if (settled != nullptr) BindSettled(update, 15, *settled);
       update.Bind(1, id).Bind(2, std::int64_t{page.Entry.Depth}).Bind(3, std::int64_t{page.Status});
       update.Bind(4, page.FinalUrl).Bind(5, std::int64_t{page.HasText}).Bind(6, static_cast<std::int64_t>(page.Reason));
       update.Bind(7, std::int64_t{page.Listed}).Bind(8, page.Title).Bind(9, page.ETag).Bind(10, page.LastModified);
@@ -514,14 +554,9 @@ void TCrawlStore::ApplyFinished(const TPageRecord& page, std::int64_t now) {
 void TCrawlStore::ApplySettled(const TUrlFacts& facts) {
   Write([&] {
     TSqliteStatement& update = Sql->UpdateSettled;
-    update.Bind(1, UrlId(facts.Url)).Bind(2, static_cast<std::int64_t>(facts.Verdict));
-    if (facts.Target.empty()) update.BindNull(3);
-    else update.Bind(3, facts.Target);
-    update.Bind(4, static_cast<std::int64_t>(facts.Failure));
-    if (facts.ContentType.empty()) update.BindNull(5);
-    else update.Bind(5, facts.ContentType);
-    update.Bind(6, facts.Bytes).Bind(7, facts.ResponseMs).Bind(8, RunId).Bind(9, std::int64_t{facts.Depth});
-    update.Bind(10, static_cast<std::int64_t>(TUrlVerdict::NotReached)).Run();
+    update.Bind(1, UrlId(facts.Url));
+    BindSettled(update, 2, facts);
+    update.Bind(9, std::int64_t{facts.Depth}).Bind(10, static_cast<std::int64_t>(TUrlVerdict::NotReached)).Run();
   });
 }
 

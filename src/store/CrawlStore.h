@@ -182,8 +182,12 @@ class TCrawlStore final : public TCrawlRecorder {
   void RecallFromNowOn();
   std::optional<TStoredRun> ReadRun(TSqliteStatement& query);
   std::vector<TListedPage> ReadListed(std::int64_t runId);
-  void ApplyFinished(const TPageRecord& page, std::int64_t now);
+  // Writes a page's row, links and end; with settled, what its request settled too.
+  void ApplyFinished(const TPageRecord& page, std::int64_t now, const TUrlFacts* settled);
   void ApplySettled(const TUrlFacts& facts);
+  static bool SettledWithFetch(const TPageRecord& page, const TUrlFacts& facts);
+  // A URL's settled facts as parameters first to first + 6 (verdict to the settling run).
+  void BindSettled(TSqliteStatement& update, int first, const TUrlFacts& facts);
   // Runs work with the writer's connection on the opener's thread; a failure switches the
   // store off and gives fallback.
   template <typename Result, typename Work>

@@ -2,9 +2,16 @@
 
 #include <sqlite3.h>
 
+#include <mutex>
 #include <utility>
 
 namespace {
+// SQLite's memory statistics take a global lock on every allocation; nothing reads them.
+void ConfigureOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
 [[noreturn]] void Fail(sqlite3* db, int code) {
   throw TSqliteFailure{{code & 0xff, db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code)}};
 }
@@ -88,9 +95,10 @@ std::string TSqliteStatement::Text(int column) const {
 bool TSqliteStatement::IsNull(int column) const { return sqlite3_column_type(Statement, column) == SQLITE_NULL; }
 
 std::unique_ptr<TSqliteDatabase> TSqliteDatabase::Open(const std::string& path, TSqliteError& error) {
+  ConfigureOnce();
   sqlite3* db = nullptr;
-  const int code = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
-                                   nullptr);
+  const int code = sqlite3_open_v2(
+      path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX, nullptr);
   if (code != SQLITE_OK) {
     error = {code & 0xff, db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code)};
     sqlite3_close(db);

@@ -55,7 +55,8 @@ struct TSqliteFailure {
 
 class TSqliteDatabase {
  public:
-  // Opens or creates the file; the error when it cannot be opened.
+  // Opens or creates the file; the error when it cannot be opened. A connection is used by
+  // one thread at a time (its owner keeps it so), so SQLite takes no lock of its own on each call.
   static std::unique_ptr<TSqliteDatabase> Open(const std::string& path, TSqliteError& error);
   ~TSqliteDatabase();
   TSqliteDatabase(const TSqliteDatabase&) = delete;

@@ -57,16 +57,23 @@ struct TClock {
   }
 };
 
-// Runs body in a child process (which ends when body returns) and gives its wait status.
+// Runs body in a child process (which ends when body returns) and gives its wait status;
+// -1 when the child could not start or was still running after a minute (it is killed then).
 int StatusOfChild(const std::function<void()>& body) {
   const pid_t child = ::fork();
   if (child == 0) {
     body();
     std::_Exit(0);
   }
+  if (child < 0) return -1;
   int status = 0;
-  if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
-  return status;
+  for (int waited = 0; waited < 6000; ++waited) {
+    if (::waitpid(child, &status, WNOHANG) == child) return status;
+    ::usleep(10'000);
+  }
+  ::kill(child, SIGKILL);
+  ::waitpid(child, &status, 0);
+  return -1;
 }
 
 TPageRecord Page(const std::string& url, const std::string& fingerprint, std::vector<std::string> links = {}) {
@@ -280,9 +287,14 @@ TEST(CrawlStore, AKillLosesOnlyTheOpenBatch) {
       opened.Store->EntryQueued({1, url});
       opened.Store->RowListed({"T", url, std::nullopt}, {});  // the engine lists a page before it finishes it
       opened.Store->EntryFinished(Page(url, "same-fingerprint"));
+      TUrlFacts settled;  // and settles it right after, as the engine does
+      settled.Url = url;
+      settled.Depth = 1;
+      opened.Store->UrlSettled(settled);
     }
     ::kill(::getpid(), SIGKILL);
   });
+  ASSERT_NE(status, -1) << "the crawl waited for a commit that never came";
   ASSERT_TRUE(WIFSIGNALED(status));
   TStoreOpenResult opened = TCrawlStore::Open(path, clock.Options());
   ASSERT_TRUE(opened.Store) << opened.Message << " (the lock of the killed process is gone)";

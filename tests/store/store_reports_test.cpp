@@ -60,6 +60,9 @@ void Fetched(TCrawlStore& store, const TPageRecord& page, TUrlVerdict verdict = 
   store.EntryFinished(page);
   TUrlFacts facts = Facts(page.Entry.Url.substr(Site.size()), verdict, status);
   facts.Title = page.Title;
+  facts.ContentType = "text/html";
+  facts.Bytes = 1000 + static_cast<std::int64_t>(page.Entry.Url.size());
+  facts.ResponseMs = 7;
   store.UrlSettled(facts);
 }
 
@@ -116,6 +119,11 @@ TEST(StoreReports, TellEveryUrlOfTheRunWithItsLinksAndTheBrokenOnes) {
   EXPECT_EQ(rows["gone"].Facts.Verdict, TUrlVerdict::Status);
   EXPECT_EQ(rows["down"].Facts.Failure, THttpFailure::Refused);
   EXPECT_EQ(rows["a"].Facts.Title, "T a");
+  // What a request settled lands in its page's row, however the writer groups the two.
+  EXPECT_EQ(rows["a"].Facts.ContentType, "text/html");
+  EXPECT_EQ(rows["a"].Facts.Bytes, 1000 + static_cast<std::int64_t>((Site + "a").size()));
+  EXPECT_EQ(rows["a"].Facts.ResponseMs, 7);
+  EXPECT_EQ(rows["gone"].Facts.ContentType, "text/html");
 
   std::vector<std::string> broken;
   ASSERT_TRUE(reports->ForEachBrokenLink(
