@@ -13,32 +13,9 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 pages="${GEN_PAGES:-1000000}"
 threads="${THREADS:-30}"
-build="${VARNHOLT_BENCH_BUILD:-$root/build-bench}"
-say() { echo "bench: $*" >&2; }
-
-# shellcheck source=build.sh
-source "$root/bench/crawl/build.sh"
-bench_build "$build" varnholt-sitemap bench_site_server
-program="${PROGRAM:-$build/bin/varnholt-sitemap}"
-
-work="$(mktemp -d "${TMPDIR:-/tmp}/varnholt-million-bench.XXXXXX")"
-server_pid=""
-cleanup() {
-  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-"$build/bench/bench_site_server" "$pages" 0 4 >"$work/server.out" 2>&1 &
-server_pid=$!
-port=""
-for _ in $(seq 100); do
-  port="$(awk '/^port / { print $2; exit }' "$work/server.out")"
-  [ -n "$port" ] && break
-  sleep 0.05
-done
-[ -n "$port" ] || { say "bench_site_server did not start"; cat "$work/server.out" >&2; exit 1; }
+bench_name=million
+# shellcheck source=generated_site.sh
+source "$root/bench/crawl/generated_site.sh"
 
 # stderr goes through a reader that stamps each line with the time it arrived.
 /usr/bin/time -v -o "$work/time.txt" "$program" --cli --threads "$threads" -o "$work/map.xml" \
@@ -47,7 +24,7 @@ done
     printf '%s %s\n' "$(date +%s.%N)" "$line"
     # The peak so far, before the site map is built.
     if [[ "$line" == "Indexing pages has been finished!" ]]; then
-      pid="$(pgrep -x -f "$program --cli --threads $threads -o $work/map.xml http://127.0.0.1:$port/index.html" | head -n 1)"
+      pid="$(pgrep -x -f "$program --cli --threads $threads -o $work/map.xml http://127.0.0.1:$port/index.html" | head -n 1 || true)"
       [ -z "$pid" ] || printf 'crawl-peak %s\n' "$(awk '/^VmHWM/ { print $2 }' "/proc/$pid/status")"
     fi
   done >"$work/stderr.txt"

@@ -13,32 +13,9 @@ gen_pages="${GEN_PAGES:-1000000}"
 threads="${THREADS:-30}"
 repeat="${REPEAT:-3}"
 state="${STATE:-no-state}"
-build="${VARNHOLT_BENCH_BUILD:-$root/build-bench}"
-say() { echo "bench: $*" >&2; }
-
-# shellcheck source=build.sh
-source "$root/bench/crawl/build.sh"
-bench_build "$build" varnholt-sitemap bench_site_server
-program="${PROGRAM:-$build/bin/varnholt-sitemap}"
-
-work="$(mktemp -d "${TMPDIR:-/tmp}/varnholt-report-bench.XXXXXX")"
-server_pid=""
-cleanup() {
-  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-"$build/bench/bench_site_server" "$gen_pages" 0 4 >"$work/server.out" 2>&1 &
-server_pid=$!
-port=""
-for _ in $(seq 100); do
-  port="$(awk '/^port / { print $2; exit }' "$work/server.out")"
-  [ -n "$port" ] && break
-  sleep 0.05
-done
-[ -n "$port" ] || { say "the site server did not start"; exit 1; }
+bench_name=report
+# shellcheck source=generated_site.sh
+source "$root/bench/crawl/generated_site.sh"
 url="http://127.0.0.1:$port/index.html"
 
 # One crawl under GNU time: prints "wall_seconds peak_kib".
