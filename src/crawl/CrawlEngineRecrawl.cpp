@@ -47,6 +47,8 @@ bool TCrawlEngine::ApplyNotModified(TClientSlot& slot, const THttpClient& sender
   TUrlFacts settled = ResponseFacts(slot, sender);
   settled.Verdict = VerdictOf(stored->Reason);
   settled.Title = stored->Title;
+  settled.ContentType = stored->ContentType;
+  settled.Bytes = stored->Bytes;
   if (stored->Reason == TListingReason::Listed && Rows.size() < PageLimit) {
     // Listed under the URL that answered, or with every page listed, the one requested.
     const std::string& listUrl = CrawlFields.Rules.ListIndexableOnly ? finalUrl : entry.Url;

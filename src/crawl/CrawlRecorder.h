@@ -73,6 +73,9 @@ struct TStoredPage {
   std::optional<std::int64_t> LastFetched;
   std::vector<std::string> Links;  // as recorded with the page, in page order
   TRecordedExtras Extras;
+  // What the full answer was, for a 304's report row: its type and size stand as they were.
+  std::string ContentType;
+  std::optional<std::int64_t> Bytes;
 };
 
 // How a run ended.

@@ -95,7 +95,8 @@ struct TCrawlStore::TStatements {
 struct TCrawlStore::TReadStatements {
   explicit TReadStatements(TSqliteDatabase& db)
       : PageFacts(db.Prepare("SELECT id, depth, status, final_url, has_text, reason, listed, title, etag, "
-                             "last_modified, fingerprint, first_seen, last_changed, last_fetched, lastmod, extras FROM urls "
+                             "last_modified, fingerprint, first_seen, last_changed, last_fetched, lastmod, extras, content_type, bytes "
+                             "FROM urls "
                              "WHERE id = ?1")),
         PageLinks(db.Prepare("SELECT to_ids FROM links WHERE from_id = ?1")),
         // The URLs of a list of ids (a JSON array): one statement for a page's links.
@@ -621,6 +622,8 @@ std::optional<TStoredPage> TCrawlStore::RecallPage(std::string_view url) {
     page.LastFetched = facts.OptionalInt(13);
     page.Lastmod = facts.OptionalInt(14);
     page.Extras = UnpackExtras(facts.Text(15));
+    page.ContentType = facts.Text(16);
+    page.Bytes = facts.OptionalInt(17);
     facts.Reset();
     TSqliteStatement& links = ReadSql->PageLinks;
     links.Bind(1, id);

@@ -240,3 +240,35 @@ TEST_F(CliRecrawl, WithoutAStoreNothingIsAskedConditionallyAndNoChangesAreTold) 
 }
 
 }  // namespace
+
+// A page answered 304 keeps in the report the type and size its full answer had.
+TEST_F(CliRecrawl, AReportAfterA304KeepsTheTypeAndSizeOfTheFullAnswer) {
+  ChangingSite site(Server);
+  const std::string home = "<title>Home</title><a href=\"/b\">b</a>";
+  site.Set("/", home);
+  site.Set("/b", "<title>B</title>");
+  const auto reportLines = [&] {
+    const TProgramRun run = Crawl({"--report", Dir.filePath("report.csv")});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    QList<QByteArray> lines = ReadFileBytes(Dir.filePath("report.csv")).split('\n');
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  };
+  const QList<QByteArray> first = reportLines();
+  ASSERT_EQ(first.size(), 4) << "the header, two rows and the last line end";
+  // Sorted: the empty end, the home page's row, /b's row, the header.
+  EXPECT_TRUE(first[1].contains(",text/html," + QByteArray::number(static_cast<int>(home.size())) + ","))
+      << first[1].toStdString();
+  Server.ClearRequests();
+  const QList<QByteArray> second = reportLines();
+  ASSERT_EQ(RequestsOf("/b").size(), 1u);
+  EXPECT_TRUE(RequestsOf("/b")[0].HasHeader("If-None-Match"));
+  // All but response_ms (the 11th field) as the first crawl wrote them.
+  const auto withoutTime = [](const QByteArray& line) {
+    QList<QByteArray> fields = line.split(',');
+    if (fields.size() > 10) fields.removeAt(10);
+    return fields;
+  };
+  ASSERT_EQ(second.size(), first.size());
+  for (qsizetype i = 0; i < first.size(); ++i) EXPECT_EQ(withoutTime(second[i]), withoutTime(first[i])) << i;
+}
