@@ -249,3 +249,10 @@ TEnvironmentValue::~TEnvironmentValue() {
   if (WasSet) qputenv(Name, Old);
   else qunsetenv(Name);
 }
+
+QStringList TWindowTest::ListedUrls() const {
+  QStringList urls;
+  for (const TResultRow& row : Form->Engine().Results()) urls << QString::fromStdString(row.Url);
+  urls.sort();
+  return urls;
+}

@@ -110,6 +110,8 @@ class TWindowTest : public testing::Test {
   // Triggers a "Show the pages that link here" entry and gives what its window lists once it
   // has read them; the window is closed again.
   QStringList LinkingPagesOf(QAction* entry, int timeoutMs = 15000);
+  // The URLs of the engine's rows, sorted.
+  QStringList ListedUrls() const;
 
   QTemporaryDir Dir;
   std::unique_ptr<Tform1> Form;

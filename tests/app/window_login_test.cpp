@@ -31,12 +31,6 @@ class TWindowLoginTest : public TWindowTest {
                                 "<a href=/logout>out</a><a href=/skip/x>x</a><a href=/n rel=nofollow>n</a>");
     });
   }
-  QStringList ListedUrls() const {
-    QStringList urls;
-    for (const TResultRow& row : Form->Engine().Results()) urls << QString::fromStdString(row.Url);
-    urls.sort();
-    return urls;
-  }
   QString U(const std::string& path) const { return QString::fromStdString(Server.Url(path)); }
 
   TestHttpServer Server;

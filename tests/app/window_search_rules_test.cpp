@@ -41,12 +41,6 @@ class TWindowSearchRulesTest : public TWindowTest {
     ASSERT_TRUE(WaitForNotice(Catcher->CountText("Indexing pages has been finished!") + 1, CrawlTimeoutMs));
   }
 
-  QStringList ListedUrls() const {
-    QStringList urls;
-    for (const TResultRow& row : Form->Engine().Results()) urls << QString::fromStdString(row.Url);
-    urls.sort();
-    return urls;
-  }
   QString U(const std::string& path) const { return QString::fromStdString(Server.Url(path)); }
 
   TestHttpServer Server;

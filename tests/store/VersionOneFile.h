@@ -1,7 +1,8 @@
 #pragma once
-// A store file as the first version of the program wrote it, for the tests of the upgrade:
-// an unfinished run that fetched the home page (linking a and b) and b, with a still queued.
-constexpr const char* VersionOneFile = R"sql(
+#include <string>
+
+// The tables of the first version of the store, as it wrote them.
+constexpr const char* VersionOneSchema = R"sql(
 CREATE TABLE runs(id INTEGER PRIMARY KEY, starting_url TEXT NOT NULL, started INTEGER NOT NULL, ended INTEGER,
                   outcome INTEGER);
 CREATE TABLE run_settings(run_id INTEGER NOT NULL, name TEXT NOT NULL, value TEXT NOT NULL,
@@ -17,6 +18,11 @@ CREATE TABLE visited(run_id INTEGER NOT NULL, url_id INTEGER NOT NULL, PRIMARY K
 CREATE TABLE listed(run_id INTEGER NOT NULL, position INTEGER NOT NULL, url_id INTEGER NOT NULL, title TEXT NOT NULL,
                     lastmod INTEGER, PRIMARY KEY(run_id, position)) WITHOUT ROWID;
 PRAGMA user_version = 1;
+)sql";
+
+// Its rows, for the tests of the upgrade: an unfinished run that fetched the home page
+// (linking a and b) and b, with a still queued.
+constexpr const char* VersionOneRun = R"sql(
 INSERT INTO runs VALUES(1, 'http://h/', 1700000000, NULL, NULL);
 INSERT INTO run_settings VALUES(1, '--depth', '3');
 INSERT INTO urls VALUES(1, 'http://h/', 0, 200, '', 1, 0, 1, 'Home', '"e1"', NULL, x'00112233445566778899aabbccddeeff',
@@ -31,3 +37,5 @@ INSERT INTO visited VALUES(1, 3);
 INSERT INTO listed VALUES(1, 0, 1, 'Home', NULL);
 INSERT INTO listed VALUES(1, 1, 3, 'B', NULL);
 )sql";
+// A store file as the first version of the program wrote it: the tables and that run.
+inline const std::string VersionOneFile = std::string(VersionOneSchema) + VersionOneRun;

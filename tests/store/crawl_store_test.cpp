@@ -112,7 +112,7 @@ TEST(CrawlStore, AVersionOneFileIsUpgradedInPlaceAndItsUnfinishedRunResumed) {
   TempFolder folder;
   TClock clock;
   const std::string path = folder.File("site.sqlite");
-  RunSql(path, VersionOneFile);
+  RunSql(path, VersionOneFile.c_str());
   {
     TStoreOpenResult opened = TCrawlStore::Open(path, clock.Options());
     ASSERT_TRUE(opened.Store) << opened.Message;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "VersionOneFile.h"
 #include "store/CrawlStore.h"
 #include "store/LinkIds.h"
 #include "store/StoreReports.h"
@@ -145,25 +146,11 @@ TEST(StoreReports, TellEveryUrlOfTheRunWithItsLinksAndTheBrokenOnes) {
 }
 
 // A file the first version of the store wrote.
-constexpr const char* FirstSchema = R"sql(
-CREATE TABLE runs(id INTEGER PRIMARY KEY, starting_url TEXT NOT NULL, started INTEGER NOT NULL, ended INTEGER,
-  outcome INTEGER);
-CREATE TABLE run_settings(run_id INTEGER NOT NULL, name TEXT NOT NULL, value TEXT NOT NULL,
-  PRIMARY KEY(run_id, name)) WITHOUT ROWID;
-CREATE TABLE urls(id INTEGER PRIMARY KEY, url TEXT NOT NULL UNIQUE, depth INTEGER, status INTEGER, final_url TEXT,
-  has_text INTEGER, reason INTEGER, listed INTEGER, title TEXT, etag TEXT, last_modified TEXT, fingerprint BLOB,
-  first_seen INTEGER NOT NULL, last_changed INTEGER, last_fetched INTEGER, lastmod INTEGER);
-CREATE TABLE links(from_id INTEGER PRIMARY KEY, to_ids BLOB NOT NULL);
-CREATE TABLE queue(run_id INTEGER NOT NULL, url_id INTEGER NOT NULL, depth INTEGER NOT NULL,
-  PRIMARY KEY(run_id, url_id, depth)) WITHOUT ROWID;
-CREATE TABLE visited(run_id INTEGER NOT NULL, url_id INTEGER NOT NULL, PRIMARY KEY(run_id, url_id)) WITHOUT ROWID;
-CREATE TABLE listed(run_id INTEGER NOT NULL, position INTEGER NOT NULL, url_id INTEGER NOT NULL, title TEXT NOT NULL,
-  lastmod INTEGER, PRIMARY KEY(run_id, position)) WITHOUT ROWID;
+inline const std::string FirstSchema = std::string(VersionOneSchema) + R"sql(
 INSERT INTO runs VALUES(1, 'http://site.test/', 1700000000, 1700000100, 0);
 INSERT INTO urls(id, url, depth, status, has_text, listed, title, first_seen, last_fetched)
   VALUES(1, 'http://site.test/', 0, 200, 1, 1, 'Home', 1700000000, 1700000000);
 INSERT INTO links VALUES(1, x'01');
-PRAGMA user_version = 1;
 )sql";
 
 TEST(StoreReports, AFileOfTheFirstSchemaIsUpgradedAndKeepsItsPages) {
@@ -171,7 +158,7 @@ TEST(StoreReports, AFileOfTheFirstSchemaIsUpgradedAndKeepsItsPages) {
   const std::string path = folder.File("old.sqlite");
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, FirstSchema, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  ASSERT_EQ(sqlite3_exec(db, FirstSchema.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
   sqlite3_close(db);
 
   TStoreOpenResult opened = TCrawlStore::Open(path);

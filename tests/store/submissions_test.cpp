@@ -97,7 +97,7 @@ TEST(Submissions, AnOlderFileGainsTheirTable) {
   // A file of the schema before submissions.
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(folder.File().c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, VersionOneFile, nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, VersionOneFile.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(db);
 
   TStoreOpenResult opened = TCrawlStore::Open(folder.File());
